@@ -1,0 +1,9 @@
+#include "quorin/object/Exception.h"
+
+namespace quorin::object {
+
+types::String Exception::getName() const { return "Exception"; }
+
+types::String Exception::toString() const { return message; }
+
+} // namespace quorin::object

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quorin::platform {
+
+// Opaque records owned by the backend. The framework holds pointers to them and hands them back;
+// only the backend knows their layout.
+struct NativeThread;
+struct NativeLock;
+struct NativeEvent;
+struct NativeTimer;
+
+// The operating-system services below the framework: threads, thread-local storage, locks,
+// events and timers. One backend implements every operation; an operation it lacks is a
+// compile error in the backend, not a link error in some program.
+//
+// Every operation may be called from any thread unless it says otherwise.
+class Kernel {
+public:
+    using ThreadEntry = void (*)(void* argument);
+
+    virtual ~Kernel() = default;
+
+    // Threads.
+    //
+    // A new thread is created suspended: it runs `entry` only after resumeThread(), so that its
+    // creator can store the handle and id before the body can look at them. `id` receives the
+    // thread's id. Answers null (and leaves `id` 0) when the thread cannot be created.
+    virtual NativeThread* createThread(ThreadEntry entry, void* argument, std::uint32_t& id) = 0;
+    virtual void resumeThread(NativeThread* thread) = 0;
+    // A handle to the calling thread, for threads the framework did not start.
+    virtual NativeThread* openCurrentThread() = 0;
+    // Blocks until the thread has ended; any number of threads may wait on one handle. Answers
+    // false when the wait is impossible (waiting on the calling thread itself).
+    virtual bool waitThread(NativeThread* thread) = 0;
+    // A second handle to the same thread, to be closed on its own.
+    virtual NativeThread* duplicateThread(NativeThread* thread) = 0;
+    // Gives the handle up; the thread itself runs on.
+    virtual void closeThread(NativeThread* thread) = 0;
+    // A non-zero id, unique among the threads alive in the process.
+    virtual std::uint32_t currentThreadId() = 0;
+    virtual void sleep(std::uint32_t milliseconds) = 0;
+
+    // Thread-local storage: one slot holds one pointer per thread, null until set.
+    virtual int allocateSlot() = 0;
+    virtual void setSlot(int slot, void* value) = 0;
+    virtual void* getSlot(int slot) = 0;
+
+    // Recursive locks: the holder may lock again and must unlock as often.
+    virtual NativeLock* createLock() = 0;
+    virtual void lock(NativeLock* lock) = 0;
+    virtual void unlock(NativeLock* lock) = 0;
+    virtual void destroyLock(NativeLock* lock) = 0;
+
+    // Manual-reset events, created non-signalled. pulse() wakes exactly the threads waiting at
+    // that moment and leaves the event non-signalled; a thread that starts waiting afterwards
+    // waits for the next set() or pulse().
+    virtual NativeEvent* createEvent() = 0;
+    virtual void setEvent(NativeEvent* event) = 0;
+    virtual void resetEvent(NativeEvent* event) = 0;
+    virtual void pulseEvent(NativeEvent* event) = 0;
+    virtual void waitEvent(NativeEvent* event) = 0;
+    virtual void destroyEvent(NativeEvent* event) = 0;
+
+    // Auto-reset periodic timers: one wait consumes one signal, and periods that pass while
+    // nobody waits leave at most one signal behind.
+    virtual NativeTimer* createTimer() = 0;
+    // Arms the timer: the first signal comes at once, then one every `periodMs` milliseconds.
+    virtual void setTimer(NativeTimer* timer, std::uint32_t periodMs) = 0;
+    virtual void cancelTimer(NativeTimer* timer) = 0;
+    virtual void waitTimer(NativeTimer* timer) = 0;
+    virtual void destroyTimer(NativeTimer* timer) = 0;
+};
+
+// The process's kernel backend. It is created on first use, so process-wide objects may use it
+// while they are constructed before main(), and it is never destroyed.
+Kernel& kernel();
+
+} // namespace quorin::platform

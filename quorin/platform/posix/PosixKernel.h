@@ -1,0 +1,42 @@
+#pragma once
+
+#include "quorin/platform/Kernel.h"
+
+namespace quorin::platform::posix {
+
+// The POSIX (Linux) kernel backend. Its operations live in posix_<area>.cpp, one file per area.
+class PosixKernel final : public Kernel {
+public:
+    NativeThread* createThread(ThreadEntry entry, void* argument, std::uint32_t& id) override;
+    void resumeThread(NativeThread* thread) override;
+    NativeThread* openCurrentThread() override;
+    bool waitThread(NativeThread* thread) override;
+    NativeThread* duplicateThread(NativeThread* thread) override;
+    void closeThread(NativeThread* thread) override;
+    std::uint32_t currentThreadId() override;
+    void sleep(std::uint32_t milliseconds) override;
+
+    int allocateSlot() override;
+    void setSlot(int slot, void* value) override;
+    void* getSlot(int slot) override;
+
+    NativeLock* createLock() override;
+    void lock(NativeLock* lock) override;
+    void unlock(NativeLock* lock) override;
+    void destroyLock(NativeLock* lock) override;
+
+    NativeEvent* createEvent() override;
+    void setEvent(NativeEvent* event) override;
+    void resetEvent(NativeEvent* event) override;
+    void pulseEvent(NativeEvent* event) override;
+    void waitEvent(NativeEvent* event) override;
+    void destroyEvent(NativeEvent* event) override;
+
+    NativeTimer* createTimer() override;
+    void setTimer(NativeTimer* timer, std::uint32_t periodMs) override;
+    void cancelTimer(NativeTimer* timer) override;
+    void waitTimer(NativeTimer* timer) override;
+    void destroyTimer(NativeTimer* timer) override;
+};
+
+} // namespace quorin::platform::posix

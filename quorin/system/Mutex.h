@@ -1,0 +1,28 @@
+#pragma once
+
+#include "quorin/object/Object.h"
+
+namespace quorin::platform {
+struct NativeLock;
+}
+
+namespace quorin::system {
+
+// A recursive lock: the thread that holds it may lock it again.
+class Mutex : public object::Object {
+    QUORIN_CLASS_PATH(Object, "Mutex")
+
+public:
+    Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+    ~Mutex() override;
+
+    bool lock();
+    bool unlock();
+
+private:
+    platform::NativeLock* criticalSection;
+};
+
+} // namespace quorin::system

@@ -1,0 +1,185 @@
+#include "quorin/system/Thread.h"
+
+#include "quorin/container/Chain.h"
+#include "quorin/object/Exception.h"
+#include "quorin/object/Startup.h"
+#include "quorin/platform/Kernel.h"
+#include "quorin/system/Mutex.h"
+
+namespace quorin::system {
+
+// The process-wide thread state, created before main() in this order and destroyed in reverse.
+struct ThreadStartup {
+    // The registry: every thread that runs a framework body or has been adopted.
+    struct Registry {
+        container::Chain<Thread> threads;
+        Mutex mutex;
+
+        ~Registry() {
+            // Adopted threads are never given up while the process runs; destroy them now,
+            // while the mutex their destructor takes still exists. Started threads should have
+            // ended by now and are no longer here.
+            mutex.lock();
+            for (Thread* thread = firstAdopted(); thread != nullptr; thread = firstAdopted()) {
+                thread->adopted = false;
+                threads.remove(thread); // the registry's reference
+                thread->release();      // the adoption's reference: destroys it
+            }
+            mutex.unlock();
+        }
+
+        Thread* firstAdopted() const {
+            for (Thread* thread : threads) {
+                if (thread->adopted) {
+                    return thread;
+                }
+            }
+            return nullptr;
+        }
+    };
+
+    struct CurrentSlot {
+        int slot = platform::kernel().allocateSlot();
+    };
+
+    // Adopts the main thread, so it is in the registry and its slot is set before main().
+    struct MainThread {
+        Thread* thread = Thread::current();
+    };
+};
+
+namespace {
+
+ThreadStartup::Registry registry QUORIN_STARTUP(QUORIN_STARTUP_THREAD_REGISTRY);
+ThreadStartup::CurrentSlot currentSlot QUORIN_STARTUP(QUORIN_STARTUP_CURRENT_THREAD);
+ThreadStartup::MainThread mainThread QUORIN_STARTUP(QUORIN_STARTUP_CURRENT_THREAD);
+
+} // namespace
+
+Thread::~Thread() {
+    registry.mutex.lock();
+    registry.threads.remove(this); // only when still linked, which a live thread never is here
+    platform::kernel().closeThread(handle);
+    handle = nullptr;
+    registry.mutex.unlock();
+}
+
+bool Thread::run() { return true; }
+
+Thread* Thread::mainThread() noexcept { return ::quorin::system::mainThread.thread; }
+
+std::uint32_t Thread::getId() const noexcept {
+    registry.mutex.lock();
+    const std::uint32_t value = id;
+    registry.mutex.unlock();
+    return value;
+}
+
+bool Thread::start(bool wait) {
+    platform::Kernel& kernel = platform::kernel();
+    registry.mutex.lock();
+    if (handle != nullptr) {
+        registry.mutex.unlock();
+        return true;
+    }
+    retain(); // the running body's reference, given up when it ends
+    registry.threads.append(this);
+    if (running.isSet()) {
+        running.reset();
+    }
+    begun.reset();
+    // Created suspended, so handle and id are in place before the body can read them.
+    handle = kernel.createThread(&Thread::body, this, id);
+    platform::NativeThread* created = handle;
+    registry.mutex.unlock();
+
+    if (created == nullptr) {
+        // Nothing will run: take back what the body would have given up.
+        registry.mutex.lock();
+        registry.threads.remove(this);
+        registry.mutex.unlock();
+        release();
+        return true;
+    }
+    kernel.resumeThread(created);
+    if (wait) {
+        begun.wait();
+    }
+    return true;
+}
+
+void Thread::body(void* argument) {
+    auto* self = static_cast<Thread*>(argument);
+    // TODO(messaging): give the thread its message queue here, before run() can use it.
+    platform::kernel().setSlot(currentSlot.slot, self);
+    self->running.set();
+    self->begun.set();
+
+    try {
+        self->run();
+    } catch (const object::Exception& exception) {
+        (void)exception.getMessage();
+    } catch (...) {
+    }
+
+    if (self->running.isSet()) {
+        self->running.reset();
+    }
+    platform::kernel().setSlot(currentSlot.slot, nullptr);
+
+    // Leaving the registry, forgetting the handle and dropping the body's reference happen as
+    // one step under the registry mutex: a joiner, or an owner restarting the thread, sees
+    // either a thread that has not finished or one that is entirely done.
+    registry.mutex.lock();
+    registry.threads.remove(self);
+    self->id = 0;
+    platform::kernel().closeThread(self->handle);
+    self->handle = nullptr;
+    self->release();
+    registry.mutex.unlock();
+}
+
+bool Thread::join() {
+    if (current() == this) {
+        return false;
+    }
+    registry.mutex.lock();
+    platform::NativeThread* waitOn =
+        handle != nullptr ? platform::kernel().duplicateThread(handle) : nullptr;
+    registry.mutex.unlock();
+    if (waitOn == nullptr) {
+        return false;
+    }
+    const bool ended = platform::kernel().waitThread(waitOn);
+    platform::kernel().closeThread(waitOn);
+    return ended;
+}
+
+Thread* Thread::current() {
+    platform::Kernel& kernel = platform::kernel();
+    if (auto* known = static_cast<Thread*>(kernel.getSlot(currentSlot.slot))) {
+        return known;
+    }
+    const std::uint32_t callerId = kernel.currentThreadId();
+    registry.mutex.lock();
+    Thread* found = nullptr;
+    for (Thread* thread : registry.threads) {
+        if (thread->id == callerId) {
+            found = thread;
+            break;
+        }
+    }
+    if (found == nullptr) {
+        // Adopt: the registry keeps the thread for the rest of the process.
+        found = new Thread();
+        found->adopted = true;
+        found->handle = kernel.openCurrentThread();
+        found->id = callerId;
+        registry.threads.append(found);
+    }
+    registry.mutex.unlock();
+    kernel.setSlot(currentSlot.slot, found);
+    return found;
+}
+
+} // namespace quorin::system

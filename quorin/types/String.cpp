@@ -1,0 +1,176 @@
+#include "quorin/types/String.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace quorin::types {
+namespace {
+
+const char emptyText[1] = {0};
+
+std::uint32_t textLength(const char* text) noexcept {
+    return text == nullptr ? 0 : static_cast<std::uint32_t>(std::strlen(text));
+}
+
+char* allocate(std::uint32_t capacity) { return static_cast<char*>(std::malloc(capacity)); }
+
+} // namespace
+
+std::uint32_t String::capacityFor(std::uint32_t n) noexcept {
+    if (n == 0) {
+        return 0;
+    }
+    if (n < 64) {
+        return 64;
+    }
+    std::uint32_t high = 1;
+    while (high <= n / 2) {
+        high <<= 1;
+    }
+    const std::uint32_t step = high / 4;
+    std::uint32_t capacity = high;
+    while (capacity <= n) {
+        capacity += step;
+    }
+    return capacity;
+}
+
+String::String(const char* text) { assign(text, textLength(text)); }
+
+String::String(const String& other) : Object(other) { assign(other.buffer, other.length); }
+
+String::String(String&& other) noexcept
+    : Object(other), buffer(std::exchange(other.buffer, nullptr)),
+      capacity(std::exchange(other.capacity, 0)), length(std::exchange(other.length, 0)) {}
+
+String& String::operator=(const String& other) {
+    if (this != &other) {
+        assign(other.buffer, other.length);
+    }
+    return *this;
+}
+
+String& String::operator=(String&& other) noexcept {
+    if (this != &other) {
+        std::free(buffer);
+        buffer = std::exchange(other.buffer, nullptr);
+        capacity = std::exchange(other.capacity, 0);
+        length = std::exchange(other.length, 0);
+    }
+    return *this;
+}
+
+String& String::operator=(const char* text) {
+    assign(text);
+    return *this;
+}
+
+String::~String() { std::free(buffer); }
+
+void String::assign(const String& other) {
+    if (this != &other) {
+        assign(other.buffer, other.length);
+    }
+}
+
+void String::assign(const char* text) { assign(text, textLength(text)); }
+
+void String::assign(const char* text, std::uint32_t n) {
+    if (n == 0) {
+        std::free(buffer);
+        buffer = nullptr;
+        capacity = 0;
+        length = 0;
+        return;
+    }
+    if (n >= capacity) {
+        // `text` may point into the old buffer only when it fits, so freeing first is safe.
+        std::free(buffer);
+        capacity = capacityFor(n);
+        buffer = allocate(capacity);
+    }
+    std::memmove(buffer, text, n);
+    buffer[n] = 0;
+    length = n;
+}
+
+void String::append(const char* text) { append(text, textLength(text)); }
+
+void String::append(const String& text) { append(text.buffer, text.length); }
+
+void String::append(const char* text, std::uint32_t n) {
+    if (n == 0) {
+        return;
+    }
+    if (length + n < capacity) {
+        std::memmove(buffer + length, text, n);
+    } else {
+        const std::uint32_t newCapacity = capacityFor(length + n);
+        char* grown = allocate(newCapacity);
+        if (length != 0) {
+            std::memcpy(grown, buffer, length);
+        }
+        std::memcpy(grown + length, text, n); // before the free: `text` may be our own buffer
+        std::free(buffer);
+        buffer = grown;
+        capacity = newCapacity;
+    }
+    length += n;
+    buffer[length] = 0;
+}
+
+String String::joined(const char* a, std::uint32_t an, const char* b, std::uint32_t bn) {
+    String result;
+    const std::uint32_t total = an + bn;
+    if (total != 0) {
+        result.capacity = capacityFor(total);
+        result.buffer = allocate(result.capacity);
+        if (an != 0) {
+            std::memcpy(result.buffer, a, an);
+        }
+        if (bn != 0) {
+            std::memcpy(result.buffer + an, b, bn);
+        }
+        result.buffer[total] = 0;
+        result.length = total;
+    }
+    return result;
+}
+
+String String::concat(const String& a, const char* b) {
+    return joined(a.buffer, a.length, b, textLength(b));
+}
+
+String String::concat(const String& a, const String& b) {
+    return joined(a.buffer, a.length, b.buffer, b.length);
+}
+
+String String::toLowerCase() const {
+    String result(*this);
+    for (std::uint32_t i = 0; i < result.length; ++i) {
+        const char c = result.buffer[i];
+        if (c >= 'A' && c <= 'Z') {
+            result.buffer[i] = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+const char* String::getText() const noexcept { return buffer != nullptr ? buffer : emptyText; }
+
+bool String::equals(const char* text) const noexcept {
+    const std::uint32_t n = textLength(text);
+    return n == length && (n == 0 || std::memcmp(buffer, text, n) == 0);
+}
+
+bool String::operator==(const String& other) const noexcept {
+    return length == other.length &&
+           (length == 0 || std::memcmp(buffer, other.buffer, length) == 0);
+}
+
+String String::getName() const { return *this; }
+
+String String::toString() const { return *this; }
+
+} // namespace quorin::types

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "quorin/object/Object.h"
+
+#include <cstdint>
+
+namespace quorin::types {
+
+// The framework's string: 8-bit characters kept in one heap buffer with a terminating zero.
+//
+// Buffers are sized by a fixed rule: 64 bytes below 64 characters, above that the first
+// quarter-step past the highest power of two not above the length (64 -> 80, 100 -> 112,
+// 1024 -> 1280), so repeated appends reallocate rarely. An empty string owns no buffer.
+// Not thread-safe.
+class String : public object::Object {
+    QUORIN_CLASS_PATH(Object, "String")
+
+public:
+    String() noexcept = default;
+    String(const char* text); // NOLINT: a text literal is a String wherever one is expected
+    String(const String& other);
+    String(String&& other) noexcept;
+    String& operator=(const String& other);
+    String& operator=(String&& other) noexcept;
+    String& operator=(const char* text);
+    ~String() override;
+
+    void assign(const String& other);
+    void assign(const char* text);
+    void append(const char* text);
+    void append(const String& text);
+
+    static String concat(const String& a, const char* b);
+    static String concat(const String& a, const String& b);
+    String toLowerCase() const;
+
+    // A string without a buffer answers a static empty text.
+    const char* getText() const noexcept;
+    std::uint32_t getLength() const noexcept { return length; }
+    std::uint32_t getCapacity() const noexcept { return capacity; }
+    bool isEmpty() const noexcept { return length == 0; }
+
+    bool equals(const char* text) const noexcept;
+    bool operator==(const String& other) const noexcept;
+    bool operator==(const char* text) const noexcept { return equals(text); }
+
+    String getName() const override;
+    String toString() const override;
+
+    // The buffer size the capacity rule gives for `n` characters (0 for none).
+    static std::uint32_t capacityFor(std::uint32_t n) noexcept;
+
+private:
+    void assign(const char* text, std::uint32_t n);
+    void append(const char* text, std::uint32_t n);
+    static String joined(const char* a, std::uint32_t an, const char* b, std::uint32_t bn);
+
+    char* buffer = nullptr;
+    std::uint32_t capacity = 0;
+    std::uint32_t length = 0;
+};
+
+} // namespace quorin::types

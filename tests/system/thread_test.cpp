@@ -1,0 +1,180 @@
+#include "quorin/object/Exception.h"
+#include "quorin/system/Signal.h"
+#include "quorin/system/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using quorin::system::Signal;
+using quorin::system::Thread;
+
+// Waits until `done` holds, for at most about ten seconds, so a broken implementation fails
+// the test instead of hanging the suite.
+template <typename Predicate>
+bool eventually(Predicate done) {
+    for (int i = 0; i < 10000 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// A body that reports what it saw and can be held inside run() until released.
+class GateThread : public Thread {
+public:
+    explicit GateThread(std::atomic<int>* destroyed = nullptr) : destroyed(destroyed) {}
+    ~GateThread() override {
+        if (destroyed != nullptr) {
+            ++*destroyed;
+        }
+    }
+
+    bool run() override {
+        ranOn = Thread::current();
+        started = true;
+        gate.wait();
+        ++runs;
+        if (throwKind == 1) {
+            throw quorin::object::Exception("from run");
+        }
+        if (throwKind == 2) {
+            throw 42;
+        }
+        return true;
+    }
+
+    Signal gate;
+    std::atomic<bool> started{false};
+    std::atomic<int> runs{0};
+    std::atomic<Thread*> ranOn{nullptr};
+    int throwKind = 0;
+
+private:
+    std::atomic<int>* destroyed;
+};
+
+TEST(ThreadTest, StartWaitReturnsOnceRunHasBegun) {
+    GateThread thread;
+    EXPECT_FALSE(thread.isRunning());
+    EXPECT_EQ(thread.getId(), 0u);
+    ASSERT_TRUE(thread.start(true));
+    EXPECT_TRUE(thread.isRunning()); // the body has begun; run() may not have yet
+    ASSERT_TRUE(eventually([&] { return thread.started.load(); }));
+    EXPECT_NE(thread.getId(), 0u);
+    EXPECT_EQ(thread.getCount(), 3); // creator, running body, registry
+
+    EXPECT_TRUE(thread.start(true)); // already started: nothing happens
+    EXPECT_EQ(thread.getCount(), 3);
+
+    // Held at the gate, the body cannot end before join() has looked at it.
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        thread.gate.set();
+    });
+    EXPECT_TRUE(thread.join());
+    opener.join();
+    EXPECT_EQ(thread.runs, 1);
+    EXPECT_FALSE(thread.isRunning());
+    EXPECT_EQ(thread.getId(), 0u);
+    EXPECT_EQ(thread.getCount(), 1);
+    EXPECT_EQ(thread.ranOn.load(), &thread);
+    EXPECT_FALSE(thread.join()); // ended: nothing to wait for
+}
+
+TEST(ThreadTest, StartWithoutWaitingStillRuns) {
+    GateThread thread;
+    thread.gate.set();
+    ASSERT_TRUE(thread.start(false));
+    EXPECT_TRUE(eventually([&] { return thread.runs == 1 && thread.getCount() == 1; }));
+}
+
+TEST(ThreadTest, JoinRefusesANeverStartedThreadAndTheThreadItself) {
+    GateThread never;
+    EXPECT_FALSE(never.join());
+
+    class SelfJoin : public Thread {
+    public:
+        bool run() override {
+            answer = join() ? 1 : 0;
+            return true;
+        }
+        std::atomic<int> answer{-1};
+    } self;
+    self.start(true);
+    ASSERT_TRUE(eventually([&] { return self.answer != -1; }));
+    EXPECT_EQ(self.answer, 0);
+    self.join();
+}
+
+TEST(ThreadTest, AnExceptionFromRunEndsTheThreadNormally) {
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        GateThread thread;
+        thread.throwKind = kind;
+        thread.start(true);
+        thread.gate.set();
+        thread.join();
+        EXPECT_EQ(thread.runs, 1);
+        EXPECT_FALSE(thread.isRunning());
+        EXPECT_FALSE(thread.isLinked()); // left the registry
+        EXPECT_EQ(thread.getCount(), 1);
+    }
+}
+
+TEST(ThreadTest, AnEndedThreadCanStartAgain) {
+    GateThread thread;
+    thread.gate.set();
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(thread.start(true));
+        // The body may be over before join() looks; either way it is entirely done after.
+        thread.join();
+        EXPECT_EQ(thread.runs, round);
+        EXPECT_EQ(thread.getCount(), 1);
+        EXPECT_FALSE(thread.isRunning());
+    }
+}
+
+TEST(ThreadTest, ABodyWhoseCreatorLetGoDestroysItsObject) {
+    std::atomic<int> destroyed{0};
+    auto* thread = new GateThread(&destroyed);
+    thread->start(true);
+    Signal* gate = &thread->gate;
+    thread->release(); // the running body and the registry keep it alive
+    EXPECT_EQ(destroyed, 0);
+    gate->set();
+    EXPECT_TRUE(eventually([&] { return destroyed == 1; }));
+}
+
+TEST(ThreadTest, ForeignThreadsAreAdoptedOnce) {
+    Thread* first = nullptr;
+    Thread* second = nullptr;
+    std::thread foreign([&] {
+        first = Thread::current();
+        second = Thread::current();
+    });
+    foreign.join();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, Thread::current());
+    EXPECT_FALSE(first->isRunning()); // an adopted thread's running signal stays clear
+    EXPECT_EQ(first->getCount(), 2);  // its adoption and the registry
+}
+
+TEST(ThreadTest, TheCurrentThreadOfAFrameworkThreadIsItsObject) {
+    GateThread thread;
+    thread.start(true);
+    ASSERT_TRUE(eventually([&] { return thread.ranOn.load() != nullptr; }));
+    EXPECT_EQ(thread.ranOn.load(), &thread);
+    thread.gate.set();
+    thread.join();
+}
+
+TEST(ThreadTest, ClassPath) {
+    Thread thread;
+    EXPECT_STREQ(thread.getClassPath().getText(), "Object:Thread");
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "quorin/types/String.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using quorin::types::String;
+
+String ofLength(std::uint32_t n, char c = 'a') { return String(std::string(n, c).c_str()); }
+
+void expectTerminated(const String& s) {
+    if (s.getCapacity() != 0) {
+        EXPECT_GT(s.getCapacity(), s.getLength());
+        EXPECT_EQ(s.getText()[s.getLength()], '\0');
+    }
+}
+
+TEST(StringTest, CapacityRule) {
+    const struct {
+        std::uint32_t length;
+        std::uint32_t capacity;
+    } cases[] = {{0, 0},      {1, 64},     {63, 64},     {64, 80},     {79, 80},
+                 {80, 96},    {100, 112},  {127, 128},   {128, 160},   {1000, 1024},
+                 {1023, 1024}, {1024, 1280}, {4095, 4096}, {4096, 5120}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(String::capacityFor(c.length), c.capacity);
+        const String s = ofLength(c.length);
+        EXPECT_EQ(s.getLength(), c.length);
+        EXPECT_EQ(s.getCapacity(), c.capacity);
+        expectTerminated(s);
+    }
+}
+
+TEST(StringTest, EmptyStringHasNoBufferAndAStaticText) {
+    const String a;
+    const String b("");
+    const String c(nullptr);
+    EXPECT_EQ(a.getCapacity(), 0u);
+    EXPECT_EQ(b.getCapacity(), 0u);
+    EXPECT_EQ(c.getLength(), 0u);
+    EXPECT_STREQ(a.getText(), "");
+    EXPECT_EQ(a.getText(), b.getText()); // one static text for every bufferless string
+}
+
+TEST(StringTest, AssignReusesTheBufferWhileItFits) {
+    String s = ofLength(5);
+    ASSERT_EQ(s.getCapacity(), 64u);
+    const char* buffer = s.getText();
+
+    s.assign("0123456789");
+    EXPECT_EQ(s.getText(), buffer);
+    EXPECT_STREQ(s.getText(), "0123456789");
+
+    s.assign(ofLength(63, 'b'));
+    EXPECT_EQ(s.getText(), buffer);
+    EXPECT_EQ(s.getCapacity(), 64u);
+
+    s.assign(ofLength(64, 'c'));
+    EXPECT_EQ(s.getCapacity(), 80u);
+    EXPECT_EQ(s.getLength(), 64u);
+    expectTerminated(s);
+
+    s.assign("");
+    EXPECT_EQ(s.getCapacity(), 0u);
+    EXPECT_STREQ(s.getText(), "");
+}
+
+TEST(StringTest, AssignFromItselfKeepsTheText) {
+    String s("self");
+    s.assign(s);
+    EXPECT_STREQ(s.getText(), "self");
+    s = s;
+    EXPECT_STREQ(s.getText(), "self");
+}
+
+TEST(StringTest, AppendGrowsInPlaceUntilFull) {
+    String s;
+    s.append("");
+    EXPECT_EQ(s.getCapacity(), 0u);
+    s.append("abc");
+    EXPECT_EQ(s.getCapacity(), 64u);
+    const char* buffer = s.getText();
+    s.append(ofLength(60, 'x').getText()); // 63 characters: still fits in 64
+    EXPECT_EQ(s.getText(), buffer);
+    EXPECT_EQ(s.getLength(), 63u);
+    s.append("y"); // 64 characters need 80
+    EXPECT_EQ(s.getCapacity(), 80u);
+    EXPECT_EQ(s.getLength(), 64u);
+    EXPECT_EQ(std::string(s.getText()), "abc" + std::string(60, 'x') + "y");
+    expectTerminated(s);
+}
+
+TEST(StringTest, AppendOfItselfDoublesTheText) {
+    String s = ofLength(40, 'q');
+    s.append(s); // 80 characters: reallocates while reading its own old buffer
+    EXPECT_EQ(s.getLength(), 80u);
+    EXPECT_EQ(std::string(s.getText()), std::string(80, 'q'));
+}
+
+TEST(StringTest, Concat) {
+    const String empty;
+    const String a("left");
+    EXPECT_EQ(String::concat(empty, empty).getCapacity(), 0u);
+    EXPECT_STREQ(String::concat(a, "").getText(), "left");
+    EXPECT_STREQ(String::concat(a, "right").getText(), "leftright");
+    EXPECT_STREQ(String::concat(a, String("!")).getText(), "left!");
+    EXPECT_STREQ(String::concat(empty, "x").getText(), "x");
+    const String long1 = String::concat(ofLength(60), ofLength(40));
+    EXPECT_EQ(long1.getLength(), 100u);
+    EXPECT_EQ(long1.getCapacity(), 112u);
+    expectTerminated(long1);
+}
+
+TEST(StringTest, LowerCaseTouchesOnlyAToZ) {
+    EXPECT_STREQ(String("Hello, WORLD @[`{ 42").toLowerCase().getText(), "hello, world @[`{ 42");
+    EXPECT_EQ(String().toLowerCase().getCapacity(), 0u);
+    const char high[] = {'\xC4', 'A', 0};
+    EXPECT_STREQ(String(high).toLowerCase().getText(), "\xC4"
+                                                       "a");
+}
+
+TEST(StringTest, NameAndTextAreTheStringItself) {
+    const String s("Accidental Presidency");
+    EXPECT_STREQ(s.getName().getText(), "Accidental Presidency");
+    EXPECT_STREQ(s.toString().getText(), "Accidental Presidency");
+    EXPECT_STREQ(s.getClassPath().getText(), "Object:String");
+    EXPECT_TRUE(s == "Accidental Presidency");
+    EXPECT_FALSE(s == "accidental presidency");
+}
+
+TEST(StringTest, MoveLeavesAnEmptyString) {
+    String a("moved");
+    String b(std::move(a));
+    EXPECT_STREQ(b.getText(), "moved");
+    EXPECT_EQ(a.getCapacity(), 0u); // NOLINT(bugprone-use-after-move): the moved-from state
+    EXPECT_STREQ(a.getText(), "");
+}
+
+} // namespace

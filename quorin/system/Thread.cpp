@@ -64,9 +64,13 @@ Thread::~Thread() {
     registry.mutex.unlock();
 }
 
-bool Thread::run() { return true; }
+bool Thread::run() {
+    return true;
+}
 
-Thread* Thread::mainThread() noexcept { return ::quorin::system::mainThread.thread; }
+Thread* Thread::mainThread() noexcept {
+    return ::quorin::system::mainThread.thread;
+}
 
 std::uint32_t Thread::getId() const noexcept {
     registry.mutex.lock();

@@ -13,6 +13,7 @@ std::atomic<Application*> currentApplication{nullptr};
 // How long the loop keeps looking for a post after it ran dry, before it sleeps: an answer to
 // a message it just handled usually comes sooner than a sleeping core wakes.
 constexpr std::chrono::microseconds spinTime{50};
+constexpr std::chrono::microseconds gatherTime{20};
 
 // Moves every message of `from` to the front of `to`, keeping their order.
 void prepend(container::Queue<Message>& from, container::Queue<Message>& to) {
@@ -35,7 +36,6 @@ Application::~Application() {
     Application* self = this;
     currentApplication.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     batch.clear();
-    recycler.flush();
     // The queue releases what still waits in it when it goes.
 }
 
@@ -69,7 +69,9 @@ bool Application::queueUrgentMessage(Message* message) {
 bool Application::queueMessage(Message* message) {
     mutex.lock();
     queue.getQueue().pushBack(message);
-    pending.store(true, std::memory_order_release);
+    if (!pending.load(std::memory_order_relaxed)) {
+        pending.store(true, std::memory_order_release);
+    }
     // Only a loop that is asleep needs the event; a busy one finds the message by itself.
     const bool wake = sleeping;
     sleeping = false;
@@ -91,8 +93,7 @@ bool Application::run() {
         if (target == this && message->getWhat() == Message::Quit) {
             // What came after the quit message stays queued for the destructor to release.
             putBack();
-            recycler.release(message);
-            recycler.flush();
+            Message::releaseMessage(message);
             onQuit();
             return true;
         }
@@ -100,13 +101,12 @@ bool Application::run() {
             try {
                 target->handleMessage(message);
             } catch (...) {
-                recycler.release(message);
+                Message::releaseMessage(message);
                 putBack();
-                recycler.flush();
                 throw;
             }
         }
-        recycler.release(message);
+        Message::releaseMessage(message);
     }
 }
 
@@ -123,6 +123,7 @@ Message* Application::next() {
             return message;
         }
         if (pending.load(std::memory_order_acquire)) {
+            gather();
             mutex.lock();
             container::Queue<Message>& shared = queue.getQueue();
             while (Message* message = shared.popFront()) {
@@ -134,7 +135,6 @@ Message* Application::next() {
             mutex.unlock();
             continue;
         }
-        recycler.flush();
         // Spin once after work, not after a wake-up that found nothing.
         if (maySpin) {
             maySpin = false;
@@ -144,6 +144,20 @@ Message* Application::next() {
         }
         sleep();
     }
+}
+
+// Taking the queue moves its cache lines to this thread, and the next post has to fetch them
+// back. Under a steady stream of posts the loop therefore takes the queue at most once per
+// gathering time, so each take brings a batch rather than the one message that came since the
+// last; a message that finds the loop idle is taken at once.
+void Application::gather() {
+    auto now = std::chrono::steady_clock::now();
+    const auto due = lastTake + gatherTime;
+    while (now < due) {
+        platform::relax();
+        now = std::chrono::steady_clock::now();
+    }
+    lastTake = now;
 }
 
 bool Application::spin() const {

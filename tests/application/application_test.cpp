@@ -52,11 +52,8 @@ public:
 
 // Runs `app` on this (the main) thread with a watchdog, so a loop that never ends fails.
 bool runGuarded(TestApplication& app, int seconds = 60) {
-    std::atomic<bool> returned{false};
-    Watchdog watchdog([&] { return returned.load(); }, seconds);
-    const bool result = app.run();
-    returned = true;
-    return result;
+    Watchdog watchdog([] { return 0L; }, seconds);
+    return app.run();
 }
 
 TEST(ApplicationTest, IsTheCurrentApplicationWhileItLives) {

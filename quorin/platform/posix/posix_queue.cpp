@@ -18,25 +18,27 @@ namespace quorin::platform {
 // its cache, or from a registry look-up that raced with the end) can always lock it and then
 // find out, from `ownerId`, that it no longer belongs to the thread it wanted.
 struct NativeQueue {
-    // Shared with posters; guarded by `lock`.
+    // The posters' side, guarded by `lock`. The three groups of fields sit on cache lines of
+    // their own, so the owner working through its batch never touches the posters' line.
     pthread_mutex_t lock;
     std::vector<NativeMessage> incoming;
     std::uint32_t ownerId = 0; // 0 while the record belongs to no thread
     bool closed = true;
-    bool sleeping = false; // the owner is, or is about to be, asleep on its waker
-    // "incoming is not empty" and "wake() was called", written under the lock and read by the
-    // owner without it while it spins.
-    std::atomic<bool> pending{false};
+    bool sleeping = false;        // the owner is, or is about to be, asleep on its waker
+    NativeWaker* waker = nullptr; // set once, when the record is first used
+
+    // "incoming is not empty" and "wake() was called": written under the lock, and only when
+    // they change, and read by the owner without the lock while it spins.
+    alignas(64) std::atomic<bool> pending{false};
     std::atomic<bool> woken{false};
 
     // The owner's side: the messages it took from `incoming` in one swap and has not handed
     // out yet. Posters fill one vector while the owner drains the other, so the owner takes
     // the lock once per batch rather than once per message, and both keep their capacity.
-    std::vector<NativeMessage> taken;
+    alignas(64) std::vector<NativeMessage> taken;
     std::size_t nextTaken = 0;
     EventSource* source = nullptr;
-    NativeWaker* waker = nullptr;
-
+    long long lastSwap = 0;
     NativeQueue* nextFree = nullptr; // guarded by the registry lock
 
     NativeQueue() {
@@ -57,6 +59,8 @@ using State = NativeQueue;
 // message it has just sent usually comes within this time, and waking a sleeping core costs
 // far more than that.
 constexpr long spinNanoseconds = 50'000;
+constexpr long gatherNanoseconds = 1'000;
+constexpr std::size_t prefetchAhead = 3;
 
 // Every live queue by the id of its thread. Made on first use and never destroyed: queues of
 // threads that end after main() has returned still unregister here.
@@ -107,11 +111,15 @@ PostResult postTo(State& state, std::uint32_t ownerId, const NativeMessage& mess
         pthread_mutex_unlock(&state.lock);
         return PostResult::Refused;
     }
-    state.pending.store(true, std::memory_order_relaxed);
+    if (!state.pending.load(std::memory_order_relaxed)) {
+        state.pending.store(true, std::memory_order_relaxed);
+    }
     // Only a sleeping owner needs the system call; an owner that is busy or spinning finds the
     // message by itself.
     const bool wake = state.sleeping;
-    state.sleeping = false;
+    if (wake) {
+        state.sleeping = false;
+    }
     pthread_mutex_unlock(&state.lock);
     if (wake) {
         kernel().raiseWaker(state.waker);
@@ -128,6 +136,20 @@ State* lookUp(std::uint32_t threadId) {
     return state;
 }
 
+// Taking the posters' vector moves its lock and its cache lines to the owner, and the next
+// post has to fetch them back. Under a steady stream of posts the owner therefore swaps at
+// most once per gathering time, so each swap brings a batch rather than the one message that
+// came since the last; a post that finds the owner idle is taken at once.
+void gather(State& state) {
+    long long now = nowNanoseconds();
+    const long long due = state.lastSwap + gatherNanoseconds;
+    while (now < due) {
+        relax();
+        now = nowNanoseconds();
+    }
+    state.lastSwap = now;
+}
+
 // Owning thread: the next message, refilling the owner's batch from `incoming` when it is used
 // up. False when nothing is queued.
 bool takeNext(State& state, NativeMessage& message, bool remove) {
@@ -135,6 +157,7 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
         if (!state.pending.load(std::memory_order_acquire)) {
             return false;
         }
+        gather(state);
         state.taken.clear();
         state.nextTaken = 0;
         pthread_mutex_lock(&state.lock);
@@ -148,6 +171,18 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
     message = state.taken[state.nextTaken];
     if (remove) {
         ++state.nextTaken;
+        // A thread message often carries a pointer to a record in its first word (the
+        // framework's own messages do), written on the posting core: touching it a few
+        // messages ahead hides the miss of the loop that follows it. A prefetch never faults,
+        // whatever the word holds.
+        if (state.nextTaken + prefetchAhead < state.taken.size()) {
+            const NativeMessage& ahead = state.taken[state.nextTaken + prefetchAhead];
+            if (ahead.window == nullptr) {
+                const auto* record = reinterpret_cast<const char*>(ahead.wParam);
+                __builtin_prefetch(record);
+                __builtin_prefetch(record + 64);
+            }
+        }
     }
     return true;
 }

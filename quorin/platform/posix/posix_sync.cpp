@@ -1,11 +1,20 @@
 #include "quorin/platform/posix/PosixKernel.h"
 
+#include <atomic>
 #include <pthread.h>
 
 namespace quorin::platform {
 
+// A recursive lock, built as an adaptive mutex (which spins briefly before it sleeps, like a
+// critical section with a spin count) with the owner and depth kept beside it: the framework's
+// locks guard a few pointer moves, so a thread that finds one taken usually gets it within
+// the spin, without the two system calls of sleeping and being woken.
 struct NativeLock {
     pthread_mutex_t mutex;
+    // Only the holder writes its own id here, so a thread reads its own id only while it holds
+    // the lock.
+    std::atomic<pthread_t> owner{};
+    unsigned depth = 0;
 };
 
 // A manual-reset event. `generation` counts pulses: a waiter remembers the generation it started
@@ -26,18 +35,28 @@ NativeLock* PosixKernel::createLock() {
     auto* lock = new NativeLock;
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
     pthread_mutex_init(&lock->mutex, &attributes);
     pthread_mutexattr_destroy(&attributes);
     return lock;
 }
 
 void PosixKernel::lock(NativeLock* lock) {
+    const pthread_t self = pthread_self();
+    if (pthread_equal(lock->owner.load(std::memory_order_relaxed), self)) {
+        ++lock->depth;
+        return;
+    }
     pthread_mutex_lock(&lock->mutex);
+    lock->owner.store(self, std::memory_order_relaxed);
+    lock->depth = 1;
 }
 
 void PosixKernel::unlock(NativeLock* lock) {
-    pthread_mutex_unlock(&lock->mutex);
+    if (--lock->depth == 0) {
+        lock->owner.store(pthread_t{}, std::memory_order_relaxed);
+        pthread_mutex_unlock(&lock->mutex);
+    }
 }
 
 void PosixKernel::destroyLock(NativeLock* lock) {

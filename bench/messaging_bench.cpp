@@ -259,6 +259,32 @@ BENCHMARK(BM_BaselineThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark:
 
 constexpr int roundTrips = 20'000;
 
+// The measuring thread sleeps while the two loops play, so pinning the process to two cores
+// leaves both to them.
+class Done {
+public:
+    void reset() {
+        std::lock_guard<std::mutex> hold(mutex);
+        done = false;
+    }
+    void set() {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            done = true;
+        }
+        changed.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait(hold, [this] { return done; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+};
+
 void reportRoundTrips(benchmark::State& state, std::vector<double>& samples) {
     std::sort(samples.begin(), samples.end());
     if (samples.empty()) {
@@ -278,7 +304,7 @@ public:
             samples.push_back(
                 std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
             if (static_cast<int>(samples.size()) == roundTrips) {
-                done.store(1, std::memory_order_release);
+                done.set();
                 return true;
             }
             sent = Clock::now();
@@ -290,7 +316,7 @@ public:
     bool timing = false;
     Clock::time_point sent;
     std::vector<double> samples;
-    std::atomic<long> done{0};
+    Done done;
 };
 
 void BM_LooperRoundTrip(benchmark::State& state) {
@@ -306,10 +332,10 @@ void BM_LooperRoundTrip(benchmark::State& state) {
     ping.samples.reserve(roundTrips);
     for (auto _ : state) {
         ping.samples.clear();
-        ping.done = 0;
+        ping.done.reset();
         ping.sent = Clock::now();
         Messenger::post(&pong, 0);
-        waitFor(ping.done, 1);
+        ping.done.wait();
     }
     reportRoundTrips(state, ping.samples);
     right.stop();
@@ -323,7 +349,7 @@ void BM_BaselineRoundTrip(benchmark::State& state) {
         bool timing;
         Clock::time_point sent;
         std::vector<double> samples;
-        std::atomic<long> done{0};
+        Done done;
     };
     BaselineLoop left, right;
     Side ping{&right, true, {}, {}, {}};
@@ -336,7 +362,7 @@ void BM_BaselineRoundTrip(benchmark::State& state) {
             side.samples.push_back(
                 std::chrono::duration<double, std::micro>(Clock::now() - side.sent).count());
             if (static_cast<int>(side.samples.size()) == roundTrips) {
-                side.done.store(1, std::memory_order_release);
+                side.done.set();
                 return;
             }
             side.sent = Clock::now();
@@ -348,10 +374,10 @@ void BM_BaselineRoundTrip(benchmark::State& state) {
     ping.samples.reserve(roundTrips);
     for (auto _ : state) {
         ping.samples.clear();
-        ping.done = 0;
+        ping.done.reset();
         ping.sent = Clock::now();
         right.post({nullptr, 0});
-        waitFor(ping.done, 1);
+        ping.done.wait();
     }
     reportRoundTrips(state, ping.samples);
 }

@@ -1,3 +1,4 @@
+#include "quorin/platform/posix/BackoffLock.h"
 #include "quorin/platform/posix/PosixKernel.h"
 
 #include <atomic>
@@ -5,12 +6,11 @@
 
 namespace quorin::platform {
 
-// A recursive lock, built as an adaptive mutex (which spins briefly before it sleeps, like a
-// critical section with a spin count) with the owner and depth kept beside it: the framework's
-// locks guard a few pointer moves, so a thread that finds one taken usually gets it within
-// the spin, without the two system calls of sleeping and being woken.
+// A recursive lock: a backoff lock with the owner and depth kept beside it. The framework's
+// locks guard a few pointer moves, so a thread that finds one taken usually gets it after a
+// short backoff, without the two system calls of sleeping and being woken.
 struct NativeLock {
-    pthread_mutex_t mutex;
+    posix::BackoffLock lock;
     // Only the holder writes its own id here, so a thread reads its own id only while it holds
     // the lock.
     std::atomic<pthread_t> owner{};
@@ -32,13 +32,7 @@ struct NativeEvent {
 namespace quorin::platform::posix {
 
 NativeLock* PosixKernel::createLock() {
-    auto* lock = new NativeLock;
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(&lock->mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-    return lock;
+    return new NativeLock;
 }
 
 void PosixKernel::lock(NativeLock* lock) {
@@ -47,7 +41,7 @@ void PosixKernel::lock(NativeLock* lock) {
         ++lock->depth;
         return;
     }
-    pthread_mutex_lock(&lock->mutex);
+    lock->lock.lock();
     lock->owner.store(self, std::memory_order_relaxed);
     lock->depth = 1;
 }
@@ -55,15 +49,12 @@ void PosixKernel::lock(NativeLock* lock) {
 void PosixKernel::unlock(NativeLock* lock) {
     if (--lock->depth == 0) {
         lock->owner.store(pthread_t{}, std::memory_order_relaxed);
-        pthread_mutex_unlock(&lock->mutex);
+        lock->lock.unlock();
     }
 }
 
 void PosixKernel::destroyLock(NativeLock* lock) {
-    if (lock != nullptr) {
-        pthread_mutex_destroy(&lock->mutex);
-        delete lock;
-    }
+    delete lock;
 }
 
 NativeEvent* PosixKernel::createEvent() {

@@ -13,7 +13,8 @@ std::atomic<Application*> currentApplication{nullptr};
 // How long the loop keeps looking for a post after it ran dry, before it sleeps: an answer to
 // a message it just handled usually comes sooner than a sleeping core wakes.
 constexpr std::chrono::microseconds spinTime{50};
-constexpr std::chrono::microseconds gatherTime{20};
+constexpr std::chrono::microseconds gatherTime{1};
+constexpr int batchLimit = 256;
 
 // Moves every message of `from` to the front of `to`, keeping their order.
 void prepend(container::Queue<Message>& from, container::Queue<Message>& to) {
@@ -134,13 +135,16 @@ Message* Application::next() {
         if (pending.load(std::memory_order_acquire)) {
             gather();
             mutex.lock();
+            // A bounded batch keeps the posters' wait for the mutex short however long the
+            // queue has grown. Urgent messages are at the front, so they are taken first.
             container::Queue<Message>& shared = queue.getQueue();
-            while (Message* message = shared.popFront()) {
-                batch.pushBack(message);
+            int taken = 0;
+            for (; taken < batchLimit && !shared.isEmpty(); ++taken) {
+                batch.pushBack(shared.popFront());
             }
-            urgentWaiting = 0;
-            urgent.store(false, std::memory_order_relaxed);
-            pending.store(false, std::memory_order_relaxed);
+            urgentWaiting = urgentWaiting > taken ? urgentWaiting - taken : 0;
+            urgent.store(urgentWaiting > 0, std::memory_order_relaxed);
+            pending.store(!shared.isEmpty(), std::memory_order_relaxed);
             mutex.unlock();
             continue;
         }

@@ -29,8 +29,9 @@ struct NativeQueue {
     bool sleeping = false;        // the owner is, or is about to be, asleep on its waker
     NativeWaker* waker = nullptr; // set once, when the record is first used
 
-    // "incoming is not empty" and "wake() was called": written under the lock, and only when
-    // they change, and read by the owner without the lock while it spins.
+    // "incoming may not be empty" and "wake() was called", read by the owner without the lock
+    // while it spins, and written only when they change. `pending` is a hint that posters set
+    // after their push; whether the owner may sleep is decided under the lock from `incoming`.
     alignas(64) std::atomic<bool> pending{false};
     std::atomic<bool> woken{false};
 
@@ -214,7 +215,13 @@ bool spin(State& state) {
 // stays raised once raised, so a post that comes at any point after that look still wakes it.
 void sleep(State& state) {
     state.lock.lock();
-    if (!state.incoming.empty() || state.woken.load(std::memory_order_relaxed)) {
+    if (!state.incoming.empty()) {
+        // A post whose poster has not set the hint yet: set it, so the next look takes it.
+        state.pending.store(true, std::memory_order_relaxed);
+        state.lock.unlock();
+        return;
+    }
+    if (state.woken.load(std::memory_order_relaxed)) {
         state.lock.unlock();
         return;
     }

@@ -53,27 +53,40 @@ struct Store {
         free(empty);
     }
 
-    // A magazine with records in place of the used-up `spent` (which may be null).
+    // A magazine with records in place of the used-up `spent` (which may be null). Nothing
+    // changes hands when it throws (the pool could not grow).
     Magazine* trade(Magazine* spent) {
-        push(empty, spent);
-        if (Magazine* loaded = pop(full)) {
-            return loaded;
-        }
-        Magazine* loaded = pop(empty);
+        Magazine* loaded = pop(full);
         if (loaded == nullptr) {
-            loaded = new Magazine;
+            loaded = pop(empty);
+            if (loaded == nullptr) {
+                loaded = new Magazine;
+            }
+            try {
+                while (loaded->count < magazineSize) {
+                    loaded->records[loaded->count++] = pool.allocate();
+                }
+            } catch (...) {
+                keep(loaded);
+                throw;
+            }
         }
-        while (loaded->count < magazineSize) {
-            loaded->records[loaded->count++] = pool.allocate();
-        }
+        push(empty, spent);
         return loaded;
     }
 
-    // An empty magazine in place of the full `filled` (which may be null).
-    Magazine* tradeFull(Magazine* filled) {
-        push(full, filled);
+    // An empty magazine in place of the full `filled` (which may be null); null, with nothing
+    // changed hands, when there is no memory for one.
+    Magazine* tradeFull(Magazine* filled) noexcept {
         Magazine* spare = pop(empty);
-        return spare != nullptr ? spare : new Magazine;
+        if (spare == nullptr) {
+            spare = new (std::nothrow) Magazine;
+            if (spare == nullptr) {
+                return nullptr;
+            }
+        }
+        push(full, filled);
+        return spare;
     }
 
     // Takes back a thread's magazine for good.
@@ -126,9 +139,9 @@ struct Magazines {
                 std::swap(loaded, previous);
             } else {
                 PoolLock hold;
-                Magazine* spent = previous;
+                Magazine* fresh = store.trade(previous);
                 previous = loaded;
-                loaded = store.trade(spent);
+                loaded = fresh;
             }
         }
         void* record = loaded->records[--loaded->count];
@@ -144,15 +157,21 @@ struct Magazines {
     }
 
     template <typename T>
-    void give(void* record, Store<T>& store) {
+    void give(void* record, Store<T>& store) noexcept {
         if (loaded == nullptr || loaded->count == magazineSize) {
             if (previous != nullptr && previous->count < magazineSize) {
                 std::swap(loaded, previous);
             } else {
                 PoolLock hold;
-                Magazine* filled = previous;
+                Magazine* spare = store.tradeFull(previous);
+                if (spare == nullptr) {
+                    store.pool.free(static_cast<T*>(record)); // straight back to the pool
+                    handedOut.store(handedOut.load(std::memory_order_relaxed) - 1,
+                                    std::memory_order_relaxed);
+                    return;
+                }
                 previous = loaded;
-                loaded = store.tradeFull(filled);
+                loaded = spare;
             }
         }
         loaded->records[loaded->count++] = record;
@@ -179,8 +198,6 @@ struct CacheList {
     std::int32_t retiredParameters = 0;
 };
 CacheList caches QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
-
-struct ThreadCache;
 
 // The calling thread's cache while it lives. Once it has ended (objects destroyed after the
 // thread's own, like those of the main thread after main() returns) records go straight to

@@ -290,10 +290,17 @@ void reportRoundTrips(benchmark::State& state, std::vector<double>& samples) {
     if (samples.empty()) {
         return;
     }
+    double total = 0;
+    for (double sample : samples) {
+        total += sample;
+    }
     state.counters["p50 us"] = samples[samples.size() / 2];
     state.counters["p99 us"] = samples[samples.size() * 99 / 100];
-    state.SetItemsProcessed(static_cast<long>(samples.size()));
+    state.counters["p99.9 us"] = samples[samples.size() * 999 / 1000];
+    state.counters["mean us"] = total / static_cast<double>(samples.size());
 }
+
+// The first round of each run warms the threads up and is left out of the figures.
 
 // One side of a ping-pong: answers every message with one to `peer`, and on the starting
 // side times each answer.
@@ -330,18 +337,24 @@ void BM_LooperRoundTrip(benchmark::State& state) {
     left.start();
     right.start();
     ping.samples.reserve(roundTrips);
+    std::vector<double> samples;
+    bool warmedUp = false;
     for (auto _ : state) {
         ping.samples.clear();
         ping.done.reset();
         ping.sent = Clock::now();
         Messenger::post(&pong, 0);
         ping.done.wait();
+        if (warmedUp) {
+            samples.insert(samples.end(), ping.samples.begin(), ping.samples.end());
+        }
+        warmedUp = true;
     }
-    reportRoundTrips(state, ping.samples);
+    reportRoundTrips(state, samples);
     right.stop();
     left.stop();
 }
-BENCHMARK(BM_LooperRoundTrip)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LooperRoundTrip)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_BaselineRoundTrip(benchmark::State& state) {
     struct Side {
@@ -372,16 +385,22 @@ void BM_BaselineRoundTrip(benchmark::State& state) {
     left.onItem = answer;
     right.onItem = answer;
     ping.samples.reserve(roundTrips);
+    std::vector<double> samples;
+    bool warmedUp = false;
     for (auto _ : state) {
         ping.samples.clear();
         ping.done.reset();
         ping.sent = Clock::now();
         right.post({nullptr, 0});
         ping.done.wait();
+        if (warmedUp) {
+            samples.insert(samples.end(), ping.samples.begin(), ping.samples.end());
+        }
+        warmedUp = true;
     }
-    reportRoundTrips(state, ping.samples);
+    reportRoundTrips(state, samples);
 }
-BENCHMARK(BM_BaselineRoundTrip)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRoundTrip)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Bursts into a sleeping loop.
 

@@ -13,7 +13,7 @@ std::atomic<Application*> currentApplication{nullptr};
 // How long the loop keeps looking for a post after it ran dry, before it sleeps: an answer to
 // a message it just handled usually comes sooner than a sleeping core wakes.
 constexpr std::chrono::microseconds spinTime{50};
-constexpr std::chrono::microseconds gatherTime{1};
+constexpr std::chrono::microseconds gatherTime{8};
 constexpr int batchLimit = 256;
 
 // Moves every message of `from` to the front of `to`, keeping their order.
@@ -142,6 +142,7 @@ Message* Application::next() {
             for (; taken < batchLimit && !shared.isEmpty(); ++taken) {
                 batch.pushBack(shared.popFront());
             }
+            lastTakeCount = taken;
             urgentWaiting = urgentWaiting > taken ? urgentWaiting - taken : 0;
             urgent.store(urgentWaiting > 0, std::memory_order_relaxed);
             pending.store(!shared.isEmpty(), std::memory_order_relaxed);
@@ -159,16 +160,19 @@ Message* Application::next() {
     }
 }
 
-// Taking the queue moves its cache lines to this thread, and the next post has to fetch them
-// back. Under a steady stream of posts the loop therefore takes the queue at most once per
-// gathering time, so each take brings a batch rather than the one message that came since the
-// last; a message that finds the loop idle is taken at once.
+// Taking the queue moves its cache lines to this thread, and the next posts have to fetch them
+// back, which costs more the fewer messages each take brings. While the takes bring several
+// messages each (a stream of posts), the loop therefore takes the queue at most once per
+// gathering time, so each take brings a batch; a take that brought one message (a
+// conversation, or a post to an idle loop) is not held back.
 void Application::gather() {
     auto now = std::chrono::steady_clock::now();
-    const auto due = lastTake + gatherTime;
-    while (now < due) {
-        platform::relax();
-        now = std::chrono::steady_clock::now();
+    if (lastTakeCount > 1) {
+        const auto due = lastTake + gatherTime;
+        while (now < due) {
+            platform::relax();
+            now = std::chrono::steady_clock::now();
+        }
     }
     lastTake = now;
 }

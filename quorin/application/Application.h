@@ -74,6 +74,7 @@ private:
     // The loop's own: the messages it took from the queue in one go and has not handled yet.
     alignas(64) container::Queue<Message> batch;
     std::chrono::steady_clock::time_point lastTake;
+    int lastTakeCount = 0;
 };
 
 } // namespace quorin::application

@@ -42,6 +42,7 @@ struct NativeQueue {
     std::size_t nextTaken = 0;
     EventSource* source = nullptr;
     long long lastSwap = 0;
+    std::size_t lastSwapCount = 0;
     NativeQueue* nextFree = nullptr; // guarded by the registry lock
 };
 
@@ -53,7 +54,7 @@ using State = NativeQueue;
 // message it has just sent usually comes within this time, and waking a sleeping core costs
 // far more than that.
 constexpr long spinNanoseconds = 50'000;
-constexpr long gatherNanoseconds = 1'000;
+constexpr long gatherNanoseconds = 8'000;
 constexpr std::size_t prefetchAhead = 3;
 constexpr std::size_t slotsAhead = 6;
 
@@ -143,15 +144,18 @@ State* lookUp(std::uint32_t threadId) {
 }
 
 // Taking the posters' vector moves its lock and its cache lines to the owner, and the next
-// post has to fetch them back. Under a steady stream of posts the owner therefore swaps at
-// most once per gathering time, so each swap brings a batch rather than the one message that
-// came since the last; a post that finds the owner idle is taken at once.
+// posts have to fetch them back, which costs more the fewer messages each swap brings. While
+// the swaps bring several messages each (a stream of posts), the owner therefore swaps at most
+// once per gathering time, so each swap brings a batch; a swap that brought one message (a
+// conversation, or a post to an idle owner) is not held back.
 void gather(State& state) {
     long long now = nowNanoseconds();
-    const long long due = state.lastSwap + gatherNanoseconds;
-    while (now < due) {
-        relax();
-        now = nowNanoseconds();
+    if (state.lastSwapCount > 1) {
+        const long long due = state.lastSwap + gatherNanoseconds;
+        while (now < due) {
+            relax();
+            now = nowNanoseconds();
+        }
     }
     state.lastSwap = now;
 }
@@ -170,6 +174,7 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
         state.taken.swap(state.incoming);
         state.pending.store(false, std::memory_order_relaxed);
         state.lock.unlock();
+        state.lastSwapCount = state.taken.size();
         if (state.taken.empty()) {
             return false;
         }

@@ -1,0 +1,71 @@
+#include "samples/intersection/AlignedBox.h"
+
+#include "samples/intersection/Separation.h"
+#include "samples/intersection/Simd.h"
+
+#include <cmath>
+
+namespace quorin::intersection {
+
+using separation::alignedComparisonCount;
+using separation::doubleErrorFactor;
+
+namespace separation {
+
+Margins<alignedComparisonCount> alignedBoxCubeMargins(const AlignedBox& box,
+                                                      const Cube& cube) noexcept {
+    const Vector& minimum = box.minimum;
+    const Vector& maximum = box.maximum;
+    const double e = cube.halfSize;
+    Margins<alignedComparisonCount> margins;
+    for (int i = 0; i < 3; ++i) {
+        const double p = cube.centre[i];
+        const double lower = minimum[i];
+        const double upper = maximum[i];
+        margins.margin[2 * i] = (p - e) - upper;
+        margins.margin[2 * i + 1] = (lower - p) - e;
+        const double bound =
+            doubleErrorFactor * (std::fabs(p) + e + std::fabs(lower) + std::fabs(upper));
+        margins.bound[2 * i] = bound;
+        margins.bound[2 * i + 1] = bound;
+    }
+    return margins;
+}
+
+} // namespace separation
+
+namespace {
+
+constexpr int undecided = -1;
+
+// The first stage: the six comparisons in float vectors with the bound of their rounding (two
+// roundings each). An overflow makes the bound infinite, which leaves the cube undecided.
+int floatVerdict(const AlignedBox& box, const Cube& cube) noexcept {
+    using namespace simd;
+    const Float4 p = loadPadded(&cube.centre.x);       // lane 3: the half size
+    const Float4 lower = loadPadded(&box.minimum.x); // lane 3: maximum.x
+    const Float4 upper = load(box.maximum);
+    const Float4 e = splat(cube.halfSize);
+    const Float4 above = (p - e) - upper;
+    const Float4 below = (lower - p) - e;
+    const Float4 bound = splat(separation::floatErrorFactor) * (abs(p) + e + abs(lower) + abs(upper)) +
+                         splat(separation::floatUnderflowAllowance);
+    if (anyOf3((above > bound) | (below > bound))) {
+        return 0;
+    }
+    return anyOf3(~(above < -bound) | ~(below < -bound)) ? undecided : 1;
+}
+
+} // namespace
+
+bool AlignedBox::intersects(const Cube& cube) const noexcept {
+    const int verdict = floatVerdict(*this, cube);
+    if (verdict != undecided) {
+        return verdict == 1;
+    }
+    return separation::alignedBoxCubeMargins(*this, cube).intersect([&](int comparison) {
+        return separation::separatesExactly(*this, cube, comparison);
+    });
+}
+
+} // namespace quorin::intersection

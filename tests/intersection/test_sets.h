@@ -362,7 +362,7 @@ inline bool plainFloatIntersects(const Box& box, const Cube& cube) {
 
 inline bool plainFloatIntersects(const Box& box, const AlignedBox& aligned) {
     const Vector* u = box.halfAxes;
-    float D[3], W[3];
+    float D[3] = {}, W[3] = {};
     for (int i = 0; i < 3; ++i) {
         const float r = std::fabs(u[0][i]) + std::fabs(u[1][i]) + std::fabs(u[2][i]);
         if (box.centre[i] - r >= aligned.maximum[i] || box.centre[i] + r <= aligned.minimum[i]) {

@@ -68,8 +68,8 @@ void report(benchmark::State& state, std::size_t testsPerIteration, std::size_t 
     benchmark::DoNotOptimize(hits);
     const auto tests = static_cast<double>(state.iterations() * testsPerIteration);
     state.SetItemsProcessed(static_cast<std::int64_t>(tests));
-    state.counters["per_test"] = benchmark::Counter(tests, benchmark::Counter::kIsRate |
-                                                               benchmark::Counter::kInvert);
+    state.counters["per_test"] =
+        benchmark::Counter(tests, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 template <typename First, typename Second, typename Test>

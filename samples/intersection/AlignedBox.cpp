@@ -36,31 +36,39 @@ Margins<alignedComparisonCount> alignedBoxCubeMargins(const AlignedBox& box,
 
 namespace {
 
-constexpr int undecided = -1;
-
-// The first stage: the six comparisons in float vectors with the bound of their rounding (two
+// The first stage: the six comparisons in float vectors, with the bound of their rounding (two
 // roundings each). An overflow makes the bound infinite, which leaves the cube undecided.
-int floatVerdict(const AlignedBox& box, const Cube& cube) noexcept {
+[[gnu::always_inline]] inline separation::FloatMargins<2> floatMargins(const AlignedBox& box,
+                                                                       const Cube& cube) noexcept {
     using namespace simd;
-    const Float4 p = loadPadded(&cube.centre.x);       // lane 3: the half size
+    const Float4 p = loadPadded(&cube.centre.x);     // lane 3: the half size
     const Float4 lower = loadPadded(&box.minimum.x); // lane 3: maximum.x
     const Float4 upper = load(box.maximum);
     const Float4 e = splat(cube.halfSize);
-    const Float4 above = (p - e) - upper;
-    const Float4 below = (lower - p) - e;
-    const Float4 bound = splat(separation::floatErrorFactor) * (abs(p) + e + abs(lower) + abs(upper)) +
-                         splat(separation::floatUnderflowAllowance);
-    if (anyOf3((above > bound) | (below > bound))) {
-        return 0;
-    }
-    return anyOf3(~(above < -bound) | ~(below < -bound)) ? undecided : 1;
+    separation::FloatMargins<2> m;
+    m.usable = true;
+    m.margin[0] = (p - e) - upper;
+    m.margin[1] = (lower - p) - e;
+    m.bound[0] = separation::floatErrorFactor * (abs(p) + e + abs(lower) + abs(upper)) +
+                 separation::floatUnderflowAllowance;
+    m.bound[1] = m.bound[0];
+    m.live[0] = m.live[1] = Mask4{} - 1;
+    return m;
 }
 
 } // namespace
 
+namespace separation {
+
+FloatMargins<2> alignedBoxCubeFloatMargins(const AlignedBox& aligned, const Cube& cube) noexcept {
+    return floatMargins(aligned, cube);
+}
+
+} // namespace separation
+
 bool AlignedBox::intersects(const Cube& cube) const noexcept {
-    const int verdict = floatVerdict(*this, cube);
-    if (verdict != undecided) {
+    const int verdict = floatMargins(*this, cube).decide();
+    if (verdict != separation::undecided) {
         return verdict == 1;
     }
     return separation::alignedBoxCubeMargins(*this, cube).intersect([&](int comparison) {

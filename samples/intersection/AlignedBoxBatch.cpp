@@ -18,8 +18,8 @@ namespace {
 // strict face comparisons p[i] − e > M[i] and p[i] + e < m[i]. The float margin errs by the
 // rounding of the stored centre and half width and four roundings here, well within
 // floatErrorFactor·(|p|∞ + e + scale).
-[[gnu::always_inline]] inline AlignedBoxBatch::Estimate cubeEstimate(const AlignedBoxBatch::Constants& k, float px,
-                                              float py, float pz, float e) noexcept {
+[[gnu::always_inline]] inline AlignedBoxBatch::Estimate
+cubeEstimate(const AlignedBoxBatch::Constants& k, float px, float py, float pz, float e) noexcept {
     float margin = std::fabs(px - k.centre[0]) - k.halfWidth[0];
     margin = std::max(margin, std::fabs(py - k.centre[1]) - k.halfWidth[1]);
     margin = std::max(margin, std::fabs(pz - k.centre[2]) - k.halfWidth[2]);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "quorin/object/Object.h"
 #include "samples/intersection/AlignedBox.h"
 #include "samples/intersection/CubeColumns.h"
-#include "quorin/object/Object.h"
 
 #include <cstdint>
 

@@ -31,8 +31,8 @@ constexpr std::size_t blockSize = 64;
 // Calls block(columns, n, out) for the lanes n to n + blockSize − 1. A short last block goes
 // through zero-padded copies, of which only the real lanes are kept.
 template <std::size_t Columns, typename Block>
-void forEachBlock(const float* const (&columns)[Columns], std::size_t count,
-                  std::uint8_t* results, Block&& block) {
+void forEachBlock(const float* const (&columns)[Columns], std::size_t count, std::uint8_t* results,
+                  Block&& block) {
     std::size_t n = 0;
     for (; n + blockSize <= count; n += blockSize) {
         block(columns, n, results + n);

@@ -8,13 +8,15 @@
 
 namespace quorin::intersection {
 
-using separation::boxAxisCount;
 using separation::BoxAxes;
+using separation::boxAxisCount;
 using separation::doubleErrorFactor;
 
 namespace {
 
-double dot(const double d[3], const Vector& u) noexcept { return d[0] * u.x + d[1] * u.y + d[2] * u.z; }
+double dot(const double d[3], const Vector& u) noexcept {
+    return d[0] * u.x + d[1] * u.y + d[2] * u.z;
+}
 
 // (d × u)[i], which is (u × axis i)·d: the projection of d on an edge-pair axis.
 double crossComponent(const double d[3], const Vector& u, int i) noexcept {
@@ -40,14 +42,8 @@ double edgeWeighted(const double weight[3], const Vector& u, int i) noexcept {
     }
 }
 
-// The first of the test's three stages: every comparison in four-lane float vectors, with
-// the bounds of the float rounding in the same form as in double. It answers 1 (inside),
-// 0 (apart), or `undecided` when a margin lies within its bound or the inputs are so large that
-// a product could overflow; nearly every placement is decided here.
-constexpr int undecided = -1;
-
 // The half-axes as rows (u0, u1, u2) and as columns (x, y and z of u0, u1, u2 in the lanes),
-// and the terms that depend on the box alone.
+// and the terms of the float stage that depend on the box alone.
 struct FloatBox {
     // Lane 3 of the rows holds the float after each half-axis (the next half-axis, then L0).
     [[gnu::always_inline]] explicit FloatBox(const Box& box) noexcept {
@@ -85,6 +81,15 @@ struct FloatBox {
         largestExtent = largestOf3(extent);
     }
 
+    // Every lane of the box's groups is live, except zero edge-pair axes.
+    void setLive(separation::FloatMargins<5>& margins) const noexcept {
+        margins.live[0] = simd::Mask4{} - 1;
+        margins.live[1] = simd::Mask4{} - 1;
+        margins.live[2] = weightX != 0;
+        margins.live[3] = weightY != 0;
+        margins.live[4] = weightZ != 0;
+    }
+
     simd::Float4 ax, ay, az, absX, absY, absZ;
     simd::Float4 extent, norm1, lengths;
     simd::Float4 radiusX, radiusY, radiusZ; // [j]: the box's radius along uj × axis i
@@ -92,70 +97,49 @@ struct FloatBox {
     simd::Float4 largestExtent;             // in every lane
 };
 
-// Decides from the margins of the five groups of comparisons: the world axes, the box axes and
-// the edge-pair axes with the world x, y and z. Zero edge-pair axes are skipped.
-[[gnu::always_inline]] inline int floatVerdict(const simd::Float4 (&margin)[5],
-                                               const simd::Float4 (&bound)[5],
-                                               const FloatBox& f) noexcept {
-    using simd::Mask4;
-    const Mask4 live[5] = {Mask4{} - 1, Mask4{} - 1, f.weightX != 0, f.weightY != 0,
-                           f.weightZ != 0};
-    Mask4 apart{};
-    Mask4 unsure{};
-    for (int g = 0; g < 5; ++g) {
-        apart |= (margin[g] > bound[g]) & live[g];
-        unsure |= ~(margin[g] < -bound[g]) & live[g];
-    }
-    if (simd::anyOf3(apart)) {
-        return 0;
-    }
-    return simd::anyOf3(unsure) ? undecided : 1;
-}
-
-int floatVerdict(const Box& box, const Cube& cube) noexcept {
+// The first of the test's three stages. The float margins take the same form as in double,
+// and their error bounds follow the same argument with every product rounded too (at most six
+// roundings per comparison, against the sixteen of floatErrorFactor). Inputs so large that a
+// product could overflow are left to the double stage.
+[[gnu::always_inline]] inline separation::FloatMargins<5> floatMargins(const Box& box,
+                                                                       const Cube& cube) noexcept {
     using namespace simd;
     const FloatBox f(box);
     const Float4 p = loadPadded(&cube.centre.x); // lane 3: the half size
     const Float4 b = loadPadded(&box.centre.x);  // lane 3: u0.x
     const Float4 halfSize = splat(cube.halfSize);
     const Float4 scale = largestOf3(abs(p) + abs(b)) + halfSize + 2.0f * f.largestExtent;
-    if (!(scale[0] < 0x1p60f)) {
-        return undecided;
-    }
     const Float4 g = separation::floatErrorFactor * scale;
     const Float4 tiny = splat(separation::floatUnderflowAllowance);
     const Float4 d = p - b;
     const Float4 dx = pick<0, 0, 0, 0>(d), dy = pick<1, 1, 1, 1>(d), dz = pick<2, 2, 2, 2>(d);
 
-    const Float4 margin[5] = {
-        abs(d) - (f.extent + halfSize),
-        abs(dx * f.ax + dy * f.ay + dz * f.az) - (f.lengths + halfSize * f.norm1),
-        abs(dy * f.az - dz * f.ay) - (f.radiusX + halfSize * f.weightX),
-        abs(dz * f.ax - dx * f.az) - (f.radiusY + halfSize * f.weightY),
-        abs(dx * f.ay - dy * f.ax) - (f.radiusZ + halfSize * f.weightZ),
-    };
-    const Float4 bound[5] = {
-        g + tiny,
-        g * f.norm1 + splat(separation::floatErrorFactor) * f.lengths + tiny,
-        g * f.weightX + tiny,
-        g * f.weightY + tiny,
-        g * f.weightZ + tiny,
-    };
-    return floatVerdict(margin, bound, f);
+    separation::FloatMargins<5> m;
+    m.usable = scale[0] < 0x1p60f;
+    m.margin[0] = abs(d) - (f.extent + halfSize);
+    m.margin[1] = abs(dx * f.ax + dy * f.ay + dz * f.az) - (f.lengths + halfSize * f.norm1);
+    m.margin[2] = abs(dy * f.az - dz * f.ay) - (f.radiusX + halfSize * f.weightX);
+    m.margin[3] = abs(dz * f.ax - dx * f.az) - (f.radiusY + halfSize * f.weightY);
+    m.margin[4] = abs(dx * f.ay - dy * f.ax) - (f.radiusZ + halfSize * f.weightZ);
+    m.bound[0] = g + tiny;
+    m.bound[1] = g * f.norm1 + separation::floatErrorFactor * f.lengths + tiny;
+    m.bound[2] = g * f.weightX + tiny;
+    m.bound[3] = g * f.weightY + tiny;
+    m.bound[4] = g * f.weightZ + tiny;
+    f.setLive(m);
+    return m;
 }
 
 // In doubled units: D = (m + M) − 2b and W = M − m.
-int floatVerdict(const Box& box, const AlignedBox& aligned) noexcept {
+[[gnu::always_inline]] inline separation::FloatMargins<5>
+floatMargins(const Box& box, const AlignedBox& aligned) noexcept {
     using namespace simd;
     const FloatBox f(box);
     const Float4 lower = loadPadded(&aligned.minimum.x); // lane 3: maximum.x
-    const Float4 upper = load(aligned.maximum);           // the last field: no padding to read
+    const Float4 upper = load(aligned.maximum);          // the last field: no padding to read
     const Float4 b = loadPadded(&box.centre.x);
     const Float4 scale =
         2.0f * largestOf3(abs(lower) + abs(upper) + 2.0f * abs(b)) + 4.0f * f.largestExtent;
-    if (!(scale[0] < 0x1p60f)) {
-        return undecided;
-    }
     const Float4 g = separation::floatErrorFactor * scale;
     const Float4 tiny = splat(separation::floatUnderflowAllowance);
     const Float4 d = (lower + upper) - 2.0f * b;
@@ -163,22 +147,21 @@ int floatVerdict(const Box& box, const AlignedBox& aligned) noexcept {
     const Float4 dx = pick<0, 0, 0, 0>(d), dy = pick<1, 1, 1, 1>(d), dz = pick<2, 2, 2, 2>(d);
     const Float4 wx = pick<0, 0, 0, 0>(w), wy = pick<1, 1, 1, 1>(w), wz = pick<2, 2, 2, 2>(w);
 
-    const Float4 margin[5] = {
-        abs(d) - (2.0f * f.extent + w),
-        abs(dx * f.ax + dy * f.ay + dz * f.az) -
-            (2.0f * f.lengths + (wx * f.absX + wy * f.absY + wz * f.absZ)),
-        abs(dy * f.az - dz * f.ay) - (2.0f * f.radiusX + (wy * f.absZ + wz * f.absY)),
-        abs(dz * f.ax - dx * f.az) - (2.0f * f.radiusY + (wx * f.absZ + wz * f.absX)),
-        abs(dx * f.ay - dy * f.ax) - (2.0f * f.radiusZ + (wx * f.absY + wy * f.absX)),
-    };
-    const Float4 bound[5] = {
-        g + tiny,
-        g * f.norm1 + splat(2.0f * separation::floatErrorFactor) * f.lengths + tiny,
-        g * f.weightX + tiny,
-        g * f.weightY + tiny,
-        g * f.weightZ + tiny,
-    };
-    return floatVerdict(margin, bound, f);
+    separation::FloatMargins<5> m;
+    m.usable = scale[0] < 0x1p60f;
+    m.margin[0] = abs(d) - (2.0f * f.extent + w);
+    m.margin[1] = abs(dx * f.ax + dy * f.ay + dz * f.az) -
+                  (2.0f * f.lengths + (wx * f.absX + wy * f.absY + wz * f.absZ));
+    m.margin[2] = abs(dy * f.az - dz * f.ay) - (2.0f * f.radiusX + (wy * f.absZ + wz * f.absY));
+    m.margin[3] = abs(dz * f.ax - dx * f.az) - (2.0f * f.radiusY + (wx * f.absZ + wz * f.absX));
+    m.margin[4] = abs(dx * f.ay - dy * f.ax) - (2.0f * f.radiusZ + (wx * f.absY + wy * f.absX));
+    m.bound[0] = g + tiny;
+    m.bound[1] = g * f.norm1 + (2.0f * separation::floatErrorFactor) * f.lengths + tiny;
+    m.bound[2] = g * f.weightX + tiny;
+    m.bound[3] = g * f.weightY + tiny;
+    m.bound[4] = g * f.weightZ + tiny;
+    f.setLive(m);
+    return m;
 }
 
 } // namespace
@@ -187,9 +170,9 @@ Box::Box(const Vector& centre, const Vector& u0, const Vector& u1, const Vector&
     : centre(centre), halfAxes{u0, u1, u2} {
     for (int j = 0; j < 3; ++j) {
         const Vector& u = halfAxes[j];
-        halfAxisLengthsSquared[j] = static_cast<float>(static_cast<double>(u.x) * u.x +
-                                                       static_cast<double>(u.y) * u.y +
-                                                       static_cast<double>(u.z) * u.z);
+        halfAxisLengthsSquared[j] =
+            static_cast<float>(static_cast<double>(u.x) * u.x + static_cast<double>(u.y) * u.y +
+                               static_cast<double>(u.z) * u.z);
     }
 }
 
@@ -210,7 +193,7 @@ Margins<boxAxisCount> boxCubeMargins(const Box& box, const Cube& cube) noexcept 
     for (int i = 0; i < 3; ++i) {
         d[i] = static_cast<double>(cube.centre[i]) - centre[i];
         offsets = std::max(offsets, std::fabs(static_cast<double>(cube.centre[i])) +
-                                         std::fabs(static_cast<double>(centre[i])));
+                                        std::fabs(static_cast<double>(centre[i])));
     }
     const double scale = doubleErrorFactor * (offsets + e + 2.0 * axes.largestExtent);
 
@@ -228,8 +211,8 @@ Margins<boxAxisCount> boxCubeMargins(const Box& box, const Cube& cube) noexcept 
         for (int i = 0; i < 3; ++i) {
             const int k = 6 + 3 * j + i;
             const double weight = axes.edgeNorm1[j][i];
-            const double margin = std::fabs(crossComponent(d, halfAxes[j], i)) -
-                                  (axes.edgeRadius[j][i] + e * weight);
+            const double margin =
+                std::fabs(crossComponent(d, halfAxes[j], i)) - (axes.edgeRadius[j][i] + e * weight);
             // A zero axis is skipped: it would report every pair as separated.
             margins.margin[k] = weight > 0.0 ? margin : -1.0;
             margins.bound[k] = scale * weight;
@@ -273,8 +256,7 @@ Margins<boxAxisCount> boxAlignedBoxMargins(const Box& box, const AlignedBox& ali
         for (int i = 0; i < 3; ++i) {
             const int k = 6 + 3 * j + i;
             const double weight = axes.edgeNorm1[j][i];
-            const double reach =
-                2.0 * axes.edgeRadius[j][i] + edgeWeighted(width, halfAxes[j], i);
+            const double reach = 2.0 * axes.edgeRadius[j][i] + edgeWeighted(width, halfAxes[j], i);
             const double margin = std::fabs(crossComponent(offset, halfAxes[j], i)) - reach;
             margins.margin[k] = weight > 0.0 ? margin : -1.0;
             margins.bound[k] = scale * weight;
@@ -283,24 +265,36 @@ Margins<boxAxisCount> boxAlignedBoxMargins(const Box& box, const AlignedBox& ali
     return margins;
 }
 
+FloatMargins<5> boxCubeFloatMargins(const Box& box, const Cube& cube) noexcept {
+    return floatMargins(box, cube);
+}
+
+FloatMargins<5> boxAlignedBoxFloatMargins(const Box& box, const AlignedBox& aligned) noexcept {
+    return floatMargins(box, aligned);
+}
+
 } // namespace separation
 
+// Three stages: float vectors, then double, then exact arithmetic, each taking only what the
+// one before could not decide.
 bool Box::intersects(const Cube& cube) const noexcept {
-    const int verdict = floatVerdict(*this, cube);
-    if (verdict != undecided) {
+    const int verdict = floatMargins(*this, cube).decide();
+    if (verdict != separation::undecided) {
         return verdict == 1;
     }
-    return separation::boxCubeMargins(*this, cube).intersect(
-        [&](int axis) { return separation::separatesExactly(*this, cube, axis); });
+    return separation::boxCubeMargins(*this, cube).intersect([&](int axis) {
+        return separation::separatesExactly(*this, cube, axis);
+    });
 }
 
 bool Box::intersects(const AlignedBox& aligned) const noexcept {
-    const int verdict = floatVerdict(*this, aligned);
-    if (verdict != undecided) {
+    const int verdict = floatMargins(*this, aligned).decide();
+    if (verdict != separation::undecided) {
         return verdict == 1;
     }
-    return separation::boxAlignedBoxMargins(*this, aligned).intersect(
-        [&](int axis) { return separation::separatesExactly(*this, aligned, axis); });
+    return separation::boxAlignedBoxMargins(*this, aligned).intersect([&](int axis) {
+        return separation::separatesExactly(*this, aligned, axis);
+    });
 }
 
 } // namespace quorin::intersection

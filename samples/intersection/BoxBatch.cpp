@@ -21,8 +21,8 @@ using batch::verdict;
 // Against the exact margin on the exact axes, the float margin errs by the rounding of the
 // stored direction, offset and radius and by at most six roundings here; floatErrorFactor
 // times (|p|∞ + e + scale) covers all of them twice over.
-[[gnu::always_inline]] inline BoxBatch::Estimate cubeEstimate(const BoxBatch::Constants& k, float px, float py,
-                                       float pz, float e) noexcept {
+[[gnu::always_inline]] inline BoxBatch::Estimate
+cubeEstimate(const BoxBatch::Constants& k, float px, float py, float pz, float e) noexcept {
     float margin = std::fabs(px - k.centre[0]) - k.extent[0];
     margin = std::max(margin, std::fabs(py - k.centre[1]) - k.extent[1]);
     margin = std::max(margin, std::fabs(pz - k.centre[2]) - k.extent[2]);
@@ -38,9 +38,10 @@ using batch::verdict;
 
 // In doubled units, from s = m + M and w = M − m; the bound is floatErrorFactor times
 // (|s|∞ + |w|∞ + scale), scale being doubled too.
-[[gnu::always_inline]] inline BoxBatch::Estimate alignedEstimate(const BoxBatch::Constants& k, float minX, float minY,
-                                          float minZ, float maxX, float maxY,
-                                          float maxZ) noexcept {
+[[gnu::always_inline]] inline BoxBatch::Estimate alignedEstimate(const BoxBatch::Constants& k,
+                                                                 float minX, float minY, float minZ,
+                                                                 float maxX, float maxY,
+                                                                 float maxZ) noexcept {
     const float sx = minX + maxX, sy = minY + maxY, sz = minZ + maxZ;
     const float wx = maxX - minX, wy = maxY - minY, wz = maxZ - minZ;
     float margin = std::fabs(sx - k.centre[0]) - (k.extent[0] + wx);
@@ -128,9 +129,8 @@ BoxBatch::Estimate BoxBatch::estimate(const Cube& cube) const noexcept {
 }
 
 BoxBatch::Estimate BoxBatch::estimate(const AlignedBox& aligned) const noexcept {
-    return alignedEstimate(forAlignedBoxes, aligned.minimum.x, aligned.minimum.y,
-                           aligned.minimum.z, aligned.maximum.x, aligned.maximum.y,
-                           aligned.maximum.z);
+    return alignedEstimate(forAlignedBoxes, aligned.minimum.x, aligned.minimum.y, aligned.minimum.z,
+                           aligned.maximum.x, aligned.maximum.y, aligned.maximum.z);
 }
 
 void BoxBatch::intersects(const CubeColumns& cubes, std::uint8_t* results) const noexcept {
@@ -144,17 +144,17 @@ void BoxBatch::intersects(const CubeColumns& cubes, std::uint8_t* results) const
     // A local copy: nothing the loop stores can alias it, so it stays in registers.
     const Constants k = forCubes;
     const float* const columns[4] = {cubes.x, cubes.y, cubes.z, cubes.halfSize};
-    forEachBlock(columns, count, results, [&](const float* const* in, std::size_t n,
-                                              std::uint8_t* __restrict out) {
-        const float* __restrict x = in[0] + n;
-        const float* __restrict y = in[1] + n;
-        const float* __restrict z = in[2] + n;
-        const float* __restrict e = in[3] + n;
-        for (std::size_t l = 0; l < batch::blockSize; ++l) {
-            const Estimate estimate = cubeEstimate(k, x[l], y[l], z[l], e[l]);
-            out[l] = verdict(estimate.margin, estimate.bound);
-        }
-    });
+    forEachBlock(columns, count, results,
+                 [&](const float* const* in, std::size_t n, std::uint8_t* __restrict out) {
+                     const float* __restrict x = in[0] + n;
+                     const float* __restrict y = in[1] + n;
+                     const float* __restrict z = in[2] + n;
+                     const float* __restrict e = in[3] + n;
+                     for (std::size_t l = 0; l < batch::blockSize; ++l) {
+                         const Estimate estimate = cubeEstimate(k, x[l], y[l], z[l], e[l]);
+                         out[l] = verdict(estimate.margin, estimate.bound);
+                     }
+                 });
     decideAgain(results, count, [&](std::size_t n) { return box.intersects(cubes.at(n)); });
 }
 
@@ -169,20 +169,20 @@ void BoxBatch::intersects(const AlignedBoxColumns& boxes, std::uint8_t* results)
     const Constants k = forAlignedBoxes;
     const float* const columns[6] = {boxes.minimumX, boxes.minimumY, boxes.minimumZ,
                                      boxes.maximumX, boxes.maximumY, boxes.maximumZ};
-    forEachBlock(columns, count, results, [&](const float* const* in, std::size_t n,
-                                              std::uint8_t* __restrict out) {
-        const float* __restrict minX = in[0] + n;
-        const float* __restrict minY = in[1] + n;
-        const float* __restrict minZ = in[2] + n;
-        const float* __restrict maxX = in[3] + n;
-        const float* __restrict maxY = in[4] + n;
-        const float* __restrict maxZ = in[5] + n;
-        for (std::size_t l = 0; l < batch::blockSize; ++l) {
-            const Estimate estimate =
-                alignedEstimate(k, minX[l], minY[l], minZ[l], maxX[l], maxY[l], maxZ[l]);
-            out[l] = verdict(estimate.margin, estimate.bound);
-        }
-    });
+    forEachBlock(columns, count, results,
+                 [&](const float* const* in, std::size_t n, std::uint8_t* __restrict out) {
+                     const float* __restrict minX = in[0] + n;
+                     const float* __restrict minY = in[1] + n;
+                     const float* __restrict minZ = in[2] + n;
+                     const float* __restrict maxX = in[3] + n;
+                     const float* __restrict maxY = in[4] + n;
+                     const float* __restrict maxZ = in[5] + n;
+                     for (std::size_t l = 0; l < batch::blockSize; ++l) {
+                         const Estimate estimate = alignedEstimate(k, minX[l], minY[l], minZ[l],
+                                                                   maxX[l], maxY[l], maxZ[l]);
+                         out[l] = verdict(estimate.margin, estimate.bound);
+                     }
+                 });
     decideAgain(results, count, [&](std::size_t n) { return box.intersects(boxes.at(n)); });
 }
 

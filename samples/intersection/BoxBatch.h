@@ -1,9 +1,9 @@
 #pragma once
 
+#include "quorin/object/Object.h"
 #include "samples/intersection/AlignedBoxColumns.h"
 #include "samples/intersection/Box.h"
 #include "samples/intersection/CubeColumns.h"
-#include "quorin/object/Object.h"
 
 #include <cstdint>
 

@@ -28,8 +28,7 @@ public:
         for (int i = 0; i < size; ++i) {
             const double sum = carry + components[i];
             const double virtualTerm = sum - carry;
-            const double error =
-                (carry - (sum - virtualTerm)) + (components[i] - virtualTerm);
+            const double error = (carry - (sum - virtualTerm)) + (components[i] - virtualTerm);
             if (error != 0.0) {
                 components[kept++] = error;
             }

@@ -30,7 +30,9 @@ void rotation(double angle, double ax, double ay, double az, Matrix out) {
     out[2][2] = c + t * az * az;
 }
 
-double radians(float degrees) { return degrees * (std::numbers::pi / 180.0); }
+double radians(float degrees) {
+    return degrees * (std::numbers::pi / 180.0);
+}
 
 } // namespace
 
@@ -86,9 +88,9 @@ void RandomObjects::randomBox() {
     Vector halfAxes[3];
     for (int j = 0; j < 3; ++j) {
         const double extent = sizes.sample();
-        halfAxes[j] = Vector{static_cast<float>(extent * m[0][j]),
-                             static_cast<float>(extent * m[1][j]),
-                             static_cast<float>(extent * m[2][j])};
+        halfAxes[j] =
+            Vector{static_cast<float>(extent * m[0][j]), static_cast<float>(extent * m[1][j]),
+                   static_cast<float>(extent * m[2][j])};
     }
     box = Box(centre, halfAxes[0], halfAxes[1], halfAxes[2]);
     report();
@@ -115,14 +117,24 @@ void RandomObjects::report() {
     }
 }
 
-RandomObjects& randomObjects() noexcept { return objects; }
+RandomObjects& randomObjects() noexcept {
+    return objects;
+}
 
-void randomCube() { objects.randomCube(); }
+void randomCube() {
+    objects.randomCube();
+}
 
-void randomAlignedBox() { objects.randomAlignedBox(); }
+void randomAlignedBox() {
+    objects.randomAlignedBox();
+}
 
-void randomBox() { objects.randomBox(); }
+void randomBox() {
+    objects.randomBox();
+}
 
-void report() { objects.report(); }
+void report() {
+    objects.report();
+}
 
 } // namespace quorin::intersection

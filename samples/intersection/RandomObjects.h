@@ -1,12 +1,12 @@
 #pragma once
 
+#include "quorin/object/Object.h"
+#include "quorin/types/String.h"
 #include "samples/intersection/AlignedBox.h"
 #include "samples/intersection/Box.h"
 #include "samples/intersection/Cube.h"
 #include "samples/intersection/Label.h"
 #include "samples/intersection/Uniform.h"
-#include "quorin/object/Object.h"
-#include "quorin/types/String.h"
 
 namespace quorin::intersection {
 

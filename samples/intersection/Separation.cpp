@@ -52,7 +52,9 @@ Expansion alignedDoubledRadius(const Vector& a, const AlignedBox& aligned) {
     return radius;
 }
 
-bool isZero(const Vector& a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }
+bool isZero(const Vector& a) {
+    return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f;
+}
 
 // The direction of a box's box or edge-pair axis.
 Vector axisDirection(const Box& box, int axis) {

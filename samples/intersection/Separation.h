@@ -13,6 +13,7 @@
 #include "samples/intersection/AlignedBox.h"
 #include "samples/intersection/Box.h"
 #include "samples/intersection/Cube.h"
+#include "samples/intersection/Simd.h"
 
 #include <cmath>
 
@@ -122,6 +123,42 @@ struct Margins {
         return true;
     }
 };
+
+// The first stage of every scalar test: its margins in four-lane float vectors, grouped so
+// that the lanes of a group are three comparisons of one kind, each with the bound of its float
+// rounding. For a box the groups are the world axes (lane i), the box axes (lane j) and then,
+// for i = 0, 1, 2, the edge-pair axes uj × (world axis i) (lane j); for an aligned box against a
+// cube, the comparisons with the upper faces and then the lower faces (lane i).
+constexpr int undecided = -1;
+
+template <int Groups>
+struct FloatMargins {
+    bool usable; // false when a product of the inputs could overflow a float
+    simd::Float4 margin[Groups];
+    simd::Float4 bound[Groups];
+    simd::Mask4 live[Groups]; // the lanes of axes that are not skipped
+
+    // 1 (intersecting), 0 (apart), or `undecided` when some margin lies within its bound.
+    [[gnu::always_inline]] int decide() const noexcept {
+        if (!usable) {
+            return undecided;
+        }
+        simd::Mask4 apart{};
+        simd::Mask4 unsure{};
+        for (int g = 0; g < Groups; ++g) {
+            apart |= (margin[g] > bound[g]) & live[g];
+            unsure |= ~(margin[g] < -bound[g]) & live[g];
+        }
+        if (simd::anyOf3(apart)) {
+            return 0;
+        }
+        return simd::anyOf3(unsure) ? undecided : 1;
+    }
+};
+
+FloatMargins<5> boxCubeFloatMargins(const Box& box, const Cube& cube) noexcept;
+FloatMargins<5> boxAlignedBoxFloatMargins(const Box& box, const AlignedBox& aligned) noexcept;
+FloatMargins<2> alignedBoxCubeFloatMargins(const AlignedBox& aligned, const Cube& cube) noexcept;
 
 // The margins of every comparison of a test, evaluated in double, with their error bounds.
 // A skipped zero edge-pair axis gets the margin -1 and the bound 0.

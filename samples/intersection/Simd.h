@@ -14,7 +14,9 @@ namespace quorin::intersection::simd {
 using Float4 = float __attribute__((vector_size(16)));
 using Mask4 = std::int32_t __attribute__((vector_size(16)));
 
-inline Float4 load(const Vector& v) noexcept { return Float4{v.x, v.y, v.z, 0.0f}; }
+inline Float4 load(const Vector& v) noexcept {
+    return Float4{v.x, v.y, v.z, 0.0f};
+}
 
 // The vector's three floats and whatever float follows them in memory: one unaligned load.
 // The caller must own the four floats and must not let lane 3 decide anything.
@@ -24,7 +26,9 @@ inline Float4 loadPadded(const float* first) noexcept {
     return v;
 }
 
-inline Float4 splat(float x) noexcept { return Float4{x, x, x, x}; }
+inline Float4 splat(float x) noexcept {
+    return Float4{x, x, x, x};
+}
 
 inline Float4 abs(Float4 v) noexcept {
     return reinterpret_cast<Float4>(reinterpret_cast<Mask4>(v) & 0x7FFFFFFF);
@@ -54,8 +58,8 @@ inline Float4 max(Float4 a, Float4 b) noexcept {
 
 // The largest of lanes 0 to 2, in every lane.
 inline Float4 largestOf3(Float4 v) noexcept {
-    const Float4 pairs = max(v, pick<1, 2, 0, 3>(v));
-    return pick<0, 0, 0, 0>(max(pairs, pick<2, 0, 1, 3>(v)));
+    const float ab = v[0] > v[1] ? v[0] : v[1];
+    return splat(ab > v[2] ? ab : v[2]);
 }
 
 inline bool anyOf3(Mask4 m) noexcept {

@@ -5,6 +5,7 @@
 // an axis exactly or nearly parallel to a world axis).
 #include "samples/intersection/AlignedBoxBatch.h"
 #include "samples/intersection/BoxBatch.h"
+#include "samples/intersection/Separation.h"
 #include "tests/intersection/oracle.h"
 #include "tests/intersection/test_sets.h"
 
@@ -88,48 +89,114 @@ struct AlignedBoxTable {
     }
 };
 
-// One box against many cubes: the scalar test and the batch against the exact answer.
+// |value − exact| ≤ bound, exactly.
+::testing::AssertionResult within(double value, double bound, const Rational& exact) {
+    if (abs(Rational(value) - exact) <= Rational(bound)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "rounded margin " << value << " is " << static_cast<double>(Rational(value) - exact)
+           << " from the exact one, beyond its bound " << bound;
+}
+
+// The filters are sound when every rounded margin lies within its bound of the exact margin:
+// the double margins, the float margins of the first stage (group g, lane l is the axis
+// axisOf(g, l)), and the batch's largest margin over the axes each divided by its 1-norm (or
+// not divided, for the aligned box against a cube).
+template <int N, int Groups, typename AxisOf>
+void expectSoundBounds(const Margins<N>& exact, const separation::Margins<N>& doubles,
+                       const separation::FloatMargins<Groups>& floats, AxisOf&& axisOf,
+                       float batchMargin, float batchBound, const std::string& pair) {
+    for (int k = 0; k < N; ++k) {
+        if (exact.margin[k]) {
+            EXPECT_TRUE(within(doubles.margin[k], doubles.bound[k], *exact.margin[k]))
+                << "double, axis " << k << ", " << pair;
+        }
+    }
+    if (floats.usable) {
+        for (int g = 0; g < Groups; ++g) {
+            for (int lane = 0; lane < 3; ++lane) {
+                const int k = axisOf(g, lane);
+                if (exact.margin[k]) {
+                    EXPECT_TRUE(floats.live[g][lane] != 0) << pair;
+                    EXPECT_TRUE(
+                        within(floats.margin[g][lane], floats.bound[g][lane], *exact.margin[k]))
+                        << "float, axis " << k << ", " << pair;
+                }
+            }
+        }
+    }
+    const Rational largest = exact.strict ? exact.largest() : exact.largestNormalised();
+    EXPECT_TRUE(within(batchMargin, batchBound, largest)) << "batch, " << pair;
+}
+
+int boxAxisOf(int group, int lane) {
+    return group == 0 ? lane : group == 1 ? 3 + lane : 6 + 3 * lane + (group - 2);
+}
+
+int alignedComparisonOf(int group, int lane) {
+    return 2 * lane + group;
+}
+
+// One box against many cubes: the scalar test and the batch against the exact answer, and
+// every filter's bounds against the exact margins.
 void checkBoxCubes(const Box& box, const std::vector<Cube>& cubes, Tally& tally) {
     const CubeTable table(cubes);
     std::vector<std::uint8_t> batch(cubes.size(), 9);
-    BoxBatch(box).intersects(table.columns(), batch.data());
+    const BoxBatch prepared(box);
+    prepared.intersects(table.columns(), batch.data());
     for (std::size_t n = 0; n < cubes.size(); ++n) {
-        const Verdict exact = exactBoxCube(box, cubes[n]);
-        ASSERT_EQ(box.intersects(cubes[n]), exact.intersects)
-            << describe(box) << " " << describe(cubes[n]);
-        ASSERT_EQ(batch[n], exact.intersects ? 1 : 0) << describe(box) << " " << describe(cubes[n]);
+        const std::string pair = describe(box) + " " + describe(cubes[n]);
+        const auto exact = exactMargins(box, cubes[n]);
+        ASSERT_EQ(box.intersects(cubes[n]), exact.intersects()) << pair;
+        ASSERT_EQ(batch[n], exact.intersects() ? 1 : 0) << pair;
+        const BoxBatch::Estimate estimate = prepared.estimate(cubes[n]);
+        expectSoundBounds(exact, separation::boxCubeMargins(box, cubes[n]),
+                          separation::boxCubeFloatMargins(box, cubes[n]), boxAxisOf,
+                          estimate.margin, estimate.bound, pair);
         ++tally.pairs;
-        tally.touching += exact.touching;
-        tally.floatWrong += plainFloatIntersects(box, cubes[n]) != exact.intersects;
+        tally.touching += exact.touching();
+        tally.floatWrong += plainFloatIntersects(box, cubes[n]) != exact.intersects();
     }
 }
 
 void checkBoxAlignedBoxes(const Box& box, const std::vector<AlignedBox>& boxes, Tally& tally) {
     const AlignedBoxTable table(boxes);
     std::vector<std::uint8_t> batch(boxes.size(), 9);
-    BoxBatch(box).intersects(table.columns(), batch.data());
+    const BoxBatch prepared(box);
+    prepared.intersects(table.columns(), batch.data());
     for (std::size_t n = 0; n < boxes.size(); ++n) {
-        const Verdict exact = exactBoxAlignedBox(box, boxes[n]);
-        ASSERT_EQ(box.intersects(boxes[n]), exact.intersects)
-            << describe(box) << " " << describe(boxes[n]);
-        ASSERT_EQ(batch[n], exact.intersects ? 1 : 0) << describe(box) << " " << describe(boxes[n]);
+        const std::string pair = describe(box) + " " + describe(boxes[n]);
+        const auto exact = exactMargins(box, boxes[n]);
+        ASSERT_EQ(box.intersects(boxes[n]), exact.intersects()) << pair;
+        ASSERT_EQ(batch[n], exact.intersects() ? 1 : 0) << pair;
+        const BoxBatch::Estimate estimate = prepared.estimate(boxes[n]);
+        expectSoundBounds(exact, separation::boxAlignedBoxMargins(box, boxes[n]),
+                          separation::boxAlignedBoxFloatMargins(box, boxes[n]), boxAxisOf,
+                          estimate.margin, estimate.bound, pair);
         ++tally.pairs;
-        tally.touching += exact.touching;
+        tally.touching += exact.touching();
+        tally.floatWrong += plainFloatIntersects(box, boxes[n]) != exact.intersects();
     }
 }
 
 void checkAlignedBoxCubes(const AlignedBox& aligned, const std::vector<Cube>& cubes, Tally& tally) {
     const CubeTable table(cubes);
     std::vector<std::uint8_t> batch(cubes.size(), 9);
-    AlignedBoxBatch(aligned).intersects(table.columns(), batch.data());
+    const AlignedBoxBatch prepared(aligned);
+    prepared.intersects(table.columns(), batch.data());
     for (std::size_t n = 0; n < cubes.size(); ++n) {
-        const Verdict exact = exactAlignedBoxCube(aligned, cubes[n]);
-        ASSERT_EQ(aligned.intersects(cubes[n]), exact.intersects)
-            << describe(aligned) << " " << describe(cubes[n]);
-        ASSERT_EQ(batch[n], exact.intersects ? 1 : 0)
-            << describe(aligned) << " " << describe(cubes[n]);
+        const std::string pair = describe(aligned) + " " + describe(cubes[n]);
+        const auto exact = exactMargins(aligned, cubes[n]);
+        ASSERT_EQ(aligned.intersects(cubes[n]), exact.intersects()) << pair;
+        ASSERT_EQ(batch[n], exact.intersects() ? 1 : 0) << pair;
+        const AlignedBoxBatch::Estimate estimate = prepared.estimate(cubes[n]);
+        expectSoundBounds(exact, separation::alignedBoxCubeMargins(aligned, cubes[n]),
+                          separation::alignedBoxCubeFloatMargins(aligned, cubes[n]),
+                          alignedComparisonOf, estimate.margin, estimate.bound, pair);
         ++tally.pairs;
-        tally.touching += exact.touching;
+        tally.touching += exact.touching();
+        tally.floatWrong += plainFloatIntersects(aligned, cubes[n]) != exact.intersects();
     }
 }
 
@@ -249,7 +316,9 @@ void exactTouches(std::uint64_t seed, bool nudge, Check&& check) {
 }
 
 // Both solids of a pair move by the same integer offset, which keeps every margin.
-Vector shifted(const Vector& v, const Vector& by) { return Vector{v.x - by.x, v.y - by.y, v.z - by.z}; }
+Vector shifted(const Vector& v, const Vector& by) {
+    return Vector{v.x - by.x, v.y - by.y, v.z - by.z};
+}
 
 // Components replaced by ±2^-k, k from 20 to 80: at least one, each of the others with even
 // odds. Tiny parts of two coordinates round apart in a double sum, which is where a filter

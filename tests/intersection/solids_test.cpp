@@ -97,8 +97,7 @@ TEST(IntersectionTest, EdgePairAxisIsTheOnlySeparatingAxis) {
     }
     const int u2CrossZ = 6 + 3 * 2 + 2;
     for (int axis = 6; axis < separation::boxAxisCount; ++axis) {
-        EXPECT_EQ(separation::separatesExactly(pythagorean, cube, axis), axis == u2CrossZ)
-            << axis;
+        EXPECT_EQ(separation::separatesExactly(pythagorean, cube, axis), axis == u2CrossZ) << axis;
     }
     EXPECT_EQ(separation::edgeAxis(pythagorean.halfAxes[2], 2), (Vector{-2, -2, 0}));
 }

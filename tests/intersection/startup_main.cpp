@@ -1,7 +1,7 @@
 // Checks that the program's random ranges exist before the objects of later start-up steps,
 // and that the program-wide placements run on them.
-#include "samples/intersection/RandomObjects.h"
 #include "quorin/object/Startup.h"
+#include "samples/intersection/RandomObjects.h"
 
 #include <cmath>
 #include <cstdio>

@@ -93,10 +93,10 @@ inline Box boxFromColumns(const Vector& centre, const Matrix m, const double ext
 
 // Kinds of box orientation in the hard sets.
 enum class Orientation {
-    Any,             // uniformly random
-    AxisParallel,    // one half-axis exactly parallel to a world axis
-    NearlyParallel,  // one half-axis turned 1e-6 degrees away from a world axis
-    AllParallel,     // every half-axis along a world axis
+    Any,            // uniformly random
+    AxisParallel,   // one half-axis exactly parallel to a world axis
+    NearlyParallel, // one half-axis turned 1e-6 degrees away from a world axis
+    AllParallel,    // every half-axis along a world axis
 };
 
 inline Box randomBox(Rng& rng, Orientation orientation) {
@@ -117,8 +117,8 @@ inline Box randomBox(Rng& rng, Orientation orientation) {
                           rng.range(-1, 1) + 1e-3, tilt);
             for (int i = 0; i < 3; ++i) {
                 for (int j = 0; j < 3; ++j) {
-                    turned[i][j] = tilt[i][0] * m[0][j] + tilt[i][1] * m[1][j] +
-                                   tilt[i][2] * m[2][j];
+                    turned[i][j] =
+                        tilt[i][0] * m[0][j] + tilt[i][1] * m[1][j] + tilt[i][2] * m[2][j];
                 }
             }
             std::copy(&turned[0][0], &turned[0][0] + 9, &m[0][0]);
@@ -314,13 +314,6 @@ inline AlignedBox integerAlignedBox(Rng& rng, int range) {
     return aligned;
 }
 
-// Moves one coordinate of a touching pair by a tiny amount, far below the resolution of
-// the other values, so that the margin is non-zero but lost in any rounded sum.
-inline float nudged(Rng& rng, float value) {
-    const float tiny = std::ldexp(1.0f, -rng.integer(30, 120)) * (rng.coin() ? 1.0f : -1.0f);
-    return value + tiny == value ? (value == 0.0f ? tiny : value) : value + tiny;
-}
-
 // The box-against-cube test as a plain float evaluation of the same axes gives it (zero axes
 // skipped too): what the hard sets are meant to defeat, and a baseline for the benchmarks.
 inline bool plainFloatIntersects(const Box& box, const Cube& cube) {
@@ -342,8 +335,7 @@ inline bool plainFloatIntersects(const Box& box, const Cube& cube) {
         }
     }
     for (int j = 0; j < 3; ++j) {
-        const Vector axes[3] = {
-            {0, u[j].z, -u[j].y}, {-u[j].z, 0, u[j].x}, {u[j].y, -u[j].x, 0}};
+        const Vector axes[3] = {{0, u[j].z, -u[j].y}, {-u[j].z, 0, u[j].x}, {u[j].y, -u[j].x, 0}};
         for (const Vector& a : axes) {
             if (a.x == 0 && a.y == 0 && a.z == 0) {
                 continue;
@@ -381,8 +373,7 @@ inline bool plainFloatIntersects(const Box& box, const AlignedBox& aligned) {
         }
     }
     for (int j = 0; j < 3; ++j) {
-        const Vector axes[3] = {
-            {0, u[j].z, -u[j].y}, {-u[j].z, 0, u[j].x}, {u[j].y, -u[j].x, 0}};
+        const Vector axes[3] = {{0, u[j].z, -u[j].y}, {-u[j].z, 0, u[j].x}, {u[j].y, -u[j].x, 0}};
         for (const Vector& a : axes) {
             if (a.x == 0 && a.y == 0 && a.z == 0) {
                 continue;

@@ -7,33 +7,6 @@
 
 namespace quorin::intersection {
 
-using separation::alignedComparisonCount;
-using separation::doubleErrorFactor;
-
-namespace separation {
-
-Margins<alignedComparisonCount> alignedBoxCubeMargins(const AlignedBox& box,
-                                                      const Cube& cube) noexcept {
-    const Vector& minimum = box.minimum;
-    const Vector& maximum = box.maximum;
-    const double e = cube.halfSize;
-    Margins<alignedComparisonCount> margins;
-    for (int i = 0; i < 3; ++i) {
-        const double p = cube.centre[i];
-        const double lower = minimum[i];
-        const double upper = maximum[i];
-        margins.margin[2 * i] = (p - e) - upper;
-        margins.margin[2 * i + 1] = (lower - p) - e;
-        const double bound =
-            doubleErrorFactor * (std::fabs(p) + e + std::fabs(lower) + std::fabs(upper));
-        margins.bound[2 * i] = bound;
-        margins.bound[2 * i + 1] = bound;
-    }
-    return margins;
-}
-
-} // namespace separation
-
 namespace {
 
 // The first stage: the six comparisons in float vectors, with the bound of their rounding (two
@@ -62,6 +35,25 @@ namespace separation {
 
 FloatMargins<2> alignedBoxCubeFloatMargins(const AlignedBox& aligned, const Cube& cube) noexcept {
     return floatMargins(aligned, cube);
+}
+
+// The second stage, in double: two roundings per comparison.
+Margins<alignedComparisonCount> alignedBoxCubeMargins(const AlignedBox& aligned,
+                                                      const Cube& cube) noexcept {
+    const double e = cube.halfSize;
+    Margins<alignedComparisonCount> margins;
+    for (int i = 0; i < 3; ++i) {
+        const double p = cube.centre[i];
+        const double lower = aligned.minimum[i];
+        const double upper = aligned.maximum[i];
+        margins.margin[2 * i] = (p - e) - upper;
+        margins.margin[2 * i + 1] = (lower - p) - e;
+        const double bound =
+            doubleErrorFactor * (std::fabs(p) + e + std::fabs(lower) + std::fabs(upper));
+        margins.bound[2 * i] = bound;
+        margins.bound[2 * i + 1] = bound;
+    }
+    return margins;
 }
 
 } // namespace separation

@@ -178,11 +178,10 @@ Box::Box(const Vector& centre, const Vector& u0, const Vector& u1, const Vector&
 
 namespace separation {
 
-// Every comparison is evaluated in double, without an early exit, so that the test costs the
-// same whatever the placement. The margin of each comparison has a rounding error of at most
+// The second stage, in double. The margin of each comparison has a rounding error of at most
 // doubleErrorFactor times the magnitude of its terms, and that magnitude is at most the axis's
-// 1-norm times `scale`. Only a margin within its bound (a touch, or a miss by a relative 1e-14)
-// is decided again in exact arithmetic.
+// 1-norm times `scale` (plus the squared length on a box axis). Only a margin within its bound
+// (a touch, or a miss by a relative 1e-14) goes on to exact arithmetic.
 Margins<boxAxisCount> boxCubeMargins(const Box& box, const Cube& cube) noexcept {
     const Vector& centre = box.centre;
     const Vector* halfAxes = box.halfAxes;
@@ -213,7 +212,8 @@ Margins<boxAxisCount> boxCubeMargins(const Box& box, const Cube& cube) noexcept 
             const double weight = axes.edgeNorm1[j][i];
             const double margin =
                 std::fabs(crossComponent(d, halfAxes[j], i)) - (axes.edgeRadius[j][i] + e * weight);
-            // A zero axis is skipped: it would report every pair as separated.
+            // A zero edge-pair axis is skipped: its comparison, 0 ≥ 0, would report every pair
+            // as separated.
             margins.margin[k] = weight > 0.0 ? margin : -1.0;
             margins.bound[k] = scale * weight;
         }

@@ -1,7 +1,14 @@
 #pragma once
 
-// The machinery shared by the scalar and the batch intersection tests: the separating axes of
-// a box, the rounding-error filter and the exact decision of one comparison.
+// The machinery shared by the scalar and the batch intersection tests.
+//
+// Every comparison of a test is a sum of products of the stored floats, compared with zero;
+// its exact value is its margin. The tests answer as exact arithmetic would, in up to three
+// stages, each taking only what the one before could not decide:
+//   1. all margins in float vectors, each with a bound on its rounding error: a margin beyond
+//      its bound has the sign of the exact one;
+//   2. the undecided ones in double, again with bounds (a product of two floats is exact there);
+//   3. what is still within its bound (in practice, only exact touches) in exact arithmetic.
 //
 // Axis numbering, for a box against a cube or an aligned box:
 //   0 to 2    the world axes x, y, z
@@ -15,6 +22,7 @@
 #include "samples/intersection/Cube.h"
 #include "samples/intersection/Simd.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorin::intersection::separation {
@@ -26,8 +34,9 @@ constexpr int alignedComparisonCount = 6;
 // in the last place of the magnitude of its terms, where no comparison rounds more than six
 // times. (A product of two floats is exact in double and does not count.)
 constexpr double doubleErrorFactor = 0x1p-49;
-// The same in float, where the products round too. Sixteen units cover the nine roundings of
-// the batch's comparisons with room to spare.
+// The same in float, where the products round too: the scalar stage rounds at most six times
+// per comparison, and the batch's margins, divided by the 1-norms of their axes, err by at most
+// eight units of their scale. Sixteen leave room for the rounding of the bounds themselves.
 constexpr float floatErrorFactor = 0x1p-20f;
 // An absolute allowance for float results that round into the subnormal range.
 constexpr float floatUnderflowAllowance = 0x1p-140f;
@@ -57,7 +66,7 @@ struct BoxAxes {
         largestExtent = 0.0;
         for (int i = 0; i < 3; ++i) {
             extent[i] = magnitude[0][i] + magnitude[1][i] + magnitude[2][i];
-            largestExtent = std::fmax(largestExtent, extent[i]);
+            largestExtent = std::max(largestExtent, extent[i]);
         }
         for (int j = 0; j < 3; ++j) {
             norm1[j] = magnitude[j][0] + magnitude[j][1] + magnitude[j][2];

@@ -27,12 +27,21 @@ constexpr int pairCount = 4096;
 constexpr double relativeDistances[] = {1e-4, -1e-4, 1e-6, -1e-6, 1e-7, -1e-7};
 
 // Pairs by index: boxes[i] with cubes[i] and alignedBoxes[i], alignedBoxes[i] with
-// alignedCubes[i].
+// alignedCubes[i]; and the exact answers of the three tests for them.
 struct Pairs {
     std::vector<Box> boxes;
     std::vector<Cube> cubes;
     std::vector<AlignedBox> alignedBoxes;
     std::vector<Cube> alignedCubes;
+    std::vector<bool> boxCube, boxAlignedBox, alignedBoxCube;
+
+    void answer() {
+        for (std::size_t n = 0; n < boxes.size(); ++n) {
+            boxCube.push_back(boxes[n].intersects(cubes[n]));
+            boxAlignedBox.push_back(boxes[n].intersects(alignedBoxes[n]));
+            alignedBoxCube.push_back(alignedBoxes[n].intersects(alignedCubes[n]));
+        }
+    }
 };
 
 enum class Set { Random, NearTouch };
@@ -46,6 +55,7 @@ const Pairs& pairs(Set set) {
             p.alignedBoxes.push_back(scene.alignedBox);
             p.alignedCubes.push_back(scene.cube);
         }
+        p.answer();
         return p;
     }();
     static const Pairs near = [] {
@@ -59,6 +69,7 @@ const Pairs& pairs(Set set) {
             p.alignedBoxes.push_back(alignedBoxNearBox(rng, box, relative));
             p.alignedCubes.push_back(cubeNearAlignedBox(rng, p.alignedBoxes.back(), relative));
         }
+        p.answer();
         return p;
     }();
     return set == Set::Random ? random : near;
@@ -72,9 +83,10 @@ void report(benchmark::State& state, std::size_t testsPerIteration, std::size_t 
         benchmark::Counter(tests, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Times `test` over the pairs, and counts the answers that differ from the exact ones.
 template <typename First, typename Second, typename Test>
 void runPairs(benchmark::State& state, const std::vector<First>& first,
-              const std::vector<Second>& second, Test&& test) {
+              const std::vector<Second>& second, const std::vector<bool>& exact, Test&& test) {
     std::size_t hits = 0;
     for (auto _ : state) {
         for (std::size_t n = 0; n < first.size(); ++n) {
@@ -83,20 +95,26 @@ void runPairs(benchmark::State& state, const std::vector<First>& first,
         benchmark::ClobberMemory();
     }
     report(state, first.size(), hits);
+    double wrong = 0;
+    for (std::size_t n = 0; n < first.size(); ++n) {
+        wrong += test(first[n], second[n]) != exact[n];
+    }
+    state.counters["wrong"] = wrong;
 }
 
 // The exact scalar tests.
 
 void BM_BoxCube_Exact(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
-    runPairs(state, p.boxes, p.cubes, [](const Box& b, const Cube& c) { return b.intersects(c); });
+    runPairs(state, p.boxes, p.cubes, p.boxCube,
+             [](const Box& b, const Cube& c) { return b.intersects(c); });
 }
 BENCHMARK_CAPTURE(BM_BoxCube_Exact, random, Set::Random);
 BENCHMARK_CAPTURE(BM_BoxCube_Exact, near_touch, Set::NearTouch);
 
 void BM_BoxAlignedBox_Exact(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
-    runPairs(state, p.boxes, p.alignedBoxes,
+    runPairs(state, p.boxes, p.alignedBoxes, p.boxAlignedBox,
              [](const Box& b, const AlignedBox& a) { return b.intersects(a); });
 }
 BENCHMARK_CAPTURE(BM_BoxAlignedBox_Exact, random, Set::Random);
@@ -104,7 +122,7 @@ BENCHMARK_CAPTURE(BM_BoxAlignedBox_Exact, near_touch, Set::NearTouch);
 
 void BM_AlignedBoxCube_Exact(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
-    runPairs(state, p.alignedBoxes, p.alignedCubes,
+    runPairs(state, p.alignedBoxes, p.alignedCubes, p.alignedBoxCube,
              [](const AlignedBox& a, const Cube& c) { return a.intersects(c); });
 }
 BENCHMARK_CAPTURE(BM_AlignedBoxCube_Exact, random, Set::Random);
@@ -114,7 +132,7 @@ BENCHMARK_CAPTURE(BM_AlignedBoxCube_Exact, near_touch, Set::NearTouch);
 
 void BM_BoxCube_PlainFloat(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
-    runPairs(state, p.boxes, p.cubes,
+    runPairs(state, p.boxes, p.cubes, p.boxCube,
              [](const Box& b, const Cube& c) { return plainFloatIntersects(b, c); });
 }
 BENCHMARK_CAPTURE(BM_BoxCube_PlainFloat, random, Set::Random);
@@ -122,7 +140,7 @@ BENCHMARK_CAPTURE(BM_BoxCube_PlainFloat, near_touch, Set::NearTouch);
 
 void BM_BoxAlignedBox_PlainFloat(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
-    runPairs(state, p.boxes, p.alignedBoxes,
+    runPairs(state, p.boxes, p.alignedBoxes, p.boxAlignedBox,
              [](const Box& b, const AlignedBox& a) { return plainFloatIntersects(b, a); });
 }
 BENCHMARK_CAPTURE(BM_BoxAlignedBox_PlainFloat, random, Set::Random);
@@ -130,7 +148,7 @@ BENCHMARK_CAPTURE(BM_BoxAlignedBox_PlainFloat, near_touch, Set::NearTouch);
 
 void BM_AlignedBoxCube_PlainFloat(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
-    runPairs(state, p.alignedBoxes, p.alignedCubes,
+    runPairs(state, p.alignedBoxes, p.alignedCubes, p.alignedBoxCube,
              [](const AlignedBox& a, const Cube& c) { return plainFloatIntersects(a, c); });
 }
 BENCHMARK_CAPTURE(BM_AlignedBoxCube_PlainFloat, random, Set::Random);
@@ -240,14 +258,14 @@ std::vector<Obb> obbsOf(const std::vector<Solid>& solids) {
 
 void BM_BoxCube_TextbookObb(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
-    runPairs(state, obbsOf(p.boxes), obbsOf(p.cubes), textbookObbOverlap);
+    runPairs(state, obbsOf(p.boxes), obbsOf(p.cubes), p.boxCube, textbookObbOverlap);
 }
 BENCHMARK_CAPTURE(BM_BoxCube_TextbookObb, random, Set::Random);
 BENCHMARK_CAPTURE(BM_BoxCube_TextbookObb, near_touch, Set::NearTouch);
 
 void BM_BoxAlignedBox_TextbookObb(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
-    runPairs(state, obbsOf(p.boxes), obbsOf(p.alignedBoxes), textbookObbOverlap);
+    runPairs(state, obbsOf(p.boxes), obbsOf(p.alignedBoxes), p.boxAlignedBox, textbookObbOverlap);
 }
 BENCHMARK_CAPTURE(BM_BoxAlignedBox_TextbookObb, random, Set::Random);
 BENCHMARK_CAPTURE(BM_BoxAlignedBox_TextbookObb, near_touch, Set::NearTouch);
@@ -276,25 +294,25 @@ std::vector<fcl::OBB<S>> fclObbsOf(const std::vector<Solid>& solids) {
 
 template <typename S, typename Solid>
 void runFclObb(benchmark::State& state, const std::vector<Box>& boxes,
-               const std::vector<Solid>& others) {
-    runPairs(state, fclObbsOf<S>(boxes), fclObbsOf<S>(others),
+               const std::vector<Solid>& others, const std::vector<bool>& exact) {
+    runPairs(state, fclObbsOf<S>(boxes), fclObbsOf<S>(others), exact,
              [](const fcl::OBB<S>& a, const fcl::OBB<S>& b) { return a.overlap(b); });
 }
 
 void BM_BoxCube_FclObbFloat(benchmark::State& state, Set set) {
-    runFclObb<float>(state, pairs(set).boxes, pairs(set).cubes);
+    runFclObb<float>(state, pairs(set).boxes, pairs(set).cubes, pairs(set).boxCube);
 }
 BENCHMARK_CAPTURE(BM_BoxCube_FclObbFloat, random, Set::Random);
 BENCHMARK_CAPTURE(BM_BoxCube_FclObbFloat, near_touch, Set::NearTouch);
 
 void BM_BoxCube_FclObbDouble(benchmark::State& state, Set set) {
-    runFclObb<double>(state, pairs(set).boxes, pairs(set).cubes);
+    runFclObb<double>(state, pairs(set).boxes, pairs(set).cubes, pairs(set).boxCube);
 }
 BENCHMARK_CAPTURE(BM_BoxCube_FclObbDouble, random, Set::Random);
 BENCHMARK_CAPTURE(BM_BoxCube_FclObbDouble, near_touch, Set::NearTouch);
 
 void BM_BoxAlignedBox_FclObbFloat(benchmark::State& state, Set set) {
-    runFclObb<float>(state, pairs(set).boxes, pairs(set).alignedBoxes);
+    runFclObb<float>(state, pairs(set).boxes, pairs(set).alignedBoxes, pairs(set).boxAlignedBox);
 }
 BENCHMARK_CAPTURE(BM_BoxAlignedBox_FclObbFloat, random, Set::Random);
 BENCHMARK_CAPTURE(BM_BoxAlignedBox_FclObbFloat, near_touch, Set::NearTouch);
@@ -315,7 +333,7 @@ void BM_AlignedBoxCube_FclAabbFloat(benchmark::State& state, Set set) {
                           c.centre.z + c.halfSize};
         cubes.push_back(fclAabbOf(low, high));
     }
-    runPairs(state, boxes, cubes,
+    runPairs(state, boxes, cubes, p.alignedBoxCube,
              [](const fcl::AABB<float>& a, const fcl::AABB<float>& b) { return a.overlap(b); });
 }
 BENCHMARK_CAPTURE(BM_AlignedBoxCube_FclAabbFloat, random, Set::Random);
@@ -412,8 +430,11 @@ const Batch& batch(Set set) {
     return set == Set::Random ? random : near;
 }
 
-template <typename Run>
-void runBatch(benchmark::State& state, const Batch& b, std::size_t partners, Run&& run) {
+// Times `run` over the probes, and counts the answers that differ from the scalar exact test,
+// `exact(probe, partner)`.
+template <typename Run, typename Exact>
+void runBatch(benchmark::State& state, const Batch& b, std::size_t partners, Run&& run,
+              Exact&& exact) {
     std::vector<std::uint8_t> results(partners);
     std::size_t hits = 0;
     for (auto _ : state) {
@@ -424,14 +445,27 @@ void runBatch(benchmark::State& state, const Batch& b, std::size_t partners, Run
         benchmark::ClobberMemory();
     }
     report(state, b.boxes.size() * partners, hits);
+    double wrong = 0;
+    for (std::size_t probe = 0; probe < b.boxes.size(); ++probe) {
+        run(probe, results.data());
+        for (std::size_t n = 0; n < partners; ++n) {
+            wrong += (results[n] == 1) != exact(probe, n);
+        }
+    }
+    state.counters["wrong"] = wrong;
 }
 
 void BM_BoxCube_ExactBatch(benchmark::State& state, Set set) {
     const Batch& b = batch(set);
     std::vector<BoxBatch> prepared(b.boxes.begin(), b.boxes.end());
-    runBatch(state, b, b.cubes(0).count, [&](std::size_t probe, std::uint8_t* results) {
-        prepared[probe].intersects(b.cubes(probe), results);
-    });
+    runBatch(
+        state, b, b.cubes(0).count,
+        [&](std::size_t probe, std::uint8_t* results) {
+            prepared[probe].intersects(b.cubes(probe), results);
+        },
+        [&](std::size_t probe, std::size_t n) {
+            return b.boxes[probe].intersects(b.cubes(probe).at(n));
+        });
 }
 BENCHMARK_CAPTURE(BM_BoxCube_ExactBatch, random, Set::Random);
 BENCHMARK_CAPTURE(BM_BoxCube_ExactBatch, near_touch, Set::NearTouch);
@@ -439,9 +473,14 @@ BENCHMARK_CAPTURE(BM_BoxCube_ExactBatch, near_touch, Set::NearTouch);
 void BM_BoxAlignedBox_ExactBatch(benchmark::State& state, Set set) {
     const Batch& b = batch(set);
     std::vector<BoxBatch> prepared(b.boxes.begin(), b.boxes.end());
-    runBatch(state, b, b.aligned(0).count, [&](std::size_t probe, std::uint8_t* results) {
-        prepared[probe].intersects(b.aligned(probe), results);
-    });
+    runBatch(
+        state, b, b.aligned(0).count,
+        [&](std::size_t probe, std::uint8_t* results) {
+            prepared[probe].intersects(b.aligned(probe), results);
+        },
+        [&](std::size_t probe, std::size_t n) {
+            return b.boxes[probe].intersects(b.aligned(probe).at(n));
+        });
 }
 BENCHMARK_CAPTURE(BM_BoxAlignedBox_ExactBatch, random, Set::Random);
 BENCHMARK_CAPTURE(BM_BoxAlignedBox_ExactBatch, near_touch, Set::NearTouch);
@@ -449,9 +488,14 @@ BENCHMARK_CAPTURE(BM_BoxAlignedBox_ExactBatch, near_touch, Set::NearTouch);
 void BM_AlignedBoxCube_ExactBatch(benchmark::State& state, Set set) {
     const Batch& b = batch(set);
     std::vector<AlignedBoxBatch> prepared(b.alignedProbes.begin(), b.alignedProbes.end());
-    runBatch(state, b, b.probeCubes(0).count, [&](std::size_t probe, std::uint8_t* results) {
-        prepared[probe].intersects(b.probeCubes(probe), results);
-    });
+    runBatch(
+        state, b, b.probeCubes(0).count,
+        [&](std::size_t probe, std::uint8_t* results) {
+            prepared[probe].intersects(b.probeCubes(probe), results);
+        },
+        [&](std::size_t probe, std::size_t n) {
+            return b.alignedProbes[probe].intersects(b.probeCubes(probe).at(n));
+        });
 }
 BENCHMARK_CAPTURE(BM_AlignedBoxCube_ExactBatch, random, Set::Random);
 BENCHMARK_CAPTURE(BM_AlignedBoxCube_ExactBatch, near_touch, Set::NearTouch);

@@ -135,6 +135,9 @@ struct ThreadState final : EventSource {
     int descriptor() override;
     void pump(ThreadQueue& queue) override;
     bool takePaint(NativeMessage& message) override;
+    // Translates (a key-down queues its character) and dispatches, as the thread's loop hands
+    // every window message here.
+    void dispatch(const NativeMessage& message) override;
 
     void handleEvent(XEvent& event);
     void runPendingCalls();

@@ -267,7 +267,8 @@ void destroyState(ThreadState* state, bool threadEnding) {
         }
         delete window;
     }
-    if (!threadEnding && state->queue != nullptr) {
+    (void)threadEnding;
+    if (state->queue != nullptr) {
         state->queue->setEventSource(nullptr);
     }
     giveBackConnection(state->connection);
@@ -287,12 +288,13 @@ ThreadState* currentState(bool create) {
     if (connection == nullptr) {
         return nullptr;
     }
-    // Touch the guard so its destructor runs at this thread's end.
-    (void)&threadGuard;
     auto* state = new ThreadState();
     state->connection = connection;
     state->threadId = kernel().currentThreadId();
     state->queue = &ThreadQueue::current();
+    // Touched after the queue is made, so the guard ends before the queue does at the
+    // thread's end and can still unplug from it.
+    (void)&threadGuard;
     threadState = state;
     state->queue->setEventSource(state);
     return state;

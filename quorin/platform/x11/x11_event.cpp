@@ -414,6 +414,11 @@ bool ThreadState::takePaint(NativeMessage& message) {
     return false;
 }
 
+void ThreadState::dispatch(const NativeMessage& message) {
+    display().translateMessage(message);
+    display().dispatchMessage(message);
+}
+
 bool X11Display::translateMessage(const NativeMessage& message) {
     if (message.window == nullptr || message.code != message::KeyDown) {
         return false;

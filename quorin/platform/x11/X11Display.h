@@ -98,9 +98,7 @@ struct WindowRecord {
     unsigned long configureSerial = 0;
     MinMaxInfo tracking;
 
-    NativeWindow* handle() const noexcept {
-        return reinterpret_cast<NativeWindow*>(id);
-    }
+    NativeWindow* handle() const noexcept { return reinterpret_cast<NativeWindow*>(id); }
 };
 
 // A call carried out by a window's owner for another thread (see Registry::runOnOwner).
@@ -213,11 +211,10 @@ public:
     std::intptr_t setUserData(NativeWindow* window, std::intptr_t value) override;
     std::intptr_t getExtra(NativeWindow* window, int offset) override;
     std::intptr_t setExtra(NativeWindow* window, int offset, std::intptr_t value) override;
-    std::intptr_t callProcedure(WindowProcedure procedure, NativeWindow* window,
-                                std::uint32_t code, std::uintptr_t wParam,
-                                std::intptr_t lParam) override;
-    std::intptr_t defaultProcedure(NativeWindow* window, std::uint32_t code,
-                                   std::uintptr_t wParam, std::intptr_t lParam) override;
+    std::intptr_t callProcedure(WindowProcedure procedure, NativeWindow* window, std::uint32_t code,
+                                std::uintptr_t wParam, std::intptr_t lParam) override;
+    std::intptr_t defaultProcedure(NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
+                                   std::intptr_t lParam) override;
     std::intptr_t sendMessage(NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
                               std::intptr_t lParam) override;
     bool postMessage(NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,

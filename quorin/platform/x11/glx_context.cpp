@@ -115,8 +115,9 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
         described.colorBits = count8(described.redBits + described.greenBits + described.blueBits);
         described.alphaBits = count8(get(GLX_ALPHA_SIZE));
         described.alphaShift =
-            described.alphaBits == 0 ? 0 : count8(described.redBits + described.greenBits +
-                                                  described.blueBits);
+            described.alphaBits == 0
+                ? 0
+                : count8(described.redBits + described.greenBits + described.blueBits);
         described.accumRedBits = count8(get(GLX_ACCUM_RED_SIZE));
         described.accumGreenBits = count8(get(GLX_ACCUM_GREEN_SIZE));
         described.accumBlueBits = count8(get(GLX_ACCUM_BLUE_SIZE));
@@ -259,8 +260,7 @@ const ExtensionFunctions knownFunctions[] = {
      "glGetProgramLocalParameterfvARB glGetProgramivARB glGetProgramStringARB "
      "glGetVertexAttribdvARB glGetVertexAttribfvARB glGetVertexAttribivARB "
      "glGetVertexAttribPointervARB glIsProgramARB"},
-    {"GL_ARB_vertex_shader",
-     "glBindAttribLocationARB glGetActiveAttribARB glGetAttribLocationARB"},
+    {"GL_ARB_vertex_shader", "glBindAttribLocationARB glGetActiveAttribARB glGetAttribLocationARB"},
     {"GL_ATI_element_array",
      "glElementPointerATI glDrawElementArrayATI glDrawRangeElementArrayATI"},
     {"GL_ATI_envmap_bumpmap",
@@ -315,8 +315,7 @@ const ExtensionFunctions knownFunctions[] = {
 
 bool hasWord(const std::string& list, const char* word) {
     std::size_t length = std::strlen(word);
-    for (std::size_t at = list.find(word); at != std::string::npos;
-         at = list.find(word, at + 1)) {
+    for (std::size_t at = list.find(word); at != std::string::npos; at = list.find(word, at + 1)) {
         bool startsWord = at == 0 || list[at - 1] == ' ';
         bool endsWord = at + length == list.size() || list[at + length] == ' ';
         if (startsWord && endsWord) {
@@ -337,9 +336,9 @@ const char* extensionOf(const char* name) {
 }
 
 bool hasVendorSuffix(const char* name) {
-    static const char* const suffixes[] = {"ARB", "EXT", "NV", "ATI", "SGI", "SGIS", "SGIX",
-                                           "MESA", "APPLE", "INTEL", "AMD", "IBM", "OES", "KHR",
-                                           "SUN", "3DFX", "HP", "PGI", "S3", "OML", "WIN"};
+    static const char* const suffixes[] = {"ARB",  "EXT",   "NV",    "ATI", "SGI", "SGIS", "SGIX",
+                                           "MESA", "APPLE", "INTEL", "AMD", "IBM", "OES",  "KHR",
+                                           "SUN",  "3DFX",  "HP",    "PGI", "S3",  "OML",  "WIN"};
     std::size_t length = std::strlen(name);
     for (const char* suffix : suffixes) {
         std::size_t size = std::strlen(suffix);
@@ -387,29 +386,28 @@ public:
 
     bool setPixelFormat(NativeWindow* handle, int format) override {
         return registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
-                   const auto& formats = formatsOf(*window->owner->connection);
-                   if (format < 1 || format > static_cast<int>(formats.size())) {
-                       return std::intptr_t(0);
-                   }
-                   int current;
-                   {
-                       std::lock_guard<std::mutex> held(registry().lock);
-                       current = window->pixelFormat;
-                   }
-                   if (current != 0) {
-                       return std::intptr_t(current == format ? 1 : 0);
-                   }
-                   const Connection::Format& chosen = *formats[format - 1];
-                   if (chosen.visual != window->visual &&
-                       !recreateWindow(window, chosen.visual, chosen.depth)) {
-                       reportGlx("cannot give window 0x%lx the visual of format %d", window->xid,
-                                 format);
-                       return std::intptr_t(0);
-                   }
-                   std::lock_guard<std::mutex> held(registry().lock);
-                   window->pixelFormat = format;
-                   return std::intptr_t(1);
-               }) != 0;
+            const auto& formats = formatsOf(*window->owner->connection);
+            if (format < 1 || format > static_cast<int>(formats.size())) {
+                return std::intptr_t(0);
+            }
+            int current;
+            {
+                std::lock_guard<std::mutex> held(registry().lock);
+                current = window->pixelFormat;
+            }
+            if (current != 0) {
+                return std::intptr_t(current == format ? 1 : 0);
+            }
+            const Connection::Format& chosen = *formats[format - 1];
+            if (chosen.visual != window->visual &&
+                !recreateWindow(window, chosen.visual, chosen.depth)) {
+                reportGlx("cannot give window 0x%lx the visual of format %d", window->xid, format);
+                return std::intptr_t(0);
+            }
+            std::lock_guard<std::mutex> held(registry().lock);
+            window->pixelFormat = format;
+            return std::intptr_t(1);
+        }) != 0;
     }
 
     int describePixelFormat(NativeWindow* handle, int format, PixelFormat& described) override {
@@ -441,8 +439,8 @@ public:
         }
         ::Display* display = state->connection->display;
         ErrorTrap trap(display);
-        GLXContext context = glXCreateNewContext(display, formats[format - 1]->config,
-                                                 GLX_RGBA_TYPE, nullptr, True);
+        GLXContext context =
+            glXCreateNewContext(display, formats[format - 1]->config, GLX_RGBA_TYPE, nullptr, True);
         int error = trap.check();
         if (context == nullptr || error != 0) {
             reportGlx("cannot create a context for format %d (X error %d)", format, error);

@@ -366,10 +366,9 @@ int X11Display::getSystemPaletteEntries(int first, int count, PaletteEntry* entr
     // A fixed table in the classic layout: the 8-bit colour cube 3-3-2 order with the 16 VGA
     // colours in the first and last eight entries.
     static const std::uint8_t vga[16][3] = {
-        {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-        {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-        {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-        {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+        {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+        {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+        {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     if (entries == nullptr || first < 0 || count < 0 || first > 256) {
         return 0;
     }

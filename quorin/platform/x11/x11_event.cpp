@@ -45,54 +45,104 @@ KeyInfo keyOf(KeySym symbol) {
         return {static_cast<int>(key::Numpad0 + (symbol - XK_KP_0))};
     }
     switch (symbol) {
-    case XK_BackSpace: return {key::Back};
-    case XK_Tab: case XK_ISO_Left_Tab: return {key::Tab};
-    case XK_Return: return {key::Return};
-    case XK_KP_Enter: return {key::Return, 0, true};
-    case XK_Escape: return {key::Escape};
-    case XK_space: return {key::Space};
-    case XK_Prior: return {key::PageUp, 0, true};
-    case XK_Next: return {key::PageDown, 0, true};
-    case XK_End: return {key::End, 0, true};
-    case XK_Home: return {key::Home, 0, true};
-    case XK_Left: return {key::Left, 0, true};
-    case XK_Up: return {key::Up, 0, true};
-    case XK_Right: return {key::Right, 0, true};
-    case XK_Down: return {key::Down, 0, true};
-    case XK_Insert: return {key::Insert, 0, true};
-    case XK_Delete: return {key::Delete, 0, true};
-    case XK_Print: return {key::Print, 0, true};
-    case XK_Pause: return {key::Pause};
-    case XK_Caps_Lock: return {key::CapsLock};
-    case XK_Num_Lock: return {key::NumLock, 0, true};
-    case XK_Scroll_Lock: return {key::ScrollLock};
-    case XK_Shift_L: return {key::Shift, key::LeftShift};
-    case XK_Shift_R: return {key::Shift, key::RightShift};
-    case XK_Control_L: return {key::Control, key::LeftControl};
-    case XK_Control_R: return {key::Control, key::RightControl, true};
-    case XK_Alt_L: case XK_Meta_L: return {key::Alt, key::LeftAlt};
-    case XK_Alt_R: case XK_Meta_R: case XK_ISO_Level3_Shift:
+    case XK_BackSpace:
+        return {key::Back};
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        return {key::Tab};
+    case XK_Return:
+        return {key::Return};
+    case XK_KP_Enter:
+        return {key::Return, 0, true};
+    case XK_Escape:
+        return {key::Escape};
+    case XK_space:
+        return {key::Space};
+    case XK_Prior:
+        return {key::PageUp, 0, true};
+    case XK_Next:
+        return {key::PageDown, 0, true};
+    case XK_End:
+        return {key::End, 0, true};
+    case XK_Home:
+        return {key::Home, 0, true};
+    case XK_Left:
+        return {key::Left, 0, true};
+    case XK_Up:
+        return {key::Up, 0, true};
+    case XK_Right:
+        return {key::Right, 0, true};
+    case XK_Down:
+        return {key::Down, 0, true};
+    case XK_Insert:
+        return {key::Insert, 0, true};
+    case XK_Delete:
+        return {key::Delete, 0, true};
+    case XK_Print:
+        return {key::Print, 0, true};
+    case XK_Pause:
+        return {key::Pause};
+    case XK_Caps_Lock:
+        return {key::CapsLock};
+    case XK_Num_Lock:
+        return {key::NumLock, 0, true};
+    case XK_Scroll_Lock:
+        return {key::ScrollLock};
+    case XK_Shift_L:
+        return {key::Shift, key::LeftShift};
+    case XK_Shift_R:
+        return {key::Shift, key::RightShift};
+    case XK_Control_L:
+        return {key::Control, key::LeftControl};
+    case XK_Control_R:
+        return {key::Control, key::RightControl, true};
+    case XK_Alt_L:
+    case XK_Meta_L:
+        return {key::Alt, key::LeftAlt};
+    case XK_Alt_R:
+    case XK_Meta_R:
+    case XK_ISO_Level3_Shift:
         return {key::Alt, key::RightAlt, true};
-    case XK_Super_L: return {key::LeftSystem, 0, true};
-    case XK_Super_R: return {key::RightSystem, 0, true};
-    case XK_Menu: return {key::Application, 0, true};
-    case XK_KP_Multiply: return {key::Multiply};
-    case XK_KP_Add: return {key::Add};
-    case XK_KP_Subtract: return {key::Subtract};
-    case XK_KP_Decimal: return {key::Decimal};
-    case XK_KP_Divide: return {key::Divide, 0, true};
-    case XK_semicolon: return {key::Semicolon};
-    case XK_equal: return {key::Plus};
-    case XK_comma: return {key::Comma};
-    case XK_minus: return {key::Minus};
-    case XK_period: return {key::Period};
-    case XK_slash: return {key::Slash};
-    case XK_grave: return {key::Grave};
-    case XK_bracketleft: return {key::LeftBracket};
-    case XK_backslash: return {key::Backslash};
-    case XK_bracketright: return {key::RightBracket};
-    case XK_apostrophe: return {key::Quote};
-    default: return {};
+    case XK_Super_L:
+        return {key::LeftSystem, 0, true};
+    case XK_Super_R:
+        return {key::RightSystem, 0, true};
+    case XK_Menu:
+        return {key::Application, 0, true};
+    case XK_KP_Multiply:
+        return {key::Multiply};
+    case XK_KP_Add:
+        return {key::Add};
+    case XK_KP_Subtract:
+        return {key::Subtract};
+    case XK_KP_Decimal:
+        return {key::Decimal};
+    case XK_KP_Divide:
+        return {key::Divide, 0, true};
+    case XK_semicolon:
+        return {key::Semicolon};
+    case XK_equal:
+        return {key::Plus};
+    case XK_comma:
+        return {key::Comma};
+    case XK_minus:
+        return {key::Minus};
+    case XK_period:
+        return {key::Period};
+    case XK_slash:
+        return {key::Slash};
+    case XK_grave:
+        return {key::Grave};
+    case XK_bracketleft:
+        return {key::LeftBracket};
+    case XK_backslash:
+        return {key::Backslash};
+    case XK_bracketright:
+        return {key::RightBracket};
+    case XK_apostrophe:
+        return {key::Quote};
+    default:
+        return {};
     }
 }
 
@@ -115,29 +165,42 @@ std::uint32_t characterOf(XKeyEvent& event) {
 
 std::uintptr_t mouseState(unsigned int state) {
     std::uintptr_t bits = 0;
-    if ((state & Button1Mask) != 0) bits |= message::MouseLeft;
-    if ((state & Button2Mask) != 0) bits |= message::MouseMiddle;
-    if ((state & Button3Mask) != 0) bits |= message::MouseRight;
-    if ((state & ShiftMask) != 0) bits |= message::MouseShift;
-    if ((state & ControlMask) != 0) bits |= message::MouseControl;
+    if ((state & Button1Mask) != 0)
+        bits |= message::MouseLeft;
+    if ((state & Button2Mask) != 0)
+        bits |= message::MouseMiddle;
+    if ((state & Button3Mask) != 0)
+        bits |= message::MouseRight;
+    if ((state & ShiftMask) != 0)
+        bits |= message::MouseShift;
+    if ((state & ControlMask) != 0)
+        bits |= message::MouseControl;
     return bits;
 }
 
 std::uintptr_t buttonBit(unsigned int button) {
     switch (button) {
-    case Button1: return message::MouseLeft;
-    case Button2: return message::MouseMiddle;
-    case Button3: return message::MouseRight;
-    default: return 0;
+    case Button1:
+        return message::MouseLeft;
+    case Button2:
+        return message::MouseMiddle;
+    case Button3:
+        return message::MouseRight;
+    default:
+        return 0;
     }
 }
 
 std::uint32_t buttonMessage(unsigned int button, bool press) {
     switch (button) {
-    case Button1: return press ? message::LeftButtonDown : message::LeftButtonUp;
-    case Button2: return press ? message::MiddleButtonDown : message::MiddleButtonUp;
-    case Button3: return press ? message::RightButtonDown : message::RightButtonUp;
-    default: return 0;
+    case Button1:
+        return press ? message::LeftButtonDown : message::LeftButtonUp;
+    case Button2:
+        return press ? message::MiddleButtonDown : message::MiddleButtonUp;
+    case Button3:
+        return press ? message::RightButtonDown : message::RightButtonUp;
+    default:
+        return 0;
     }
 }
 
@@ -225,8 +288,8 @@ void ThreadState::handleEvent(XEvent& event) {
             return;
         }
         std::intptr_t lParam = 1 | (static_cast<std::intptr_t>(code) << 16) |
-                               (info.extended ? std::intptr_t(1) << 24 : 0) |
-                               message::KeyWasDown | (std::intptr_t(1) << 31) |
+                               (info.extended ? std::intptr_t(1) << 24 : 0) | message::KeyWasDown |
+                               (std::intptr_t(1) << 31) |
                                (static_cast<std::intptr_t>(info.sideKey) << sideKeyShift);
         post(window, message::KeyUp, static_cast<std::uintptr_t>(info.key), lParam);
         return;
@@ -301,7 +364,7 @@ void ThreadState::handleEvent(XEvent& event) {
             return;
         }
         window->active = active;
-        std::uintptr_t kind = !active ? message::ActivateInactive
+        std::uintptr_t kind = !active                 ? message::ActivateInactive
                               : window->clickActivate ? message::ActivateClick
                                                       : message::ActivateActive;
         window->clickActivate = false;
@@ -423,8 +486,7 @@ bool X11Display::translateMessage(const NativeMessage& message) {
     if (message.window == nullptr || message.code != message::KeyDown) {
         return false;
     }
-    auto character =
-        static_cast<std::uint32_t>((message.lParam >> characterShift) & 0x1FFFFF);
+    auto character = static_cast<std::uint32_t>((message.lParam >> characterShift) & 0x1FFFFF);
     if (character == 0) {
         return false;
     }
@@ -470,13 +532,26 @@ std::intptr_t X11Display::dispatchMessage(const NativeMessage& message) {
         setKey(generic, down);
         break;
     }
-    case message::LeftButtonDown: setKey(key::LeftButton, true); break;
-    case message::LeftButtonUp: setKey(key::LeftButton, false); break;
-    case message::RightButtonDown: setKey(key::RightButton, true); break;
-    case message::RightButtonUp: setKey(key::RightButton, false); break;
-    case message::MiddleButtonDown: setKey(key::MiddleButton, true); break;
-    case message::MiddleButtonUp: setKey(key::MiddleButton, false); break;
-    default: break;
+    case message::LeftButtonDown:
+        setKey(key::LeftButton, true);
+        break;
+    case message::LeftButtonUp:
+        setKey(key::LeftButton, false);
+        break;
+    case message::RightButtonDown:
+        setKey(key::RightButton, true);
+        break;
+    case message::RightButtonUp:
+        setKey(key::RightButton, false);
+        break;
+    case message::MiddleButtonDown:
+        setKey(key::MiddleButton, true);
+        break;
+    case message::MiddleButtonUp:
+        setKey(key::MiddleButton, false);
+        break;
+    default:
+        break;
     }
     return procedure(message.window, message.code, message.wParam, message.lParam);
 }

@@ -16,8 +16,8 @@ namespace quorin::platform::x11 {
 namespace {
 
 constexpr int maxExtent = 32767;
-constexpr long pointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                               EnterWindowMask | LeaveWindowMask;
+constexpr long pointerEvents =
+    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
 // Children leave the keys to their top-level window: X passes a key event up from the window
 // under the pointer to the focus window when nothing below selects it.
 constexpr long childEvents = ExposureMask | StructureNotifyMask | pointerEvents;
@@ -143,10 +143,9 @@ void setTopLevelProperties(Connection& connection, WindowRecord* window) {
         mask |= CWColormap;
     }
     ::Window parent = window->parent != nullptr ? window->parent->xid : connection.root;
-    return XCreateWindow(display, parent, window->x, window->y,
-                         static_cast<unsigned>(window->width),
-                         static_cast<unsigned>(window->height), 0, depth, InputOutput, visual,
-                         mask, &attributes);
+    return XCreateWindow(
+        display, parent, window->x, window->y, static_cast<unsigned>(window->width),
+        static_cast<unsigned>(window->height), 0, depth, InputOutput, visual, mask, &attributes);
 }
 
 bool isShowing(const WindowRecord* window) {
@@ -193,8 +192,7 @@ void clampToTracking(WindowRecord* window, int& width, int& height) {
 
 // Owner: the new geometry, in the window system and in the record, then Move and Size for what
 // changed.
-bool applyPosition(WindowRecord* window, int x, int y, int width, int height,
-                   std::uint32_t flags) {
+bool applyPosition(WindowRecord* window, int x, int y, int width, int height, std::uint32_t flags) {
     Connection& connection = *window->owner->connection;
     if ((flags & style::NoMove) != 0) {
         x = window->x;
@@ -225,8 +223,8 @@ bool applyPosition(WindowRecord* window, int x, int y, int width, int height,
         window->y = y;
         window->width = width;
         window->height = height;
-        if (sized && (window->windowClass->style &
-                      (style::VerticalRedraw | style::HorizontalRedraw)) != 0) {
+        if (sized &&
+            (window->windowClass->style & (style::VerticalRedraw | style::HorizontalRedraw)) != 0) {
             invalidateWhole(window, true);
         }
         window->update.right = std::min(window->update.right, width);
@@ -240,8 +238,7 @@ bool applyPosition(WindowRecord* window, int x, int y, int width, int height,
         callWith(window, message::Move, 0, message::makeLong(x, y));
     }
     if (sized) {
-        callWith(window, message::Size, message::SizeRestored,
-                 message::makeLong(width, height));
+        callWith(window, message::Size, message::SizeRestored, message::makeLong(width, height));
     }
     return true;
 }
@@ -627,9 +624,8 @@ std::intptr_t X11Display::defaultProcedure(NativeWindow* handle, std::uint32_t c
 
 std::intptr_t X11Display::sendMessage(NativeWindow* handle, std::uint32_t code,
                                       std::uintptr_t wParam, std::intptr_t lParam) {
-    return registry().runOnOwner(handle, 0, [=](WindowRecord* window) {
-        return callWith(window, code, wParam, lParam);
-    });
+    return registry().runOnOwner(
+        handle, 0, [=](WindowRecord* window) { return callWith(window, code, wParam, lParam); });
 }
 
 bool X11Display::postMessage(NativeWindow* handle, std::uint32_t code, std::uintptr_t wParam,
@@ -682,9 +678,9 @@ bool X11Display::validateRect(NativeWindow* handle, const WindowRect* rect) {
     if (!window->dirty) {
         return true;
     }
-    if (rect == nullptr || (rect->left <= window->update.left && rect->top <= window->update.top &&
-                            rect->right >= window->update.right &&
-                            rect->bottom >= window->update.bottom)) {
+    if (rect == nullptr ||
+        (rect->left <= window->update.left && rect->top <= window->update.top &&
+         rect->right >= window->update.right && rect->bottom >= window->update.bottom)) {
         window->dirty = false;
         window->erase = false;
         window->update = {};
@@ -861,8 +857,7 @@ bool X11Display::trackMouseLeave(NativeWindow* handle) {
     }
     if (!window->pointerInside) {
         window->trackLeave = false;
-        return window->owner->queue->post(
-            NativeMessage{handle, message::MouseLeave, 0, 0});
+        return window->owner->queue->post(NativeMessage{handle, message::MouseLeave, 0, 0});
     }
     window->trackLeave = true;
     return true;

@@ -27,8 +27,9 @@ bool serverSize(platform::NativeWindow* window, int& width, int& height) {
     ::Window root = 0;
     int left = 0, top = 0;
     unsigned w = 0, h = 0, border = 0, depth = 0;
-    const Status ok = XGetGeometry(x, static_cast<::Window>(platform::display().getSystemId(window)),
-                                   &root, &left, &top, &w, &h, &border, &depth);
+    const Status ok =
+        XGetGeometry(x, static_cast<::Window>(platform::display().getSystemId(window)), &root,
+                     &left, &top, &w, &h, &border, &depth);
     XCloseDisplay(x);
     width = static_cast<int>(w);
     height = static_cast<int>(h);
@@ -118,8 +119,9 @@ TEST_F(ContextTest, FrameBufferKeepsTheSizeTheWindowTook) {
 
 TEST_F(ContextTest, MakeCurrentReadsTheWindowSizeAgain) {
     Context& record = context();
-    ASSERT_TRUE(platform::display().setWindowPosition(
-        gl->window, 0, 0, 90, 70, quorin::platform::style::NoMove | quorin::platform::style::NoZOrder));
+    ASSERT_TRUE(platform::display().setWindowPosition(gl->window, 0, 0, 90, 70,
+                                                      quorin::platform::style::NoMove |
+                                                          quorin::platform::style::NoZOrder));
     EXPECT_NE(record.getFrameBuffer().width(), 90) << "the record is not told of the change";
     ASSERT_TRUE(platform::rendering().makeCurrent(nullptr, nullptr));
     ASSERT_TRUE(record.makeCurrent());

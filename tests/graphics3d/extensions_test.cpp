@@ -17,8 +17,8 @@ namespace {
 
 using quorin::graphics3d::Context;
 using quorin::graphics3d::Extensions;
-using quorin::tests::GLTest;
 using quorin::tests::glInteger;
+using quorin::tests::GLTest;
 using Entry = Extensions::Entry;
 
 TEST(ExtensionsTableTest, HoldsEveryNameInTableOrder) {
@@ -81,8 +81,7 @@ using ExtensionsTest = GLTest;
 TEST_F(ExtensionsTest, AnEntryIsPresentOnlyWhenItsExtensionIsAdvertised) {
     const Extensions& extensions = context().getExtensions();
     ASSERT_NE(extensions.getExtensions(), nullptr);
-    EXPECT_EQ(extensions.getExtensions(),
-              reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)))
+    EXPECT_EQ(extensions.getExtensions(), reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)))
         << "the driver's text is kept as returned";
     const std::set<std::string> words = advertised(extensions.getExtensions());
     int present = 0;

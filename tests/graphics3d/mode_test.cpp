@@ -12,9 +12,9 @@ namespace {
 
 using quorin::graphics3d::Extensions;
 using quorin::graphics3d::Mode;
-using quorin::tests::GLTest;
 using quorin::tests::glEnabled;
 using quorin::tests::glInteger;
+using quorin::tests::GLTest;
 
 class ModeTest : public GLTest {
 protected:

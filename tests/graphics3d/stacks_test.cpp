@@ -19,9 +19,9 @@
 namespace {
 
 using namespace quorin::graphics3d;
-using quorin::tests::GLTest;
 using quorin::tests::glEnabled;
 using quorin::tests::glInteger;
+using quorin::tests::GLTest;
 namespace pixelformat = quorin::graphics::pixelformat;
 
 // Resources that write what was asked of them into one shared log.

@@ -22,8 +22,8 @@ namespace {
 
 using namespace quorin::graphics3d;
 using quorin::graphics::Image;
-using quorin::tests::GLTest;
 using quorin::tests::glInteger;
+using quorin::tests::GLTest;
 namespace pixelformat = quorin::graphics::pixelformat;
 
 GLint levelParameter(GLenum name) {
@@ -96,9 +96,9 @@ TEST_F(TextureTest, AlphaAtlasGetsAPowerOfTwoTextureAndUploadsExactly) {
         const auto* pixels = static_cast<const unsigned char*>(image.lock());
         int wrong = 0;
         for (int y = 0; y < c.height; ++y) {
-            wrong += std::memcmp(&texels[static_cast<std::size_t>(y * c.textureWidth)],
-                                 &pixels[y * image.getPitch()],
-                                 static_cast<std::size_t>(c.width)) != 0;
+            wrong +=
+                std::memcmp(&texels[static_cast<std::size_t>(y * c.textureWidth)],
+                            &pixels[y * image.getPitch()], static_cast<std::size_t>(c.width)) != 0;
         }
         EXPECT_EQ(wrong, 0) << "rows that differ from the image";
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -110,8 +110,16 @@ TEST_F(TextureTest, SidesAreRaisedToPowersOfTwo) {
     struct Case {
         int value, power;
     };
-    const Case cases[] = {{-5, 1}, {0, 1},     {1, 1},     {2, 2},         {3, 4},
-                          {5, 8},  {128, 128}, {129, 256}, {1 << 30, 1 << 30}, {(1 << 30) + 1, 0}};
+    const Case cases[] = {{-5, 1},
+                          {0, 1},
+                          {1, 1},
+                          {2, 2},
+                          {3, 4},
+                          {5, 8},
+                          {128, 128},
+                          {129, 256},
+                          {1 << 30, 1 << 30},
+                          {(1 << 30) + 1, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(Texture2D::powerOfTwo(c.value), c.power) << c.value;
     }
@@ -196,6 +204,40 @@ TEST_F(TextureTest, ColourLayoutsUploadAsTheirCodesSay) {
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         texture->release();
     }
+}
+
+TEST_F(TextureTest, PaletteIndicesGoThroughThePixelMaps) {
+    // The maps are the caller's: index 1 becomes full red, index 0 black.
+    const GLfloat red[2] = {0.0f, 1.0f};
+    const GLfloat zero[2] = {0.0f, 0.0f};
+    const GLfloat one[2] = {1.0f, 1.0f};
+    glPixelMapfv(GL_PIXEL_MAP_I_TO_R, 2, red);
+    glPixelMapfv(GL_PIXEL_MAP_I_TO_G, 2, zero);
+    glPixelMapfv(GL_PIXEL_MAP_I_TO_B, 2, zero);
+    glPixelMapfv(GL_PIXEL_MAP_I_TO_A, 2, one);
+    glPixelTransferi(GL_INDEX_SHIFT, 3); // update states its own shift and offset
+
+    Image image(pixelformat::Index8, 3, 1);
+    const unsigned char indices[3] = {1, 0, 1};
+    std::memcpy(image.lock(), indices, 3);
+    Texture2D* texture = Texture2D::create(pixelformat::Index8, 3, 1, 1);
+    EXPECT_EQ(levelParameter(GL_TEXTURE_INTERNAL_FORMAT), 1);
+    EXPECT_EQ(texture->getFormat(), pixelformat::Index8);
+    ASSERT_TRUE(texture->update(&image, 0));
+    const std::vector<unsigned char> texels = readBack(GL_RED, GL_UNSIGNED_BYTE, 4, 1, 1);
+    EXPECT_EQ(texels[0], 255);
+    EXPECT_EQ(texels[1], 0);
+    EXPECT_EQ(texels[2], 255);
+
+    // Any other format switches the colour maps off again.
+    Image alpha(pixelformat::Alpha8, 1, 1);
+    *static_cast<unsigned char*>(alpha.lock()) = 0x80;
+    Texture2D* plain = Texture2D::create(pixelformat::Alpha8, 1, 1, 1);
+    ASSERT_TRUE(plain->update(&alpha, 0));
+    EXPECT_EQ(glInteger(GL_MAP_COLOR), GL_FALSE);
+    EXPECT_EQ(readBack(GL_ALPHA, GL_UNSIGNED_BYTE, 1, 1, 1)[0], 0x80);
+    plain->release();
+    texture->release();
 }
 
 TEST_F(TextureTest, ImageOnlyCodesAreRefusedBeforeOpenGLIsTouched) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/platform/NativeMessage.h"
+
 namespace quorin::platform {
 
 class ThreadQueue;
@@ -19,6 +21,9 @@ public:
     // Called only when the queue holds nothing else: a paint message for one of the thread's
     // windows with a non-empty update region, if there is one.
     virtual bool takePaint(NativeMessage& message) = 0;
+    // Runs the procedure of the window `message` is addressed to (a message the thread's loop
+    // took from its queue). Called on the owning thread.
+    virtual void dispatch(const NativeMessage& message) = 0;
 };
 
 } // namespace quorin::platform

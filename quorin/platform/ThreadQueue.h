@@ -7,6 +7,8 @@
 namespace quorin::platform {
 
 class EventSource;
+// The backend's record of one queue.
+struct NativeQueue;
 
 // The message queue of one thread: thread messages posted from any thread, and the window
 // messages of the windows the thread owns. Any thread may post; only the owning thread takes.
@@ -15,6 +17,11 @@ class EventSource;
 // Order: posted messages (thread and window messages alike) come out first-in, first-out; a
 // paint message is made only when nothing else is waiting, so a steady repaint never starves
 // input.
+//
+// Waiting: an owner whose queue runs dry asks its event source for native events, then for a
+// paint, then looks for posts for a few tens of microseconds (a reply usually comes within that
+// time, and waking a sleeping core costs more), and only then sleeps on its own wake-up and on
+// the source's descriptor together. Posts to an owner that is not asleep make no system call.
 class ThreadQueue {
 public:
     ThreadQueue(const ThreadQueue&) = delete;
@@ -44,12 +51,18 @@ public:
 
     // Owning thread: plugs the window system in (null to unplug).
     void setEventSource(EventSource* source);
+    // Owning thread: hands a message taken from this queue that is addressed to a window to
+    // the window system, which runs the window's procedure. Does nothing with thread messages
+    // or when no window system is plugged in.
+    void dispatch(const NativeMessage& message);
 
 private:
-    ThreadQueue();
+    friend struct CurrentQueue;
+
+    explicit ThreadQueue(NativeQueue* state) noexcept : state(state) {}
     ~ThreadQueue();
-    struct State;
-    State* state;
+
+    NativeQueue* const state;
 };
 
 } // namespace quorin::platform

@@ -70,8 +70,8 @@ bool OpenGL::choosePixelFormat(PixelFormat& described) {
     PixelFormat request;
     request.size = 40;
     request.version = 1;
-    request.flags = PixelFormat::DrawToWindow | PixelFormat::SupportOpenGL |
-                    PixelFormat::DoubleBuffer;
+    request.flags =
+        PixelFormat::DrawToWindow | PixelFormat::SupportOpenGL | PixelFormat::DoubleBuffer;
     request.pixelType = PixelFormat::TypeRgba;
     request.colorBits = byte(colorBits);
     request.alphaBits = byte(alphaBits);

@@ -24,16 +24,15 @@ std::intptr_t answer(bool taken) {
 
 } // namespace
 
-View::View(const graphics::Rect& rect)
-    : bounds{0.0f, 0.0f, rect.width, rect.height}, frame(rect) {
+View::View(const graphics::Rect& rect) : bounds{0.0f, 0.0f, rect.width, rect.height}, frame(rect) {
     updateTransform();
 }
 
 View::~View() {
-    if (window != nullptr) {
+    if (Window* owner = getWindow(); owner != nullptr) {
         // Held once more, so leaving the window's chains cannot destroy it a second time.
         retain();
-        window->removeView(this);
+        owner->removeView(this);
     }
     context.clear();
 }
@@ -73,11 +72,12 @@ void View::pixelSize(const graphics::Transform<float>& transform, int& width, in
 }
 
 bool View::attach() {
-    if (window == nullptr) {
+    Window* owner = getWindow();
+    if (owner == nullptr) {
         return false;
     }
     platform::NativeWindow* parentWindow =
-        parent != nullptr ? parent->context.getHandle() : window->getHandle();
+        parent != nullptr ? parent->context.getHandle() : owner->getHandle();
     if (parentWindow == nullptr) {
         return false;
     }
@@ -89,8 +89,8 @@ bool View::attach() {
     int height;
     pixelSize(t, width, height);
     platform::NativeWindow* created =
-        display().createWindow(className, windowName, style::Child | style::Visible, 0, x, y,
-                               width, height, parentWindow, this);
+        display().createWindow(className, windowName, style::Child | style::Visible, 0, x, y, width,
+                               height, parentWindow, this);
     if (created == nullptr) {
         return false;
     }
@@ -99,20 +99,21 @@ bool View::attach() {
         display().destroyWindow(created);
         return false;
     }
-    handle = created;
     deviceContext = drawable;
-    context.set(handle, deviceContext);
+    context.set(created, deviceContext);
+    handle.store(created, std::memory_order_release);
     mouseInside = false;
     return true;
 }
 
 bool View::detach() {
-    if (handle == nullptr || deviceContext == nullptr) {
+    platform::NativeWindow* native = getHandle();
+    if (native == nullptr || deviceContext == nullptr) {
         return false;
     }
     deviceContext = nullptr;
-    display().destroyWindow(handle);
-    handle = nullptr;
+    handle.store(nullptr, std::memory_order_release);
+    display().destroyWindow(native);
     context.clear();
     return true;
 }
@@ -177,21 +178,23 @@ bool View::updateTransform() {
 void View::applyFrame() {
     bounds = localTransform.inverseMapRect(frame - graphics::Point{frame.x, frame.y});
     updateTransform();
-    if (window == nullptr || !window->isRunning() || handle == nullptr) {
+    Window* owner = getWindow();
+    platform::NativeWindow* native = getHandle();
+    if (owner == nullptr || !owner->isRunning() || native == nullptr) {
         resized({frame.width, frame.height});
         return;
     }
-    display().setWindowPosition(handle, static_cast<int>(frame.x), static_cast<int>(frame.y),
+    display().setWindowPosition(native, static_cast<int>(frame.x), static_cast<int>(frame.y),
                                 static_cast<int>(frame.width), static_cast<int>(frame.height),
                                 style::NoZOrder | style::NoCopyBits);
 }
 
 bool View::invalidate() {
-    if (window == nullptr) {
+    if (getWindow() == nullptr) {
         return false;
     }
     // A view whose child window is not there yet (or any more) has nothing to repaint.
-    display().invalidateRect(handle, nullptr, true);
+    display().invalidateRect(getHandle(), nullptr, true);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "quorin/gui/Size.h"
 #include "quorin/types/String.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace quorin::platform {
@@ -76,7 +77,7 @@ public:
     // The view of a child window, through its extra bytes; null when none.
     static View* of(platform::NativeWindow* window);
 
-    Window* getWindow() const noexcept { return window; }
+    Window* getWindow() const noexcept { return window.load(std::memory_order_acquire); }
     View* getParent() const noexcept { return parent; }
     Context& getContext() noexcept { return context; }
     const graphics::Rect& getBounds() const noexcept { return bounds; }
@@ -91,7 +92,10 @@ public:
         localTransform = transform;
     }
     const graphics::Transform<float>& getWorldTransform() const noexcept { return worldTransform; }
-    platform::NativeWindow* getHandle() const noexcept { return handle; }
+    // Any thread (a redraw ticker asks for repaints through it).
+    platform::NativeWindow* getHandle() const noexcept {
+        return handle.load(std::memory_order_acquire);
+    }
     platform::NativeWindow* getDeviceContext() const noexcept { return deviceContext; }
     bool isMouseInside() const noexcept { return mouseInside; }
 
@@ -104,7 +108,8 @@ private:
 
     static void registerClass();
 
-    Window* window = nullptr;
+    // Read by other threads (invalidate), so atomic.
+    std::atomic<Window*> window{nullptr};
     View* parent = nullptr;
     Context context;
     graphics::Rect bounds;
@@ -113,7 +118,7 @@ private:
     types::String name;
     graphics::Transform<float> localTransform;
     graphics::Transform<float> worldTransform;
-    platform::NativeWindow* handle = nullptr;
+    std::atomic<platform::NativeWindow*> handle{nullptr};
     platform::NativeWindow* deviceContext = nullptr;
     bool mouseInside = false;
 };

@@ -79,15 +79,24 @@ std::uint32_t Window::modifierBits() {
     namespace key = platform::key;
     auto held = [](int virtualKey) { return display().keyState(virtualKey) < 0; };
     std::uint32_t bits = 0;
-    if (held(key::LeftShift)) bits |= KeyLeftShift;
-    if (held(key::RightShift)) bits |= KeyRightShift;
-    if (held(key::LeftControl)) bits |= KeyLeftControl;
-    if (held(key::RightControl)) bits |= KeyRightControl;
-    if (held(key::LeftAlt)) bits |= KeyLeftAlt;
-    if (held(key::RightAlt)) bits |= KeyRightAlt;
-    if (held(key::LeftSystem)) bits |= KeyLeftSystem;
-    if (held(key::RightSystem)) bits |= KeyRightSystem;
-    if (held(key::Application)) bits |= KeyLeftSystem | KeyRightSystem;
+    if (held(key::LeftShift))
+        bits |= KeyLeftShift;
+    if (held(key::RightShift))
+        bits |= KeyRightShift;
+    if (held(key::LeftControl))
+        bits |= KeyLeftControl;
+    if (held(key::RightControl))
+        bits |= KeyRightControl;
+    if (held(key::LeftAlt))
+        bits |= KeyLeftAlt;
+    if (held(key::RightAlt))
+        bits |= KeyRightAlt;
+    if (held(key::LeftSystem))
+        bits |= KeyLeftSystem;
+    if (held(key::RightSystem))
+        bits |= KeyRightSystem;
+    if (held(key::Application))
+        bits |= KeyLeftSystem | KeyRightSystem;
     return bits;
 }
 
@@ -174,7 +183,8 @@ bool Window::openNative() {
     platform::NativeWindow* created = display().createWindow(
         className, title.getText(), style, style::ClientEdge, style::DefaultPosition,
         style::DefaultPosition, width, height, nullptr, this);
-    platform::NativeWindow* drawable = created != nullptr ? display().getDrawable(created) : nullptr;
+    platform::NativeWindow* drawable =
+        created != nullptr ? display().getDrawable(created) : nullptr;
     if (created == nullptr || drawable == nullptr) {
         if (created != nullptr) {
             display().destroyWindow(created);
@@ -338,7 +348,7 @@ bool Window::mouseWheel(float delta, std::uint32_t buttons) {
 }
 
 bool Window::addView(View* view) {
-    if (view == nullptr || view->window != nullptr || view->parent != nullptr) {
+    if (view == nullptr || view->getWindow() != nullptr || view->parent != nullptr) {
         return false;
     }
     if (isOpen() && handle != nullptr && !onOwnThread()) {
@@ -347,7 +357,7 @@ bool Window::addView(View* view) {
     }
     views.append(view);
     addHandler(view);
-    view->window = this;
+    view->window.store(this, std::memory_order_release);
     if (isOpen()) {
         view->attach();
     }
@@ -355,7 +365,7 @@ bool Window::addView(View* view) {
 }
 
 bool Window::removeView(View* view) {
-    if (view == nullptr || view->window != this || view->parent != nullptr) {
+    if (view == nullptr || view->getWindow() != this || view->parent != nullptr) {
         return false;
     }
     if (isOpen() && handle != nullptr && !onOwnThread()) {
@@ -371,7 +381,7 @@ bool Window::removeView(View* view) {
     if (isOpen()) {
         view->detach();
     }
-    view->window = nullptr;
+    view->window.store(nullptr, std::memory_order_release);
     views.remove(view);
     removeHandler(view);
     view->release();
@@ -391,7 +401,7 @@ bool Window::removeAllViews() {
         if (isOpen()) {
             view->detach();
         }
-        view->window = nullptr;
+        view->window.store(nullptr, std::memory_order_release);
         views.remove(view);
         removeHandler(view);
         view->release();

@@ -20,10 +20,10 @@
 namespace quorin::testing {
 namespace {
 
-using gui::Size;
-using gui::View;
 using graphics::Point;
 using graphics::Rect;
+using gui::Size;
+using gui::View;
 
 int countEntries(const char* path) {
     DIR* directory = opendir(path);
@@ -284,12 +284,13 @@ TEST_F(WindowTest, AResizeByTheWindowSystemReanchorsTheChildWindows) {
             unsigned int height = 0;
             unsigned int border = 0;
             unsigned int depth = 0;
-            XGetGeometry(server.get(), static_cast<::Window>(xid(views[i]->getHandle())), &root,
-                         &x, &y, &width, &height, &border, &depth);
+            XGetGeometry(server.get(), static_cast<::Window>(xid(views[i]->getHandle())), &root, &x,
+                         &y, &width, &height, &border, &depth);
             return x == expected.x && y == expected.y && width == expected.width &&
                    height == expected.height && views[i]->lastWidth.load() == expected.width &&
                    views[i]->lastHeight.load() == expected.height;
-        })) << "mask " << anchorCases[i].mask;
+        })) << "mask "
+            << anchorCases[i].mask;
     }
     EXPECT_TRUE(window.hide());
     for (TestView* view : views) {
@@ -379,6 +380,17 @@ TEST_F(WindowTest, EachButtonGivesItsTransitionBits) {
     view->release();
 }
 
+std::atomic<int> repeatsSeen{0};
+platform::WindowProcedure previousProcedure = nullptr;
+
+std::intptr_t countRepeats(platform::NativeWindow* window, std::uint32_t code,
+                           std::uintptr_t wParam, std::intptr_t lParam) {
+    if (code == platform::message::KeyDown && (lParam & platform::message::KeyWasDown) != 0) {
+        ++repeatsSeen;
+    }
+    return platform::display().callProcedure(previousProcedure, window, code, wParam, lParam);
+}
+
 TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
     // Repeats quickly on this private server, so the test waits for few of them.
     XkbSetAutoRepeatRate(server.get(), XkbUseCoreKbd, 100, 20);
@@ -394,16 +406,13 @@ TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
         XGetInputFocus(server.get(), &focus, &revert);
         return focus == static_cast<::Window>(xid(window.getHandle()));
     }));
+    // A procedure put in front of the window's counts the repeats the hook never sees.
+    repeatsSeen = 0;
+    previousProcedure = platform::display().setProcedure(window.getHandle(), &countRepeats);
+    ASSERT_NE(previousProcedure, nullptr);
     server.key(XK_a, true);
     ASSERT_TRUE(eventually([&] { return window.keyDowns.load() == 1; }));
-    // Long enough for several repeats at 20 ms each after the 100 ms delay.
-    std::vector<int> repeats;
-    ASSERT_TRUE(eventually([&] {
-        return platform::display().getWindowThreadId(window.getHandle()) != 0 &&
-               window.lastChar.load() == 'a' &&
-               std::chrono::steady_clock::now().time_since_epoch().count() > 0;
-    }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(eventually([&] { return repeatsSeen.load() >= 3; }));
     server.key(XK_a, false);
     ASSERT_TRUE(eventually([&] { return window.keyUps.load() == 1; }));
     EXPECT_EQ(window.keyDowns.load(), 1);
@@ -416,8 +425,8 @@ TEST_F(WindowTest, ViewProcedureAnswersZeroOrMinusOne) {
     auto* view = new TestView({0, 0, 50, 50});
     window.addView(view);
     ASSERT_TRUE(window.show());
+    ASSERT_TRUE(eventually([&] { return view->getHandle() != nullptr; }));
     platform::NativeWindow* child = view->getHandle();
-    ASSERT_NE(child, nullptr);
     namespace msg = platform::message;
     auto send = [&](std::uint32_t code, std::uintptr_t wParam, std::intptr_t lParam) {
         return platform::display().sendMessage(child, code, wParam, lParam);

@@ -443,8 +443,10 @@ TEST_F(WindowTest, ViewProcedureAnswersZeroOrMinusOne) {
     EXPECT_EQ(send(msg::EraseBackground, 0, 0), 1);
     EXPECT_EQ(send(msg::QueryNewPalette, 0, 0), 0);
     EXPECT_EQ(send(msg::PaletteChanged, 0, 0), 0);
+    // The pointer is not over the view: the leave-tracking armed by that move answers at once.
+    EXPECT_TRUE(eventually([&] { return view->left.load() == 1; }));
     EXPECT_EQ(send(msg::MouseLeave, 0, 0), 0);
-    EXPECT_EQ(view->left.load(), 1);
+    EXPECT_EQ(view->left.load(), 2);
     EXPECT_EQ(platform::display().sendMessage(window.getHandle(), msg::QueryNewPalette, 0, 0), 0)
         << "no palette on a true-colour display";
     EXPECT_TRUE(window.hide());

@@ -424,13 +424,8 @@ void Window::setSize(Size size) {
         return;
     }
     // The frame itself is the window thread's: it takes the new size from the window system's
-    // report, so only the request is made from here.
-    graphics::Rect requested = frame;
-    requested.width = size.width;
-    requested.height = size.height;
-    platform::WindowRect rect{static_cast<int>(requested.x), static_cast<int>(requested.y),
-                              static_cast<int>(requested.x) + static_cast<int>(requested.width),
-                              static_cast<int>(requested.y) + static_cast<int>(requested.height)};
+    // report, so only the request is made from here (the position does not matter to it).
+    platform::WindowRect rect{0, 0, static_cast<int>(size.width), static_cast<int>(size.height)};
     display().adjustWindowRect(rect, style, style::ClientEdge);
     display().setWindowPosition(handle, 0, 0, rect.width(), rect.height(),
                                 style::NoZOrder | style::NoMove | style::NoCopyBits);

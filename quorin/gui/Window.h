@@ -25,6 +25,9 @@ namespace quorin::gui {
 // creates the native window, takes its events and destroys it, and every hook below runs on it.
 // The window holds its child views, creates and destroys their child windows with its own and
 // moves and stretches them by their anchors when its client area changes size.
+//
+// A subclass calls hide() in its own destructor: until the thread has stopped it may call the
+// subclass's hooks, and by the time this class's destructor runs, that part is gone.
 class Window : public application::Looper {
     QUORIN_CLASS_PATH(Looper, "Window")
 

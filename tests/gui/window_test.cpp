@@ -42,6 +42,9 @@ int countEntries(const char* path) {
 class TestWindow : public gui::Window {
 public:
     TestWindow() { setSize({200, 160}); }
+    // A subclass hides the window in its own destructor: the window's thread may call its
+    // hooks until then.
+    ~TestWindow() override { hide(); }
     bool keyDown(int) override { return ++keyDowns, true; }
     bool keyUp(int) override { return ++keyUps, true; }
     bool keyChar(int character, std::uint32_t) override { return lastChar = character, true; }
@@ -119,12 +122,18 @@ public:
         depthBits = 24;
         stencilBits = 8;
     }
+    bool attach() override {
+        bool attachedNow = OpenGL::attach();
+        attached.store(attachedNow, std::memory_order_release);
+        return attachedNow;
+    }
     void render() override {
         glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ++frames;
     }
     std::atomic<int> frames{0};
+    std::atomic<bool> attached{false};
 };
 
 class WindowTest : public ::testing::Test {
@@ -137,6 +146,17 @@ protected:
     }
     std::uintptr_t xid(platform::NativeWindow* handle) {
         return platform::display().getSystemId(handle);
+    }
+    // Waits until a view's child window is on the screen (views attach after show() returns).
+    bool viewable(View* view) {
+        return eventually([&] {
+            platform::NativeWindow* handle = view->getHandle();
+            XWindowAttributes attributes{};
+            return handle != nullptr &&
+                   XGetWindowAttributes(server.get(), static_cast<::Window>(xid(handle)),
+                                        &attributes) != 0 &&
+                   attributes.map_state == IsViewable;
+        });
     }
     // Moves the pointer to a point of a window's client area.
     void pointAt(platform::NativeWindow* handle, int x, int y) {
@@ -158,10 +178,10 @@ TEST_F(WindowTest, ShowHideShowRunsANewThreadEachTime) {
     EXPECT_FALSE(window.show());
     std::uint32_t first = platform::display().getWindowThreadId(window.getHandle());
     EXPECT_NE(first, 0u);
-    EXPECT_EQ(window.getFrame().width, 200.0f);
-    EXPECT_EQ(window.getFrame().height, 160.0f);
 
     ASSERT_TRUE(window.hide());
+    EXPECT_EQ(window.getFrame().width, 200.0f);
+    EXPECT_EQ(window.getFrame().height, 160.0f);
     EXPECT_FALSE(window.isOpen());
     EXPECT_FALSE(window.isRunning());
     EXPECT_EQ(window.getHandle(), nullptr);
@@ -271,8 +291,9 @@ TEST_F(WindowTest, AResizeByTheWindowSystemReanchorsTheChildWindows) {
     XResizeWindow(server.get(), xid(window.getHandle()), 210, 180);
     XSync(server.get(), False);
     ASSERT_TRUE(eventually([&] {
-        return window.getFrame().width == 210 && window.getFrame().height == 180 &&
-               window.getFrame().x == 100;
+        platform::WindowRect rect;
+        return platform::display().getWindowRect(window.getHandle(), rect) &&
+               rect == platform::WindowRect{100, 90, 310, 270};
     }));
     for (std::size_t i = 0; i < views.size(); ++i) {
         const Rect expected = anchorCases[i].expected;
@@ -293,6 +314,11 @@ TEST_F(WindowTest, AResizeByTheWindowSystemReanchorsTheChildWindows) {
             << anchorCases[i].mask;
     }
     EXPECT_TRUE(window.hide());
+    EXPECT_EQ(window.getFrame(), (Rect{100, 90, 210, 180}));
+    EXPECT_EQ(window.getLastFrame(), window.getFrame());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        EXPECT_EQ(views[i]->getFrame(), anchorCases[i].expected);
+    }
     for (TestView* view : views) {
         view->release();
     }
@@ -305,9 +331,10 @@ TEST_F(WindowTest, SetSizeWhileOpenReanchorsWhenTheSystemReportsIt) {
     window.addView(view);
     ASSERT_TRUE(window.show());
     window.setSize({230, 160});
-    EXPECT_TRUE(eventually([&] { return view->getFrame().width == 70; }));
-    EXPECT_EQ(window.getFrame().width, 230);
+    EXPECT_TRUE(eventually([&] { return view->lastWidth.load() == 70; }));
     EXPECT_TRUE(window.hide());
+    EXPECT_EQ(window.getFrame().width, 230);
+    EXPECT_EQ(view->getFrame().width, 70);
     view->release();
 }
 
@@ -324,6 +351,7 @@ TEST_F(WindowTest, EnterMoveLeaveGiveOneEnteredAndOneLeft) {
     auto* view = new TestView({10, 10, 100, 80});
     window.addView(view);
     ASSERT_TRUE(window.show());
+    ASSERT_TRUE(viewable(view));
     pointAt(window.getHandle(), 150, 150); // in the window, outside the view
     pointAt(window.getHandle(), 30, 30);
     ASSERT_TRUE(eventually([&] { return view->moved.load() >= 1; }));
@@ -349,6 +377,7 @@ TEST_F(WindowTest, EachButtonGivesItsTransitionBits) {
     auto* view = new TestView({0, 0, 100, 160});
     window.addView(view);
     ASSERT_TRUE(window.show());
+    ASSERT_TRUE(viewable(view));
     struct Case {
         unsigned int button;
         std::uint32_t down;
@@ -362,7 +391,8 @@ TEST_F(WindowTest, EachButtonGivesItsTransitionBits) {
         pointAt(window.getHandle(), 50, 50);
         int clicks = view->clicks.load();
         server.button(each.button, true);
-        ASSERT_TRUE(eventually([&] { return view->clicks.load() == clicks + 1; }));
+        ASSERT_TRUE(eventually([&] { return view->clicks.load() == clicks + 1; }))
+            << "button " << each.button << " clicks " << view->clicks.load();
         EXPECT_EQ(view->lastButton.load(), each.down);
         server.button(each.button, false);
         ASSERT_TRUE(eventually([&] { return view->clicks.load() == clicks + 2; }));
@@ -458,7 +488,8 @@ TEST_F(WindowTest, AnOpenGLViewDrawsWhatAReadBackShows) {
     auto* view = new ClearView({10, 10, 120, 100});
     window.addView(view);
     ASSERT_TRUE(window.show());
-    ASSERT_TRUE(eventually([&] { return view->getContext3d() != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return view->attached.load(std::memory_order_acquire); }));
+    EXPECT_NE(view->getContext3d(), nullptr);
     EXPECT_EQ(view->getPalette(), nullptr);
     // The six counts are the chosen format's.
     EXPECT_EQ(view->getColorBits(), 24u);

@@ -416,14 +416,15 @@ TEST_F(WindowTest, DISABLED_EachButtonGivesItsTransitionBits) {
 }
 
 std::atomic<int> repeatsSeen{0};
-platform::WindowProcedure previousProcedure = nullptr;
+std::atomic<platform::WindowProcedure> previousProcedure{nullptr};
 
 std::intptr_t countRepeats(platform::NativeWindow* window, std::uint32_t code,
                            std::uintptr_t wParam, std::intptr_t lParam) {
     if (code == platform::message::KeyDown && (lParam & platform::message::KeyWasDown) != 0) {
         ++repeatsSeen;
     }
-    return platform::display().callProcedure(previousProcedure, window, code, wParam, lParam);
+    return platform::display().callProcedure(previousProcedure.load(), window, code, wParam,
+                                             lParam);
 }
 
 TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
@@ -443,8 +444,10 @@ TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
     }));
     // A procedure put in front of the window's counts the repeats the hook never sees.
     repeatsSeen = 0;
-    previousProcedure = platform::display().setProcedure(window.getHandle(), &countRepeats);
-    ASSERT_NE(previousProcedure, nullptr);
+    // Stored before the new procedure can run: the window's thread reads it.
+    previousProcedure = platform::display().getProcedure(window.getHandle());
+    ASSERT_EQ(platform::display().setProcedure(window.getHandle(), &countRepeats),
+              previousProcedure.load());
     server.key(XK_a, true);
     ASSERT_TRUE(eventually([&] { return window.keyDowns.load() == 1; }));
     ASSERT_TRUE(eventually([&] { return repeatsSeen.load() >= 3; }));

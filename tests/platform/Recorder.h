@@ -3,6 +3,7 @@
 // A window class for the backend's tests whose procedure records every message it gets and
 // answers from a table the test fills in.
 
+#include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/Display.h"
 #include "quorin/platform/WindowMessage.h"
 #include "quorin/platform/WindowStyle.h"
@@ -39,7 +40,13 @@ public:
         Recorder& self = instance();
         {
             std::lock_guard<std::mutex> held(self.lock);
-            self.messages.push_back({window, code, wParam, lParam});
+            // The creation record lives only for the call: its parameter is what is kept.
+            std::intptr_t kept = lParam;
+            if (code == platform::message::Create) {
+                kept = reinterpret_cast<std::intptr_t>(
+                    reinterpret_cast<const platform::CreateInfo*>(lParam)->parameter);
+            }
+            self.messages.push_back({window, code, wParam, kept});
             auto answer = self.answers.find(code);
             if (answer != self.answers.end()) {
                 return answer->second;

@@ -5,7 +5,7 @@
 namespace quorin::freetype {
 
 Font::Font(const Descriptor& descriptor, int atlasWidth, int atlasHeight)
-    : descriptor(descriptor), atlas(graphics::PixelFormat::Alpha8, atlasWidth, atlasHeight) {}
+    : descriptor(descriptor), atlas(graphics::pixelformat::Alpha8, atlasWidth, atlasHeight) {}
 
 types::String Font::getName() const {
     return descriptor.getName();

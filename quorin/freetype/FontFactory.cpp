@@ -3,6 +3,7 @@
 #include "quorin/container/Map.h"
 #include "quorin/freetype/FreetypeException.h"
 #include "quorin/io/Directory.h"
+#include "quorin/io/File.h"
 #include "quorin/io/SystemFile.h"
 #include "quorin/object/Startup.h"
 #include "quorin/system/Mutex.h"
@@ -41,7 +42,6 @@ Library library QUORIN_STARTUP(QUORIN_STARTUP_FREETYPE);
 // Held around every sequence of FreeType calls: the library handle is shared by all faces.
 system::Mutex fontLock QUORIN_STARTUP(QUORIN_STARTUP_FREETYPE);
 
-constexpr std::uint32_t DirectoryAttribute = 0x10;
 constexpr int CellsPerRow = 16;
 // No atlas side may exceed what OpenGL implementations commonly accept for one texture. A
 // corrupt face can claim glyphs of any size; past this bound it gives no font instead of an
@@ -137,7 +137,7 @@ private:
         }
         io::File* file = static_cast<io::File*>(stream->descriptor.pointer);
         try {
-            file->seek(static_cast<int>(offset), 1);
+            file->seek(static_cast<int>(offset), io::File::FromStart);
             if (count == 0) {
                 return 0;
             }
@@ -355,7 +355,7 @@ void FontFactory::setDirectory(const char* path) {
     }
     for (std::uint32_t i = 0; i < listing.getCount(); ++i) {
         const io::DirectoryNode& node = listing.getNode(i);
-        if ((node.getAttributes() & DirectoryAttribute) != 0) {
+        if ((node.getAttributes() & io::DirectoryNode::AttributeDirectory) != 0) {
             continue;
         }
         addFont(types::String::concat(directory, node.getName()).getText());
@@ -366,7 +366,7 @@ bool FontFactory::addFont(const char* path) {
     const FT_Library handle = requireLibrary();
     io::SystemFile* opened = nullptr;
     try {
-        opened = io::SystemFile::open(path, 1);
+        opened = io::SystemFile::open(path, io::SystemFile::ForReading);
     } catch (...) {
         return false;
     }
@@ -414,7 +414,8 @@ Font* FontFactory::getFont(const Descriptor& wanted) const {
 
     Font* font = nullptr;
     {
-        Reference<io::SystemFile> file(io::SystemFile::open(best->path.getText(), 1));
+        Reference<io::SystemFile> file(
+            io::SystemFile::open(best->path.getText(), io::SystemFile::ForReading));
         font = load(wanted, *file.get());
     }
     if (font == nullptr) {

@@ -5,7 +5,7 @@
 
 #include "quorin/freetype/FontFactory.h"
 #include "quorin/freetype/FreetypeException.h"
-#include "quorin/io/IOException.h"
+#include "quorin/io/FileNotFoundException.h"
 
 #include <gtest/gtest.h>
 
@@ -148,10 +148,11 @@ TEST(FontFactoryTest, AddFontAppendsWhatFreetypeOpens) {
     EXPECT_TRUE(factory.addFont((fonts / "a.bdf").c_str()));
     EXPECT_FALSE(factory.addFont((fonts / "b.ttf").c_str()));
     EXPECT_FALSE(factory.addFont((fonts / "missing.ttf").c_str()));
-    EXPECT_TRUE(factory.addFont(testing::DejaVuSans.c_str()));
+    const std::filesystem::path sans = fonts.copy(testing::DejaVuSans, "c.ttf");
+    EXPECT_TRUE(factory.addFont(sans.c_str()));
     ASSERT_EQ(factory.getFonts().getCount(), 2u);
     EXPECT_EQ(factory.getFonts()[0].family, "accidental presidency");
-    EXPECT_EQ(factory.getFonts()[1].path, testing::DejaVuSans.c_str());
+    EXPECT_EQ(factory.getFonts()[1].path, sans.c_str());
 }
 
 // The catalogue, in this order, for the matching cases below. Entries 3 and 4 have equal

@@ -30,7 +30,9 @@ TEST(FontLibraryFailureTest, EveryUseThrowsFreetypeException) {
         EXPECT_EQ(error.getName(), "FreetypeException");
         EXPECT_EQ(error.toString(), "FreetypeException");
     }
-    EXPECT_THROW(testing::loadFile(testing::DejaVuSans, Descriptor()), FreetypeException);
+    testing::TemporaryDirectory fonts;
+    EXPECT_THROW(testing::loadFile(fonts.copy(testing::DejaVuSans, "sans.ttf"), Descriptor()),
+                 FreetypeException);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "quorin/freetype/FontFactory.h"
 #include "quorin/freetype/FreetypeException.h"
+#include "quorin/graphics/PixelFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(FontLoadTest, CellsRecordsAndMonoPixels) {
 
     // Four cells (glyph 0, 'A', 'B', 'C') of 12 × 10 pixels in one row.
     const graphics::Image& atlas = font->getAtlas();
-    EXPECT_EQ(atlas.getFormat(), (0 << 24) | (8 << 16) | 13);
+    EXPECT_EQ(atlas.getFormat(), graphics::pixelformat::Alpha8);
     EXPECT_EQ(atlas.getPitch(), 16 * 12);
     EXPECT_EQ(atlas.getHeight(), 10);
 
@@ -178,9 +179,10 @@ TEST(FontLoadTest, CharacterMapByEncodingIdOrFallbackToZero) {
     // DejaVu Sans: maps (0, 3), (0, 4), (1, 0), (3, 1), (3, 10) as (platform, encoding).
     // Encoding 0 picks the Macintosh Roman map, where é is 0x8E; encoding 1 the Windows
     // Unicode map, where it is 0xE9.
-    FontPointer roman = loadFile(testing::DejaVuSans, descriptor("", "", 24, 24, 0));
-    FontPointer unicode = loadFile(testing::DejaVuSans, descriptor("", "", 24, 24, 1));
-    FontPointer none = loadFile(testing::DejaVuSans, descriptor("", "", 24, 24, 5));
+    const std::filesystem::path sans = fonts.copy(testing::DejaVuSans, "sans.ttf");
+    FontPointer roman = loadFile(sans, descriptor("", "", 24, 24, 0));
+    FontPointer unicode = loadFile(sans, descriptor("", "", 24, 24, 1));
+    FontPointer none = loadFile(sans, descriptor("", "", 24, 24, 5));
     EXPECT_EQ(roman->getDescriptor().encoding, 0);
     EXPECT_EQ(unicode->getDescriptor().encoding, 1);
     EXPECT_EQ(none->getDescriptor().encoding, 0);
@@ -210,6 +212,8 @@ TEST(FontLoadTest, OneRenderPerGlyphMatchesThreeLiteralPasses) {
     four.glyphs[0].rows = {"0123F0", "89ABC0", "F00010"};
     four.write(fonts / "four.bdf");
 
+    const std::filesystem::path sans = fonts.copy(testing::DejaVuSans, "sans.ttf");
+    const std::filesystem::path bold = fonts.copy(testing::DejaVuSansBold, "bold.ttf");
     struct Case {
         std::filesystem::path path;
         unsigned width;
@@ -217,10 +221,14 @@ TEST(FontLoadTest, OneRenderPerGlyphMatchesThreeLiteralPasses) {
         int encoding;
     };
     const Case cases[] = {
-        {testing::DejaVuSans, 24, 24, 0},     {testing::DejaVuSans, 24, 24, 1},
-        {testing::DejaVuSansBold, 24, 24, 0}, {testing::DejaVuSansBold, 13, 20, 3},
-        {testing::DejaVuSans, 7, 7, 0},       {testing::DejaVuSans, 61, 48, 1},
-        {fonts / "letters.bdf", 16, 16, 0},   {fonts / "two.bdf", 16, 16, 1},
+        {sans, 24, 24, 0},
+        {sans, 24, 24, 1},
+        {bold, 24, 24, 0},
+        {bold, 13, 20, 3},
+        {sans, 7, 7, 0},
+        {sans, 61, 48, 1},
+        {fonts / "letters.bdf", 16, 16, 0},
+        {fonts / "two.bdf", 16, 16, 1},
         {fonts / "four.bdf", 16, 16, 1},
     };
     for (const Case& c : cases) {
@@ -245,7 +253,9 @@ TEST(FontLoadTest, OneRenderPerGlyphMatchesThreeLiteralPasses) {
 }
 
 TEST(FontLoadTest, RealOutlinesUseTheFullGrayScale) {
-    FontPointer font = loadFile(testing::DejaVuSans, descriptor("", "", 24, 24));
+    TemporaryDirectory fonts;
+    FontPointer font =
+        loadFile(fonts.copy(testing::DejaVuSans, "sans.ttf"), descriptor("", "", 24, 24));
     const FontGlyph& glyph = font->getGlyph('M');
     ASSERT_GT(glyph.width, 10);
     int top = 0;
@@ -266,29 +276,40 @@ TEST(FontLoadTest, RealOutlinesUseTheFullGrayScale) {
         << "hinted advances are whole pixels";
 }
 
+// Loads on several threads at once share the one FreeType library under the font lock. Each
+// thread has its own copies: an open file is shared with no one.
 TEST(FontLoadTest, ConcurrentLoadsGiveTheSameFonts) {
-    const FontPointer expected = loadFile(testing::DejaVuSansBold, descriptor("", "", 20, 20));
+    TemporaryDirectory fonts;
+    const FontPointer expected =
+        loadFile(fonts.copy(testing::DejaVuSansBold, "bold.ttf"), descriptor("", "", 20, 20));
     const std::vector<std::uint8_t> expectedBytes = atlasBytes(*expected);
+    std::vector<std::filesystem::path> copies;
+    for (int t = 0; t < 4; ++t) {
+        copies.push_back(fonts.copy(t % 2 == 0 ? testing::DejaVuSansBold : testing::DejaVuSans,
+                                    std::to_string(t) + ".ttf"));
+    }
     bool same[4] = {};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
-            bool allSame = true;
-            for (int i = 0; i < 3; ++i) {
-                FontPointer font =
-                    loadFile(t % 2 == 0 ? testing::DejaVuSansBold : testing::DejaVuSans,
-                             descriptor("", "", 20, 20));
-                if (t % 2 == 0) {
-                    allSame = allSame && atlasBytes(*font) == expectedBytes;
+            try {
+                bool allSame = true;
+                for (int i = 0; i < 3; ++i) {
+                    FontPointer font =
+                        loadFile(copies[static_cast<std::size_t>(t)], descriptor("", "", 20, 20));
+                    allSame = allSame && (t % 2 != 0 || atlasBytes(*font) == expectedBytes);
                 }
+                same[t] = allSame;
+            } catch (const object::Exception&) {
             }
-            same[t] = allSame;
         });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_TRUE(same[0] && same[2]);
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_TRUE(same[t]) << "thread " << t;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace quorin::types {
@@ -105,31 +106,18 @@ void String::assign(const char* text, std::uint32_t n) {
     length = n;
 }
 
-void String::append(const char* text) {
-    append(text, textLength(text));
-}
-
-void String::append(const String& text) {
-    append(text.buffer, text.length);
-}
-
-void String::append(const char* text, std::uint32_t n) {
-    if (n == 0) {
-        return;
+void String::grow(const char* text, std::uint32_t n) {
+    // Growing may move the buffer, and `text` may lie inside it (appending to itself).
+    const bool own = buffer != nullptr && text >= buffer && text < buffer + capacity;
+    const std::size_t offset = own ? static_cast<std::size_t>(text - buffer) : 0;
+    const std::uint32_t newCapacity = capacityFor(length + n);
+    char* grown = static_cast<char*>(std::realloc(buffer, newCapacity));
+    if (grown == nullptr) {
+        throw std::bad_alloc();
     }
-    if (length + n < capacity) {
-        std::memmove(buffer + length, text, n);
-    } else {
-        const std::uint32_t newCapacity = capacityFor(length + n);
-        char* grown = allocate(newCapacity);
-        if (length != 0) {
-            std::memcpy(grown, buffer, length);
-        }
-        std::memcpy(grown + length, text, n); // before the free: `text` may be our own buffer
-        std::free(buffer);
-        buffer = grown;
-        capacity = newCapacity;
-    }
+    buffer = grown;
+    capacity = newCapacity;
+    std::memmove(buffer + length, own ? buffer + offset : text, n);
     length += n;
     buffer[length] = 0;
 }

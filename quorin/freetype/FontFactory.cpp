@@ -13,7 +13,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace quorin::freetype {
 
@@ -88,24 +90,29 @@ private:
     T* object;
 };
 
-// FreeType reads a File through this record: every read is a seek from the start followed by a
-// read. The record must outlive the face opened on it. Closing does nothing; whoever opened
+// FreeType reads a File through this stream: every read of the file is a seek from the start
+// followed by a read. FreeType asks for many small pieces, from places all over the file (a
+// table field here, a glyph's metrics and outline there), so the stream keeps the pages of the
+// file it has read, each in the slot its page number gives, and serves what they hold from
+// memory. The record must outlive the face opened on it. Closing does nothing; whoever opened
 // the file releases it.
 class FileStream {
 public:
-    explicit FileStream(io::File& file) noexcept {
+    explicit FileStream(io::File& file) noexcept : file(file) {
         std::memset(&record, 0, sizeof record);
-        record.descriptor.pointer = &file;
+        record.descriptor.pointer = this;
         record.read = &read;
         record.close = &close;
     }
+    ~FileStream() { std::free(memory); }
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
 
     // Opens face 0; null when the file's size is unknown or FreeType cannot parse it.
     FT_Face openFace(FT_Library handle) noexcept {
-        io::File* file = static_cast<io::File*>(record.descriptor.pointer);
         int size = -1;
         try {
-            size = file->size();
+            size = file.size();
         } catch (...) {
             return nullptr;
         }
@@ -126,33 +133,89 @@ public:
     }
 
 private:
-    // A count of 0 is a seek, which answers 0 for success; a read answers the bytes read. An
-    // exception must not unwind through FreeType, so a failure of the file becomes a failed
-    // seek or a read of nothing.
+    static constexpr unsigned long PageSize = 4096;
+    static constexpr unsigned long PageSlots = 16;
+
+    struct Page {
+        unsigned long number = 0;
+        unsigned long length = 0; // 0: the slot is empty
+        unsigned char* bytes = nullptr;
+    };
+
+    // A count of 0 is a seek, which answers 0 for a position within the file (its end
+    // included); a read answers the bytes read, fewer at the end of the file or on a failure.
     static unsigned long read(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                               unsigned long count) noexcept {
-        const unsigned long failed = count == 0 ? 1 : 0;
-        if (offset > static_cast<unsigned long>(INT_MAX)) {
-            return failed;
+        FileStream* self = static_cast<FileStream*>(stream->descriptor.pointer);
+        if (count == 0) {
+            return offset <= stream->size ? 0 : 1;
         }
-        io::File* file = static_cast<io::File*>(stream->descriptor.pointer);
-        try {
-            file->seek(static_cast<int>(offset), io::File::FromStart);
-            if (count == 0) {
-                return 0;
+        if (count >= PageSize * 4) {
+            return self->readFile(offset, buffer, count); // a whole table: past the pages
+        }
+        unsigned long done = 0;
+        while (done < count) {
+            const Page* page = self->page((offset + done) / PageSize);
+            if (page == nullptr) {
+                break;
             }
+            const unsigned long start = (offset + done) % PageSize;
+            if (start >= page->length) {
+                break; // the end of the file
+            }
+            unsigned long piece = page->length - start;
+            piece = piece < count - done ? piece : count - done;
+            std::memcpy(buffer + done, page->bytes + start, piece);
+            done += piece;
+        }
+        return done;
+    }
+
+    // The page of that number, read on first use; null when it cannot be read.
+    const Page* page(unsigned long number) noexcept {
+        if (memory == nullptr) {
+            memory = static_cast<unsigned char*>(std::malloc(PageSlots * PageSize));
+            if (memory == nullptr) {
+                return nullptr;
+            }
+            for (unsigned long i = 0; i < PageSlots; ++i) {
+                pages[i].bytes = memory + i * PageSize;
+            }
+        }
+        Page& slot = pages[number % PageSlots];
+        if (slot.length == 0 || slot.number != number) {
+            slot.number = number;
+            slot.length = readFile(number * PageSize, slot.bytes, PageSize);
+            if (slot.length == 0) {
+                return nullptr;
+            }
+        }
+        return &slot;
+    }
+
+    // An exception must not unwind through FreeType: a failure of the file reads nothing.
+    unsigned long readFile(unsigned long offset, unsigned char* buffer,
+                           unsigned long count) noexcept {
+        if (offset > static_cast<unsigned long>(INT_MAX)) {
+            return 0;
+        }
+        try {
+            file.seek(static_cast<int>(offset), io::File::FromStart);
             const int wanted =
                 count > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(count);
-            const int got = file->read(buffer, wanted);
+            const int got = file.read(buffer, wanted);
             return got > 0 ? static_cast<unsigned long>(got) : 0;
         } catch (...) {
-            return failed;
+            return 0;
         }
     }
 
     static void close(FT_Stream) noexcept {}
 
     FT_StreamRec record;
+    io::File& file;
+    Page pages[PageSlots];
+    unsigned char* memory = nullptr;
 };
 
 class Face {
@@ -235,100 +298,144 @@ void convertBitmap(const FT_Bitmap& bitmap, int width, int rows, std::uint8_t* t
     }
 }
 
-// What the one render of a distinct glyph gave: its record without the position, which
-// depends only on its cell.
+// The one render of a distinct glyph, kept until the atlas exists: its bitmap as 8-bit alpha
+// (width × rows bytes at `offset` in the pixel store) and its metrics in pixels.
 struct Render {
     bool done = false;
-    FontGlyph glyph;
+    int width = 0;
+    int rows = 0;
+    std::size_t offset = 0;
+    float advanceX = 0.0f;
+    float advanceY = 0.0f;
+    float bearingX = 0.0f;
+    float bearingY = 0.0f;
 };
 
-// Builds the atlas and the records of an open face whose size and character map are set.
-// Null when the atlas would be too large to allocate or draw.
+// Cells of the largest glyph metrics, 16 to a row.
+struct Layout {
+    int cellWidth = 0;
+    int cellHeight = 0;
+    long width = 0;
+    long height = 0;
+
+    // False when the atlas would pass the side limit.
+    bool measure(FT_Pos maxWidth, FT_Pos maxHeight, int cells) noexcept {
+        if (maxWidth > (AtlasSideLimit << 6) || maxHeight > (AtlasSideLimit << 6)) {
+            return false;
+        }
+        // Whole pixels, plus a one-pixel gap so that sampling a cell never picks up its
+        // neighbour.
+        cellWidth = static_cast<int>(((maxWidth + 63) >> 6) + 1);
+        cellHeight = static_cast<int>(((maxHeight + 63) >> 6) + 1);
+        width = static_cast<long>(CellsPerRow) * cellWidth;
+        height = static_cast<long>(cellHeight) * ((cells + CellsPerRow - 1) / CellsPerRow);
+        return width <= AtlasSideLimit && height <= AtlasSideLimit;
+    }
+};
+
+// Builds the atlas and the records of an open face whose size and character map are set. Null
+// when the atlas would be too large to allocate or draw.
+//
+// Codes that share a glyph share its cell; cells are numbered by the first appearance of their
+// glyph. Each distinct glyph is loaded and rendered once: its metrics give the cell size, its
+// bitmap waits in memory until the atlas of that size exists, and every code of the glyph takes
+// its record from that one render.
 Font* buildFont(FT_Face face, const Descriptor& descriptor) {
-    // Codes that share a glyph share its cell: cells are numbered by first appearance.
     container::Map<int, int> cellOf;
     int cellOfCode[Font::GlyphCount];
+    Render renders[Font::GlyphCount];
+    std::vector<std::uint8_t> store;
+    Layout layout;
     int cells = 0;
     FT_Pos maxWidth = 0;
     FT_Pos maxHeight = 0;
     for (unsigned code = 0; code < Font::GlyphCount; ++code) {
         const int glyph = static_cast<int>(FT_Get_Char_Index(face, code));
         container::Map<int, int>::Node* node = cellOf.find(glyph);
-        if (node == nullptr) {
-            node = cellOf.put(glyph, cells++);
-            // A glyph's metrics are the same for every code that maps to it, so one load per
-            // distinct glyph finds the same largest size.
-            if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_DEFAULT) == 0) {
-                const FT_Glyph_Metrics& metrics = face->glyph->metrics;
-                maxWidth = metrics.width > maxWidth ? metrics.width : maxWidth;
-                maxHeight = metrics.height > maxHeight ? metrics.height : maxHeight;
-            }
+        if (node != nullptr) {
+            cellOfCode[code] = node->value;
+            continue;
         }
-        cellOfCode[code] = node->value;
+        const int cell = cells++;
+        cellOf.put(glyph, cell);
+        cellOfCode[code] = cell;
+        if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_DEFAULT) != 0) {
+            continue;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        maxWidth = slot->metrics.width > maxWidth ? slot->metrics.width : maxWidth;
+        maxHeight = slot->metrics.height > maxHeight ? slot->metrics.height : maxHeight;
+        // The atlas only grows from here: once past the limit there will be no font, so
+        // nothing that large is ever rendered.
+        if (!layout.measure(maxWidth, maxHeight, cells)) {
+            return nullptr;
+        }
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+            continue;
+        }
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.width > static_cast<unsigned>(AtlasSideLimit) ||
+            bitmap.rows > static_cast<unsigned>(AtlasSideLimit)) {
+            return nullptr;
+        }
+        Render& render = renders[cell];
+        render.done = true;
+        render.width = static_cast<int>(bitmap.width);
+        render.rows = static_cast<int>(bitmap.rows);
+        render.offset = store.size();
+        render.advanceX = pixelsOf26Dot6(slot->metrics.horiAdvance);
+        render.advanceY = pixelsOf26Dot6(slot->metrics.vertAdvance);
+        render.bearingX = pixelsOf26Dot6(slot->metrics.horiBearingX);
+        render.bearingY = pixelsOf26Dot6(slot->metrics.horiBearingY);
+        store.resize(store.size() + static_cast<std::size_t>(render.width) *
+                                        static_cast<std::size_t>(render.rows));
+        convertBitmap(bitmap, render.width, render.rows, store.data() + render.offset,
+                      render.width);
     }
-
-    if (maxWidth > (AtlasSideLimit << 6) || maxHeight > (AtlasSideLimit << 6)) {
-        return nullptr;
-    }
-    // Whole pixels, plus a one-pixel gap so that sampling one cell never picks up its neighbour.
-    const int cellWidth = static_cast<int>(((maxWidth + 63) >> 6) + 1);
-    const int cellHeight = static_cast<int>(((maxHeight + 63) >> 6) + 1);
-    const long atlasWidth = static_cast<long>(CellsPerRow) * cellWidth;
-    const long atlasHeight =
-        static_cast<long>(cellHeight) * ((cells + CellsPerRow - 1) / CellsPerRow);
-    if (atlasWidth > AtlasSideLimit || atlasHeight > AtlasSideLimit) {
+    if (!layout.measure(maxWidth, maxHeight, cells)) {
         return nullptr;
     }
 
     Reference<Font> font(
-        new Font(descriptor, static_cast<int>(atlasWidth), static_cast<int>(atlasHeight)));
+        new Font(descriptor, static_cast<int>(layout.width), static_cast<int>(layout.height)));
     graphics::Image& atlas = font.get()->getAtlas();
     std::uint8_t* pixels = static_cast<std::uint8_t*>(atlas.lockPixels());
     if (pixels == nullptr) {
         return nullptr;
     }
     const int pitch = atlas.getPitch();
-    std::memset(pixels, 0, static_cast<std::size_t>(pitch) * static_cast<std::size_t>(atlasHeight));
-
-    // Each distinct glyph is rendered once, in glyph-index order; every code that maps to it
-    // takes its record from that render.
-    container::Array<Render> renders;
-    renders.setSize(static_cast<std::uint32_t>(cells));
-    for (container::Map<int, int>::Node* node : cellOf) {
-        const int cell = node->value;
-        if (FT_Load_Glyph(face, static_cast<FT_UInt>(node->key), FT_LOAD_DEFAULT) != 0 ||
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+    std::memset(pixels, 0,
+                static_cast<std::size_t>(pitch) * static_cast<std::size_t>(layout.height));
+    FontGlyph glyphs[Font::GlyphCount];
+    for (int cell = 0; cell < cells; ++cell) {
+        Render& render = renders[cell];
+        if (!render.done) {
             continue;
         }
-        const FT_GlyphSlot slot = face->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        const int x = (cell % CellsPerRow) * cellWidth;
-        const int y = (cell / CellsPerRow) * cellHeight;
-        // A bitmap larger than the face's own metrics would run into the next cell; it is
+        FontGlyph& glyph = glyphs[cell];
+        glyph.x = (cell % CellsPerRow) * layout.cellWidth;
+        glyph.y = (cell / CellsPerRow) * layout.cellHeight;
+        // A bitmap larger than the face's own metrics would run into the next cell: it is
         // clipped to its cell, and its record says what the atlas holds.
-        const int width =
-            static_cast<int>(bitmap.width) < cellWidth ? static_cast<int>(bitmap.width) : cellWidth;
-        const int rows =
-            static_cast<int>(bitmap.rows) < cellHeight ? static_cast<int>(bitmap.rows) : cellHeight;
-        convertBitmap(bitmap, width, rows, pixels + static_cast<long>(y) * pitch + x, pitch);
-
-        Render& render = renders[static_cast<std::uint32_t>(cell)];
-        render.done = true;
-        render.glyph.x = x;
-        render.glyph.y = y;
-        render.glyph.width = width;
-        render.glyph.height = rows;
-        render.glyph.advanceX = pixelsOf26Dot6(slot->metrics.horiAdvance);
-        render.glyph.advanceY = pixelsOf26Dot6(slot->metrics.vertAdvance);
-        render.glyph.bearingX = pixelsOf26Dot6(slot->metrics.horiBearingX);
-        render.glyph.bearingY = pixelsOf26Dot6(slot->metrics.horiBearingY);
+        glyph.width = render.width < layout.cellWidth ? render.width : layout.cellWidth;
+        glyph.height = render.rows < layout.cellHeight ? render.rows : layout.cellHeight;
+        glyph.advanceX = render.advanceX;
+        glyph.advanceY = render.advanceY;
+        glyph.bearingX = render.bearingX;
+        glyph.bearingY = render.bearingY;
+        const std::uint8_t* source = store.data() + render.offset;
+        std::uint8_t* target = pixels + static_cast<long>(glyph.y) * pitch + glyph.x;
+        for (int y = 0; y < glyph.height; ++y) {
+            std::memcpy(target + static_cast<long>(y) * pitch,
+                        source + static_cast<long>(y) * render.width,
+                        static_cast<std::size_t>(glyph.width));
+        }
     }
     atlas.unlockPixels();
 
     for (int code = 0; code < Font::GlyphCount; ++code) {
-        const Render& render = renders[static_cast<std::uint32_t>(cellOfCode[code])];
-        if (render.done) {
-            font.get()->getGlyph(static_cast<std::uint8_t>(code)) = render.glyph;
+        if (renders[cellOfCode[code]].done) {
+            font.get()->getGlyph(static_cast<std::uint8_t>(code)) = glyphs[cellOfCode[code]];
         }
     }
     return font.take();

@@ -67,11 +67,12 @@ Descriptor dejaVuSans() {
     return wanted;
 }
 
-// The whole request: catalogue the 20 fonts, match, load.
+// The whole request: catalogue the 20 fonts, match, load. (The factory is made once: its
+// constructor catalogues the working directory, which is not part of the request.)
 void BM_GetFont(benchmark::State& state) {
     const std::string fonts = directory().path.string();
+    FontFactory factory;
     for (auto _ : state) {
-        FontFactory factory;
         factory.setDirectory(fonts.c_str());
         Font* font = factory.getFont(dejaVuSans());
         benchmark::DoNotOptimize(font->getGlyphs());

@@ -387,10 +387,13 @@ Font* buildFont(FT_Face face, const Descriptor& descriptor) {
         render.advanceY = pixelsOf26Dot6(slot->metrics.vertAdvance);
         render.bearingX = pixelsOf26Dot6(slot->metrics.horiBearingX);
         render.bearingY = pixelsOf26Dot6(slot->metrics.horiBearingY);
-        store.resize(store.size() + static_cast<std::size_t>(render.width) *
-                                        static_cast<std::size_t>(render.rows));
-        convertBitmap(bitmap, render.width, render.rows, store.data() + render.offset,
-                      render.width);
+        const std::size_t bytes =
+            static_cast<std::size_t>(render.width) * static_cast<std::size_t>(render.rows);
+        if (bytes != 0) {
+            store.resize(store.size() + bytes);
+            convertBitmap(bitmap, render.width, render.rows, store.data() + render.offset,
+                          render.width);
+        }
     }
     if (!layout.measure(maxWidth, maxHeight, cells)) {
         return nullptr;
@@ -423,6 +426,9 @@ Font* buildFont(FT_Face face, const Descriptor& descriptor) {
         glyph.advanceY = render.advanceY;
         glyph.bearingX = render.bearingX;
         glyph.bearingY = render.bearingY;
+        if (glyph.width == 0 || glyph.height == 0) {
+            continue; // a blank glyph, a space for example: nothing is stored for it
+        }
         const std::uint8_t* source = store.data() + render.offset;
         std::uint8_t* target = pixels + static_cast<long>(glyph.y) * pitch + glyph.x;
         for (int y = 0; y < glyph.height; ++y) {

@@ -50,8 +50,10 @@ public:
 
     // Loads face 0 of an open file at the wanted size and character map, reading the file
     // through its seek and read. Returns a new font with the face's own family and style
-    // names, or null when no atlas can be made for it (the face's glyphs are too large).
-    // Throws FreetypeException if FreeType cannot open the face.
+    // names, the wanted size, and the wanted encoding or 0 when no character map of the face
+    // has it. Returns null when no atlas can be made: its glyphs would need an atlas side of
+    // more than 16384 pixels, or its memory cannot be had. Throws FreetypeException if FreeType
+    // cannot open the face.
     static Font* load(const Descriptor& wanted, io::File& file);
 
     // Empty, or ends in "/".

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -110,6 +111,23 @@ TEST(FontLoadTest, CellsRecordsAndMonoPixels) {
             ASSERT_EQ(bytes[static_cast<std::size_t>(y * 192 + x)], 0) << x << "," << y;
         }
     }
+}
+
+// Blank glyphs (a space, or a glyph of rows without width) have records but no pixels; a
+// font of nothing else gives a blank atlas.
+TEST(FontLoadTest, BlankGlyphsGiveRecordsWithoutPixels) {
+    TemporaryDirectory fonts;
+    BdfFont bdf;
+    bdf.glyphs = {solidGlyph(' ', 0, 0, 5), solidGlyph('!', 0, 3, 3)};
+    bdf.write(fonts / "blank.bdf");
+    FontPointer font = loadFile(fonts / "blank.bdf", Descriptor());
+    // Cells of 1 × 4 pixels: glyph 0, ' ' and '!'.
+    EXPECT_EQ(font->getAtlas().getPitch(), 16);
+    EXPECT_EQ(font->getAtlas().getHeight(), 4);
+    expectRecord(font->getGlyph(' '), 1, 0, 0, 0, 5.0f, 0.0f, 0.0f);
+    expectRecord(font->getGlyph('!'), 2, 0, 0, 3, 3.0f, 0.0f, 3.0f);
+    const std::vector<std::uint8_t> bytes = atlasBytes(*font);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), 16 * 4);
 }
 
 TEST(FontLoadTest, GrayModesScaleToAlpha) {

@@ -2,8 +2,12 @@
 
 namespace quorin::object {
 
-types::String Exception::getName() const { return "Exception"; }
+types::String Exception::getName() const {
+    return "Exception";
+}
 
-types::String Exception::toString() const { return message; }
+types::String Exception::toString() const {
+    return message;
+}
 
 } // namespace quorin::object

@@ -27,11 +27,11 @@ private:
 
 // Declares an exception kind: its class path element and kind name are both `Name`, and it is
 // constructed from its message like its parent.
-#define QUORIN_EXCEPTION(Name, Parent)                                                            \
+#define QUORIN_EXCEPTION(Name, Parent)                                                             \
     class Name : public Parent {                                                                   \
         QUORIN_CLASS_PATH(Parent, #Name)                                                           \
                                                                                                    \
     public:                                                                                        \
         using Parent::Parent;                                                                      \
-        ::quorin::types::String getName() const override { return #Name; }                        \
+        ::quorin::types::String getName() const override { return #Name; }                         \
     }

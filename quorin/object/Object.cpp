@@ -6,15 +6,25 @@ namespace quorin::object {
 
 Object::~Object() = default;
 
-types::String Object::getName() const { return getClassPath(); }
+types::String Object::getName() const {
+    return getClassPath();
+}
 
-types::String Object::toString() const { return getClassPath(); }
+types::String Object::toString() const {
+    return getClassPath();
+}
 
-bool Object::isValid() const { return true; }
+bool Object::isValid() const {
+    return true;
+}
 
-types::String Object::getClassPath() const { return classPath(); }
+types::String Object::getClassPath() const {
+    return classPath();
+}
 
-types::String Object::classPath() { return types::String("Object"); }
+types::String Object::classPath() {
+    return types::String("Object");
+}
 
 void Object::release() noexcept {
     if (count == 1) {
@@ -24,6 +34,8 @@ void Object::release() noexcept {
     }
 }
 
-Class Object::getClass() const { return Class(getClassPath()); }
+Class Object::getClass() const {
+    return Class(getClassPath());
+}
 
 } // namespace quorin::object

@@ -44,12 +44,14 @@ private:
 
 // Declares a class's own class path: the parent's path followed by ":" and the short name.
 // A class that does not use it answers its parent's path.
-#define QUORIN_CLASS_PATH(Parent, ShortName)                                                      \
+#define QUORIN_CLASS_PATH(Parent, ShortName)                                                       \
 public:                                                                                            \
     static ::quorin::types::String classPath() {                                                   \
         return ::quorin::types::String::concat(Parent::classPath(), ":" ShortName);                \
     }                                                                                              \
-    ::quorin::types::String getClassPath() const override { return classPath(); }
+    ::quorin::types::String getClassPath() const override {                                        \
+        return classPath();                                                                        \
+    }
 
 // Every operation above returns String by value, so every user of Object needs it complete.
 // (String derives from Object; this include comes after Object is defined for that reason.)

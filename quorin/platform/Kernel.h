@@ -10,6 +10,7 @@ struct NativeThread;
 struct NativeLock;
 struct NativeEvent;
 struct NativeTimer;
+struct NativeWaker;
 
 // The operating-system services below the framework: threads, thread-local storage, locks,
 // events and timers. One backend implements every operation; an operation it lacks is a
@@ -71,7 +72,31 @@ public:
     virtual void cancelTimer(NativeTimer* timer) = 0;
     virtual void waitTimer(NativeTimer* timer) = 0;
     virtual void destroyTimer(NativeTimer* timer) = 0;
+
+    // Wakers: a wake-up any thread can raise and one thread sleeps on, possibly together with
+    // a descriptor of its own (a window-system connection, say). A raised waker stays raised
+    // until cleared, so a raise that comes before the sleep is never lost. Answers null when
+    // the system has none to give.
+    virtual NativeWaker* createWaker() = 0;
+    virtual void raiseWaker(NativeWaker* waker) = 0;
+    // Lowers the waker; answers whether it was raised.
+    virtual bool clearWaker(NativeWaker* waker) = 0;
+    // Sleeps until the waker is raised or `descriptor` (when not -1) becomes readable; returns
+    // at once when either holds already. Leaves the waker raised.
+    virtual void waitWaker(NativeWaker* waker, int descriptor) = 0;
+    // Readable while the waker is raised, for callers that sleep on it themselves.
+    virtual int wakerDescriptor(NativeWaker* waker) = 0;
+    virtual void destroyWaker(NativeWaker* waker) = 0;
 };
+
+// A hint to the processor that the caller is spinning on a value another core will change.
+inline void relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 // The process's kernel backend. It is created on first use, so process-wide objects may use it
 // while they are constructed before main(), and it is never destroyed.

@@ -6,7 +6,9 @@ namespace quorin::system {
 
 Mutex::Mutex() : criticalSection(platform::kernel().createLock()) {}
 
-Mutex::~Mutex() { platform::kernel().destroyLock(criticalSection); }
+Mutex::~Mutex() {
+    platform::kernel().destroyLock(criticalSection);
+}
 
 bool Mutex::lock() {
     platform::kernel().lock(criticalSection);

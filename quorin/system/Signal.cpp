@@ -6,7 +6,9 @@ namespace quorin::system {
 
 Signal::Signal() : event(platform::kernel().createEvent()) {}
 
-Signal::~Signal() { platform::kernel().destroyEvent(event); }
+Signal::~Signal() {
+    platform::kernel().destroyEvent(event);
+}
 
 void Signal::set() {
     flag.store(true, std::memory_order_release);

@@ -4,6 +4,7 @@
 #include "quorin/object/Exception.h"
 #include "quorin/object/Startup.h"
 #include "quorin/platform/Kernel.h"
+#include "quorin/platform/ThreadQueue.h"
 #include "quorin/system/Mutex.h"
 
 namespace quorin::system {
@@ -64,9 +65,13 @@ Thread::~Thread() {
     registry.mutex.unlock();
 }
 
-bool Thread::run() { return true; }
+bool Thread::run() {
+    return true;
+}
 
-Thread* Thread::mainThread() noexcept { return ::quorin::system::mainThread.thread; }
+Thread* Thread::mainThread() noexcept {
+    return ::quorin::system::mainThread.thread;
+}
 
 std::uint32_t Thread::getId() const noexcept {
     registry.mutex.lock();
@@ -110,7 +115,9 @@ bool Thread::start(bool wait) {
 
 void Thread::body(void* argument) {
     auto* self = static_cast<Thread*>(argument);
-    // TODO(messaging): give the thread its message queue here, before run() can use it.
+    // The queue exists before the thread counts as running, so a post made as soon as start()
+    // returns finds it.
+    platform::ThreadQueue::current();
     platform::kernel().setSlot(currentSlot.slot, self);
     self->running.set();
     self->begun.set();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace quorin::types {
@@ -13,7 +14,9 @@ std::uint32_t textLength(const char* text) noexcept {
     return text == nullptr ? 0 : static_cast<std::uint32_t>(std::strlen(text));
 }
 
-char* allocate(std::uint32_t capacity) { return static_cast<char*>(std::malloc(capacity)); }
+char* allocate(std::uint32_t capacity) {
+    return static_cast<char*>(std::malloc(capacity));
+}
 
 } // namespace
 
@@ -36,9 +39,13 @@ std::uint32_t String::capacityFor(std::uint32_t n) noexcept {
     return capacity;
 }
 
-String::String(const char* text) { assign(text, textLength(text)); }
+String::String(const char* text) {
+    assign(text, textLength(text));
+}
 
-String::String(const String& other) : Object(other) { assign(other.buffer, other.length); }
+String::String(const String& other) : Object(other) {
+    assign(other.buffer, other.length);
+}
 
 String::String(String&& other) noexcept
     : Object(other), buffer(std::exchange(other.buffer, nullptr)),
@@ -66,7 +73,9 @@ String& String::operator=(const char* text) {
     return *this;
 }
 
-String::~String() { std::free(buffer); }
+String::~String() {
+    std::free(buffer);
+}
 
 void String::assign(const String& other) {
     if (this != &other) {
@@ -74,7 +83,9 @@ void String::assign(const String& other) {
     }
 }
 
-void String::assign(const char* text) { assign(text, textLength(text)); }
+void String::assign(const char* text) {
+    assign(text, textLength(text));
+}
 
 void String::assign(const char* text, std::uint32_t n) {
     if (n == 0) {
@@ -95,27 +106,18 @@ void String::assign(const char* text, std::uint32_t n) {
     length = n;
 }
 
-void String::append(const char* text) { append(text, textLength(text)); }
-
-void String::append(const String& text) { append(text.buffer, text.length); }
-
-void String::append(const char* text, std::uint32_t n) {
-    if (n == 0) {
-        return;
+void String::grow(const char* text, std::uint32_t n) {
+    // Growing may move the buffer, and `text` may lie inside it (appending to itself).
+    const bool own = buffer != nullptr && text >= buffer && text < buffer + capacity;
+    const std::size_t offset = own ? static_cast<std::size_t>(text - buffer) : 0;
+    const std::uint32_t newCapacity = capacityFor(length + n);
+    char* grown = static_cast<char*>(std::realloc(buffer, newCapacity));
+    if (grown == nullptr) {
+        throw std::bad_alloc();
     }
-    if (length + n < capacity) {
-        std::memmove(buffer + length, text, n);
-    } else {
-        const std::uint32_t newCapacity = capacityFor(length + n);
-        char* grown = allocate(newCapacity);
-        if (length != 0) {
-            std::memcpy(grown, buffer, length);
-        }
-        std::memcpy(grown + length, text, n); // before the free: `text` may be our own buffer
-        std::free(buffer);
-        buffer = grown;
-        capacity = newCapacity;
-    }
+    buffer = grown;
+    capacity = newCapacity;
+    std::memmove(buffer + length, own ? buffer + offset : text, n);
     length += n;
     buffer[length] = 0;
 }
@@ -157,7 +159,9 @@ String String::toLowerCase() const {
     return result;
 }
 
-const char* String::getText() const noexcept { return buffer != nullptr ? buffer : emptyText; }
+const char* String::getText() const noexcept {
+    return buffer != nullptr ? buffer : emptyText;
+}
 
 bool String::equals(const char* text) const noexcept {
     const std::uint32_t n = textLength(text);
@@ -169,8 +173,12 @@ bool String::operator==(const String& other) const noexcept {
            (length == 0 || std::memcmp(buffer, other.buffer, length) == 0);
 }
 
-String String::getName() const { return *this; }
+String String::getName() const {
+    return *this;
+}
 
-String String::toString() const { return *this; }
+String String::toString() const {
+    return *this;
+}
 
 } // namespace quorin::types

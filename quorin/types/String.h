@@ -27,8 +27,8 @@ public:
 
     void assign(const String& other);
     void assign(const char* text);
-    void append(const char* text);
-    void append(const String& text);
+    void append(const char* text) { append(text, text == nullptr ? 0 : lengthOf(text)); }
+    void append(const String& text) { append(text.buffer, text.length); }
 
     static String concat(const String& a, const char* b);
     static String concat(const String& a, const String& b);
@@ -52,7 +52,21 @@ public:
 
 private:
     void assign(const char* text, std::uint32_t n);
-    void append(const char* text, std::uint32_t n);
+    // The common case, a text that fits behind the characters, stays inline. A text that lies
+    // inside the buffer ends at or before its terminator, so it never overlaps the copy.
+    void append(const char* text, std::uint32_t n) {
+        if (n != 0 && length + n < capacity) {
+            __builtin_memcpy(buffer + length, text, n);
+            length += n;
+            buffer[length] = 0;
+        } else if (n != 0) {
+            grow(text, n);
+        }
+    }
+    void grow(const char* text, std::uint32_t n);
+    static std::uint32_t lengthOf(const char* text) noexcept {
+        return static_cast<std::uint32_t>(__builtin_strlen(text));
+    }
     static String joined(const char* a, std::uint32_t an, const char* b, std::uint32_t bn);
 
     char* buffer = nullptr;

@@ -14,8 +14,14 @@ TEST(SignalTest, SetReleasesEveryWaiterAndStaysSet) {
     Signal signal;
     EXPECT_FALSE(signal.isSet());
     std::atomic<int> woken{0};
-    std::thread a([&] { signal.wait(); ++woken; });
-    std::thread b([&] { signal.wait(); ++woken; });
+    std::thread a([&] {
+        signal.wait();
+        ++woken;
+    });
+    std::thread b([&] {
+        signal.wait();
+        ++woken;
+    });
     signal.set();
     a.join();
     b.join();

@@ -25,7 +25,8 @@ bool eventually(Predicate done) {
 // A body that reports what it saw and can be held inside run() until released.
 class GateThread : public Thread {
 public:
-    explicit GateThread(std::atomic<int>* destroyed = nullptr) : destroyed(destroyed) {}
+    explicit GateThread(std::atomic<int>* destroyed = nullptr, Signal* externalGate = nullptr)
+        : opener(externalGate != nullptr ? externalGate : &gate), destroyed(destroyed) {}
     ~GateThread() override {
         if (destroyed != nullptr) {
             ++*destroyed;
@@ -35,7 +36,7 @@ public:
     bool run() override {
         ranOn = Thread::current();
         started = true;
-        gate.wait();
+        opener->wait();
         ++runs;
         if (throwKind == 1) {
             throw quorin::object::Exception("from run");
@@ -47,6 +48,7 @@ public:
     }
 
     Signal gate;
+    Signal* opener;
     std::atomic<bool> started{false};
     std::atomic<int> runs{0};
     std::atomic<Thread*> ranOn{nullptr};
@@ -88,7 +90,9 @@ TEST(ThreadTest, StartWithoutWaitingStillRuns) {
     GateThread thread;
     thread.gate.set();
     ASSERT_TRUE(thread.start(false));
-    EXPECT_TRUE(eventually([&] { return thread.runs == 1 && thread.getCount() == 1; }));
+    thread.join(); // waits, or finds the body entirely done
+    EXPECT_EQ(thread.runs, 1);
+    EXPECT_EQ(thread.getCount(), 1);
 }
 
 TEST(ThreadTest, JoinRefusesANeverStartedThreadAndTheThreadItself) {
@@ -139,12 +143,12 @@ TEST(ThreadTest, AnEndedThreadCanStartAgain) {
 
 TEST(ThreadTest, ABodyWhoseCreatorLetGoDestroysItsObject) {
     std::atomic<int> destroyed{0};
-    auto* thread = new GateThread(&destroyed);
+    Signal gate; // outside the object, which is gone as soon as the body ends
+    auto* thread = new GateThread(&destroyed, &gate);
     thread->start(true);
-    Signal* gate = &thread->gate;
     thread->release(); // the running body and the registry keep it alive
     EXPECT_EQ(destroyed, 0);
-    gate->set();
+    gate.set();
     EXPECT_TRUE(eventually([&] { return destroyed == 1; }));
 }
 

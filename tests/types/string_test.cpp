@@ -8,7 +8,9 @@ namespace {
 
 using quorin::types::String;
 
-String ofLength(std::uint32_t n, char c = 'a') { return String(std::string(n, c).c_str()); }
+String ofLength(std::uint32_t n, char c = 'a') {
+    return String(std::string(n, c).c_str());
+}
 
 void expectTerminated(const String& s) {
     if (s.getCapacity() != 0) {
@@ -21,8 +23,8 @@ TEST(StringTest, CapacityRule) {
     const struct {
         std::uint32_t length;
         std::uint32_t capacity;
-    } cases[] = {{0, 0},      {1, 64},     {63, 64},     {64, 80},     {79, 80},
-                 {80, 96},    {100, 112},  {127, 128},   {128, 160},   {1000, 1024},
+    } cases[] = {{0, 0},       {1, 64},      {63, 64},     {64, 80},    {79, 80},
+                 {80, 96},     {100, 112},   {127, 128},   {128, 160},  {1000, 1024},
                  {1023, 1024}, {1024, 1280}, {4095, 4096}, {4096, 5120}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);

@@ -37,6 +37,13 @@ public:
     void cancelTimer(NativeTimer* timer) override;
     void waitTimer(NativeTimer* timer) override;
     void destroyTimer(NativeTimer* timer) override;
+
+    NativeWaker* createWaker() override;
+    void raiseWaker(NativeWaker* waker) override;
+    bool clearWaker(NativeWaker* waker) override;
+    void waitWaker(NativeWaker* waker, int descriptor) override;
+    int wakerDescriptor(NativeWaker* waker) override;
+    void destroyWaker(NativeWaker* waker) override;
 };
 
 } // namespace quorin::platform::posix

@@ -25,6 +25,8 @@ void PosixKernel::setSlot(int slot, void* value) {
     pthread_setspecific(static_cast<pthread_key_t>(slot), value);
 }
 
-void* PosixKernel::getSlot(int slot) { return pthread_getspecific(static_cast<pthread_key_t>(slot)); }
+void* PosixKernel::getSlot(int slot) {
+    return pthread_getspecific(static_cast<pthread_key_t>(slot));
+}
 
 } // namespace quorin::platform::posix

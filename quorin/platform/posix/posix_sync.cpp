@@ -32,9 +32,13 @@ NativeLock* PosixKernel::createLock() {
     return lock;
 }
 
-void PosixKernel::lock(NativeLock* lock) { pthread_mutex_lock(&lock->mutex); }
+void PosixKernel::lock(NativeLock* lock) {
+    pthread_mutex_lock(&lock->mutex);
+}
 
-void PosixKernel::unlock(NativeLock* lock) { pthread_mutex_unlock(&lock->mutex); }
+void PosixKernel::unlock(NativeLock* lock) {
+    pthread_mutex_unlock(&lock->mutex);
+}
 
 void PosixKernel::destroyLock(NativeLock* lock) {
     if (lock != nullptr) {
@@ -43,7 +47,9 @@ void PosixKernel::destroyLock(NativeLock* lock) {
     }
 }
 
-NativeEvent* PosixKernel::createEvent() { return new NativeEvent; }
+NativeEvent* PosixKernel::createEvent() {
+    return new NativeEvent;
+}
 
 void PosixKernel::setEvent(NativeEvent* event) {
     pthread_mutex_lock(&event->mutex);

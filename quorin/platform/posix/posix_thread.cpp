@@ -139,6 +139,8 @@ void PosixKernel::closeThread(NativeThread* thread) {
     }
 }
 
-std::uint32_t PosixKernel::currentThreadId() { return currentThread.get()->id; }
+std::uint32_t PosixKernel::currentThreadId() {
+    return currentThread.get()->id;
+}
 
 } // namespace quorin::platform::posix

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "quorin/container/Chainable.h"
+#include "quorin/object/Object.h"
+
+#include <atomic>
+
+namespace quorin::application {
+
+class Message;
+class Messenger;
+
+// Anything that can receive a message. A handler belongs to at most one messenger, which
+// delivers its messages on the messenger's thread.
+class Handler : public object::Object, public container::Chainable<Handler> {
+    QUORIN_CLASS_PATH(Object, "Handler")
+
+public:
+    Handler() noexcept = default;
+    // A handler is a place in a messenger's chain; copying one would copy its owner.
+    Handler(const Handler&) = delete;
+    Handler& operator=(const Handler&) = delete;
+    // Leaves its messenger first, if it still has one.
+    ~Handler() override;
+
+    // Called with each message for this handler, on its messenger's thread. The message
+    // belongs to the deliverer; retain() it to keep it past the call. The answer is not used
+    // by any loop; the default does nothing and answers true.
+    virtual bool handleMessage(Message* message);
+
+    // The messenger whose chain holds this handler; null when none does.
+    Messenger* getOwner() const noexcept { return owner.load(std::memory_order_acquire); }
+
+private:
+    friend class Messenger;
+
+    // Read by posting threads, written by the messenger's own thread.
+    std::atomic<Messenger*> owner{nullptr};
+};
+
+} // namespace quorin::application

@@ -1,0 +1,159 @@
+#include "quorin/application/Looper.h"
+
+#include "quorin/application/Message.h"
+#include "quorin/platform/NativeMessage.h"
+#include "quorin/platform/ThreadQueue.h"
+
+namespace quorin::application {
+namespace {
+
+using platform::NativeMessage;
+using platform::ThreadQueue;
+
+// Thread messages of a looper's thread.
+// A framework message for one of the looper's handlers: the record in the first word.
+constexpr std::uint32_t deliverCode = platform::message::User + 100;
+// Posted by the loop to itself before it reports ready: proves the queue takes posts.
+constexpr std::uint32_t probeCode = platform::message::User + 101;
+
+Message* carried(const NativeMessage& native) {
+    return native.window == nullptr && native.code == deliverCode
+               ? reinterpret_cast<Message*>(native.wParam)
+               : nullptr;
+}
+
+} // namespace
+
+bool Looper::LooperThread::run() {
+    looper->loop();
+    return true;
+}
+
+Looper::~Looper() {
+    if (getThread() != nullptr) {
+        stop();
+    }
+}
+
+bool Looper::queueUrgentMessage(Message* message) {
+    return queueMessage(message);
+}
+
+bool Looper::queueMessage(Message* message) {
+    const std::uint32_t id = threadId.load(std::memory_order_acquire);
+    if (id != 0 &&
+        ThreadQueue::postThread(id, deliverCode, reinterpret_cast<std::uintptr_t>(message), 0)) {
+        return true;
+    }
+    Message::releaseMessage(message);
+    return false;
+}
+
+bool Looper::isRunning() const noexcept {
+    system::Thread* thread = getThread();
+    return thread != nullptr && thread->isRunning();
+}
+
+bool Looper::start() {
+    if (getThread() != nullptr) {
+        return false;
+    }
+    // Cleared for every run, so a restarted looper waits for its new loop too.
+    ready.reset();
+    auto* thread = new LooperThread(this);
+    setThread(thread);
+    thread->start(true);
+    // The loop sets `ready` on every way out, so a thread that is not running and never set
+    // it was never created.
+    if (thread->isRunning() || ready.isSet()) {
+        ready.wait();
+    }
+    if (threadId.load(std::memory_order_acquire) != 0) {
+        return true;
+    }
+    // No loop: the thread could not start, or its queue refused the probe.
+    thread->join();
+    setThread(nullptr);
+    thread->release();
+    return false;
+}
+
+bool Looper::stop() {
+    system::Thread* thread = getThread();
+    if (thread == nullptr) {
+        return false;
+    }
+    if (const std::uint32_t id = threadId.load(std::memory_order_acquire); id != 0) {
+        ThreadQueue::postThread(id, platform::message::Quit, 0, 0);
+    }
+    if (!thread->join() && system::Thread::current() == thread) {
+        return true; // the loop ends once the running handler returns
+    }
+    // Ended now, or ended before (stopped earlier from its own thread).
+    setThread(nullptr);
+    thread->release();
+    return true;
+}
+
+void Looper::loop() {
+    ThreadQueue& queue = ThreadQueue::current();
+    const std::uint32_t self = system::Thread::current()->getId();
+    // Released together, once per group, and whenever the loop is about to wait.
+    Message::Recycler recycler;
+
+    // Whatever way the loop ends (a handler may throw), posts stop and what is still queued
+    // goes back to the pool.
+    struct Closing {
+        ThreadQueue& queue;
+        Message::Recycler& recycler;
+        std::atomic<std::uint32_t>& threadId;
+        ~Closing() {
+            threadId.store(0, std::memory_order_release);
+            queue.close();
+            NativeMessage left;
+            while (queue.peek(left, true)) {
+                recycler.release(carried(left));
+            }
+            recycler.flush();
+        }
+    } closing{queue, recycler, threadId};
+
+    if (!ThreadQueue::postThread(self, probeCode, 0, 0)) {
+        ready.set(); // start() sees no thread id and gives up
+        return;
+    }
+    threadId.store(self, std::memory_order_release);
+    ready.set();
+
+    NativeMessage native;
+    bool holding = false;
+    for (;;) {
+        if (holding && !queue.peek(native, false)) {
+            recycler.flush();
+            holding = false;
+        }
+        if (!queue.get(native)) {
+            break;
+        }
+        if (native.window != nullptr) {
+            queue.dispatch(native);
+            continue;
+        }
+        Message* message = carried(native);
+        if (message == nullptr) {
+            continue; // the probe, or a code this loop does not know
+        }
+        if (Handler* target = message->getTarget()) {
+            try {
+                target->handleMessage(message);
+            } catch (...) {
+                recycler.release(message);
+                throw;
+            }
+        }
+        recycler.release(message);
+        holding = true;
+    }
+}
+
+} // namespace quorin::application

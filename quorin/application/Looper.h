@@ -1,0 +1,64 @@
+#pragma once
+
+#include "quorin/application/Messenger.h"
+#include "quorin/system/Signal.h"
+#include "quorin/system/Thread.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace quorin::application {
+
+// A messenger with a thread of its own, which runs the thread's message loop: the messages
+// of the looper's handlers and the window messages of the windows the thread owns come
+// through the same queue, so a window and its handlers live on one thread.
+//
+// Messages are handled in the order they were posted; a looper does not put urgent messages
+// first. A class derived from Looper stops it in its own destructor, before its part of the
+// object is gone, since the loop may still call its handlers until stop() returns.
+class Looper : public Messenger {
+    QUORIN_CLASS_PATH(Messenger, "Looper")
+
+public:
+    // The looper's thread; its body is the looper's loop.
+    class LooperThread : public system::Thread {
+        QUORIN_CLASS_PATH(Thread, "LooperThread")
+
+    public:
+        explicit LooperThread(Looper* looper) noexcept : looper(looper) {}
+        bool run() override;
+        Looper* getLooper() const noexcept { return looper; }
+
+    private:
+        Looper* looper; // not counted
+    };
+
+    Looper() = default;
+    // Stops the thread first when there is one.
+    ~Looper() override;
+
+    // Post `message` to the looper's thread. A message that cannot be posted (the loop has
+    // ended, or has not started) goes back to its pool and the answer is false.
+    bool queueUrgentMessage(Message* message) override;
+    bool queueMessage(Message* message) override;
+    bool isLooper() const override { return true; }
+
+    // Starts the thread and returns once its loop takes messages. False when the looper has a
+    // thread already, or the thread could not be started.
+    bool start();
+    // Ends the loop after the messages already queued and waits for the thread to end. Called
+    // on the looper's own thread (from a handler) it returns at once, and the loop ends after
+    // that handler returns; the thread object is given up on the next stop() or in the
+    // destructor. False when the looper has no thread.
+    bool stop();
+    bool isRunning() const noexcept;
+
+private:
+    void loop();
+
+    system::Signal ready;
+    // The id of the thread while its loop takes messages; 0 before and after.
+    std::atomic<std::uint32_t> threadId{0};
+};
+
+} // namespace quorin::application

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "quorin/container/Chain.h"
+#include "quorin/container/Queue.h"
+#include "quorin/object/Object.h"
+
+#include <cstdint>
+
+namespace quorin::application {
+
+class Handler;
+
+// A message: a code, the handler it is for, and any number of named, typed parameters.
+//
+// Messages made for delivery are fixed-size records from a process-wide pool (newMessage()),
+// so posting never calls the general heap once the pool has grown to the traffic; their
+// parameters come from a second pool. One mutex guards both pools and is held only for the
+// pop or push of a free list. A message can also live on the stack or inside another object
+// (a button's prepared message); its parameters still come from the pool.
+//
+// A pooled message starts with count 1, and that reference goes to whoever delivers it. After
+// the target's handleMessage() returns, the deliverer calls releaseMessage(); a handler that
+// keeps a message raises its count first and releases it itself later. The count is not
+// atomic: a message belongs to one party at a time.
+class Message : public container::Queueable<Message> {
+public:
+    // The kinds of parameter values, by the codes the framework has always used.
+    enum Kind : std::int32_t {
+        PointerKind = 1,  // a pointer, not owned
+        IntegerKind = 2,  // a signed 32-bit word
+        UnsignedKind = 3, // an unsigned 32-bit word
+        DoubleKind = 4,   // a double, copied bit for bit
+        ObjectKind = 5,   // an Object holding a counted reference; copies retain it
+        RectKind = 6,     // four floats: x, y, width, height
+        PointKind = 7,    // two floats: x, y
+        ColorKind = 8,    // four floats: red, green, blue, alpha
+        SizeKind = 9,     // two floats: width, height
+    };
+
+    // Names are compared and copied over this many bytes; a name this long or longer keeps its
+    // first 48 bytes and no terminating zero.
+    static constexpr int nameSize = 48;
+
+    // One named value of a message. A plain record from the parameter pool, linked into its
+    // message's parameter chain.
+    class Parameter : public container::Chainable<Parameter> {
+    public:
+        std::int32_t getKind() const noexcept { return kind; }
+        // The name as text (at most 48 characters).
+        types::String getName() const;
+        // True when `text` equals the name over at most 48 bytes.
+        bool isNamed(const char* text) const noexcept;
+
+        // The value read as the parameter's kind. Reading a value as another kind answers
+        // zero (null for pointers).
+        void* getPointer() const noexcept;
+        std::int32_t getInteger() const noexcept;
+        std::uint32_t getUnsigned() const noexcept;
+        double getDouble() const noexcept;
+        object::Object* getObject() const noexcept;
+        // Word `index` (0 to 3) of a kind with two or four float words.
+        float getFloat(int index) const noexcept;
+
+    private:
+        friend class Message;
+        friend struct container::ChainOwnership<Parameter>;
+
+        Parameter(std::int32_t kind, const char* name) noexcept;
+        Parameter(const Parameter& other) noexcept;
+        ~Parameter();
+
+        std::int32_t kind;
+        char name[nameSize];
+        union Value {
+            void* pointer;
+            std::int32_t integer;
+            std::uint32_t word;
+            double real;
+            object::Object* object;
+            float floats[4];
+            unsigned char bytes[16];
+        } value;
+    };
+
+    // Codes reserved by the framework. Quit ends the application loop when the application
+    // itself is the target; the window codes are handled by a window on its own thread.
+    static constexpr std::int32_t Quit = static_cast<std::int32_t>(0x80000001u);
+    static constexpr std::int32_t CreateWindow = 0x70000001;
+    static constexpr std::int32_t DestroyWindow = 0x70000002;
+    // Both name a child view with a PointerKind parameter "view".
+    static constexpr std::int32_t PaintView = 0x70000003;
+    static constexpr std::int32_t ResizeView = 0x70000004;
+
+    // A message on the stack or inside another object: no parameters, count 1.
+    explicit Message(std::int32_t what = 0, Handler* target = nullptr) noexcept;
+    // Same code and target, count 1, every parameter copied into a new record in order
+    // (an ObjectKind parameter retains its object once more).
+    Message(const Message& other);
+    Message& operator=(const Message& other);
+    // Gives every parameter back to its pool; an ObjectKind parameter releases its object.
+    ~Message();
+
+    // A message record from the pool: no parameters, count 1.
+    static Message* newMessage(std::int32_t what, Handler* target);
+    // A pooled copy of `other`.
+    static Message* newMessage(const Message& other);
+    // Lowers the count of a pooled message, and gives it and its parameters back to the pools
+    // when the count was 0 or 1.
+    static void releaseMessage(Message* message);
+
+    std::int32_t getWhat() const noexcept { return what; }
+    void setWhat(std::int32_t code) noexcept { what = code; }
+    Handler* getTarget() const noexcept { return target; }
+    void setTarget(Handler* handler) noexcept { target = handler; }
+    std::uint32_t getCount() const noexcept { return count; }
+    // Keeps a message beyond handleMessage(); pair it with releaseMessage().
+    void retain() noexcept { ++count; }
+
+    // Each appends one parameter at the end and answers it. The name is copied over 48 bytes.
+    Parameter* addPointer(const char* name, void* pointer);
+    Parameter* addInteger(const char* name, std::int32_t integer);
+    Parameter* addUnsigned(const char* name, std::uint32_t word);
+    Parameter* addDouble(const char* name, double real);
+    // Retains `object` (which may be null) until the parameter goes back to its pool.
+    Parameter* addObject(const char* name, object::Object* object);
+    Parameter* addRect(const char* name, float x, float y, float width, float height);
+    Parameter* addPoint(const char* name, float x, float y);
+    Parameter* addColor(const char* name, float red, float green, float blue, float alpha);
+    Parameter* addSize(const char* name, float width, float height);
+
+    // The first parameter added whose name equals `name` over 48 bytes (case-sensitive); null
+    // when there is none.
+    Parameter* findParameter(const char* name) const noexcept;
+    const container::Chain<Parameter>& getParameters() const noexcept { return parameters; }
+    // Gives every parameter back to its pool.
+    void clearParameters() noexcept;
+
+    // How much of the pools is in use: records handed out and not yet given back, and the
+    // blocks each pool has grown to.
+    struct PoolUse {
+        std::int32_t messages;
+        std::int32_t parameters;
+        std::int32_t messageBlocks;
+        std::int32_t parameterBlocks;
+    };
+    static PoolUse poolUse();
+
+    // Collects released records of one loop and gives them back to the pool together, so a
+    // loop that drains many messages takes the pool mutex once per group instead of once per
+    // message. A record's parameters go back at once. Not thread-safe: one per loop.
+    class Recycler {
+    public:
+        Recycler() noexcept = default;
+        Recycler(const Recycler&) = delete;
+        Recycler& operator=(const Recycler&) = delete;
+        ~Recycler() { flush(); }
+
+        // releaseMessage(), with the record kept for the next flush().
+        void release(Message* message);
+        void flush() noexcept;
+
+    private:
+        static constexpr int group = 64;
+        Message* held = nullptr;
+        int count = 0;
+    };
+
+private:
+    Parameter* append(std::int32_t kind, const char* name);
+    void copyParameters(const Message& other);
+
+    std::int32_t what;
+    std::uint32_t count = 1;
+    container::Chain<Parameter> parameters;
+    Handler* target;
+};
+
+} // namespace quorin::application
+
+namespace quorin::container {
+
+// A message's parameters are pool records: the chain takes no reference, and giving one up
+// returns it to the parameter pool.
+template <>
+struct ChainOwnership<application::Message::Parameter> {
+    static void retain(application::Message::Parameter*) noexcept {}
+    static void release(application::Message::Parameter* parameter) noexcept;
+};
+
+// A queue that is cleared releases its messages (a message with count 1 goes back to the pool).
+template <>
+struct QueueOwnership<application::Message> {
+    static void release(application::Message* message) noexcept {
+        application::Message::releaseMessage(message);
+    }
+};
+
+} // namespace quorin::container

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "quorin/application/Handler.h"
+#include "quorin/container/Chain.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace quorin::system {
+class Thread;
+}
+
+namespace quorin::application {
+
+class Message;
+
+// A handler that keeps a chain of handlers and delivers their messages on one thread. How a
+// messenger takes a message in is its own business: the application queues it for its main
+// loop, a looper posts it to its thread's message queue.
+//
+// The messenger is the first handler of its own chain; that link holds no reference.
+class Messenger : public Handler {
+    QUORIN_CLASS_PATH(Handler, "Messenger")
+
+public:
+    Messenger();
+    // Every handler still in the chain is removed (and released); handlers held elsewhere
+    // survive without an owner.
+    ~Messenger() override;
+
+    // Each takes over the message's reference whether or not it succeeds: a message it refuses
+    // goes back to its pool. Any thread.
+    //
+    // To be delivered before the messages already waiting.
+    virtual bool queueUrgentMessage(Message* message) = 0;
+    // To be delivered after the messages already waiting.
+    virtual bool queueMessage(Message* message) = 0;
+    virtual bool isLooper() const = 0;
+
+    // Refuses the messenger itself. The caller makes sure `handler` has no other owner. Called
+    // on the messenger's thread, or before it has one.
+    bool addHandler(Handler* handler);
+    // Refuses the messenger itself. Releases the handler, which may destroy it; the messenger
+    // becomes the preferred handler again when `handler` was.
+    bool removeHandler(Handler* handler);
+    const container::Chain<Handler>& getHandlers() const noexcept { return handlers; }
+
+    // The handler that gets messages posted without a target. Only removing it changes it.
+    Handler* getPreferred() const noexcept { return preferred; }
+
+    // The thread this messenger delivers on; null while it has none, and then every post to
+    // it is refused. Holds no reference.
+    void setThread(system::Thread* thread) noexcept;
+    system::Thread* getThread() const noexcept { return thread.load(std::memory_order_acquire); }
+
+    // Delivers a pooled copy of `message`: to its target's messenger, or, without a target,
+    // to this messenger's preferred handler. False, with nothing delivered, when the target
+    // has no messenger or that messenger has no thread. `message` is not changed.
+    bool postMessage(const Message& message);
+    // Delivers a new message with code `what` and no parameters to `target`'s messenger.
+    static bool post(Handler* target, std::int32_t what);
+    // On the thread of `target`'s messenger, calls the target at once with a message on the
+    // stack; from any other thread, delivers a new message ahead of those waiting. Does not
+    // wait for the message to be handled.
+    static bool send(Handler* target, std::int32_t what);
+
+private:
+    std::atomic<system::Thread*> thread{nullptr};
+    container::Chain<Handler> handlers;
+    Handler* preferred;
+};
+
+} // namespace quorin::application

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "quorin/platform/NativeMessage.h"
+
+#include <cstdint>
+
+namespace quorin::platform {
+
+// An OpenGL rendering context of the backend.
+struct NativeGLContext;
+
+// What a window's pixels are made of, requested and described back. The field meanings are the
+// classic pixel-format descriptor's; counts are 8-bit.
+struct PixelFormat {
+    // Flags.
+    static constexpr std::uint32_t DrawToWindow = 0x04;
+    static constexpr std::uint32_t SupportOpenGL = 0x20;
+    static constexpr std::uint32_t DoubleBuffer = 0x01;
+    static constexpr std::uint32_t NeedPalette = 0x80;
+    // Pixel types.
+    static constexpr std::uint8_t TypeRgba = 0;
+    static constexpr std::uint8_t TypeColorIndex = 1;
+
+    std::uint16_t size = 40;
+    std::uint16_t version = 1;
+    std::uint32_t flags = 0;
+    std::uint8_t pixelType = TypeRgba;
+    std::uint8_t colorBits = 0;
+    std::uint8_t redBits = 0;
+    std::uint8_t redShift = 0;
+    std::uint8_t greenBits = 0;
+    std::uint8_t greenShift = 0;
+    std::uint8_t blueBits = 0;
+    std::uint8_t blueShift = 0;
+    std::uint8_t alphaBits = 0;
+    std::uint8_t alphaShift = 0;
+    std::uint8_t accumBits = 0;
+    std::uint8_t accumRedBits = 0;
+    std::uint8_t accumGreenBits = 0;
+    std::uint8_t accumBlueBits = 0;
+    std::uint8_t accumAlphaBits = 0;
+    std::uint8_t depthBits = 0;
+    std::uint8_t stencilBits = 0;
+    std::uint8_t auxBuffers = 0;
+    std::uint8_t layerType = 0;
+};
+
+// OpenGL on the window system: pixel formats of windows, rendering contexts, buffer swaps and
+// extension entry points. The drawable of a window is the window itself: where a classic API
+// passes a device context, this one passes the window.
+//
+// A context is current on one thread at a time; the "current" operations answer for the
+// calling thread.
+class Rendering {
+public:
+    using Procedure = void (*)();
+
+    virtual ~Rendering() = default;
+
+    // The format (numbered from 1) that best matches the request on this window's screen;
+    // 0 when none does.
+    virtual int choosePixelFormat(NativeWindow* window, const PixelFormat& request) = 0;
+    // Gives the window that format for the rest of its life. False when the format is unknown,
+    // or the window has a different format already.
+    virtual bool setPixelFormat(NativeWindow* window, int format) = 0;
+    // Fills `described` with what the display really gives for the format; answers the number
+    // of formats (0 on failure).
+    virtual int describePixelFormat(NativeWindow* window, int format, PixelFormat& described) = 0;
+
+    // A context for windows of this window's format; null on failure.
+    virtual NativeGLContext* createContext(NativeWindow* window) = 0;
+    // Makes the context current on the calling thread, drawing into the window; both null
+    // releases the thread's context. False on failure.
+    virtual bool makeCurrent(NativeWindow* window, NativeGLContext* context) = 0;
+    virtual bool deleteContext(NativeGLContext* context) = 0;
+    virtual NativeGLContext* currentContext() = 0;
+    // The window the calling thread's current context draws into.
+    virtual NativeWindow* currentWindow() = 0;
+    virtual bool swapBuffers(NativeWindow* window) = 0;
+
+    // The entry point of a function of the current context, or null when the context does not
+    // provide it: an extension's functions count only when the context advertises the
+    // extension.
+    virtual Procedure getProcAddress(const char* name) = 0;
+};
+
+// The process's rendering backend, created on first use and never destroyed.
+Rendering& rendering();
+
+} // namespace quorin::platform

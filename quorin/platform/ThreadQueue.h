@@ -1,0 +1,68 @@
+#pragma once
+
+#include "quorin/platform/NativeMessage.h"
+
+#include <cstdint>
+
+namespace quorin::platform {
+
+class EventSource;
+// The backend's record of one queue.
+struct NativeQueue;
+
+// The message queue of one thread: thread messages posted from any thread, and the window
+// messages of the windows the thread owns. Any thread may post; only the owning thread takes.
+// A post wakes a sleeping owner at once.
+//
+// Order: posted messages (thread and window messages alike) come out first-in, first-out; a
+// paint message is made only when nothing else is waiting, so a steady repaint never starves
+// input.
+//
+// Waiting: an owner whose queue runs dry asks its event source for native events, then for a
+// paint, then looks for posts for a few tens of microseconds (a reply usually comes within that
+// time, and waking a sleeping core costs more), and only then sleeps on its own wake-up and on
+// the source's descriptor together. Posts to an owner that is not asleep make no system call.
+class ThreadQueue {
+public:
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+    // The calling thread's queue, made on first use; it lives until the thread ends.
+    static ThreadQueue& current();
+    // Posts a thread message to the queue of the thread with the given id. Answers false, and
+    // queues nothing, when that thread has no queue (it never made one, or it has ended) or its
+    // queue is closed.
+    static bool postThread(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
+                           std::intptr_t lParam);
+
+    // Any thread. False when the queue is closed.
+    bool post(const NativeMessage& message);
+    // Owning thread: waits for the next message. Answers false when it is the quit message.
+    bool get(NativeMessage& message);
+    // Owning thread: the next message without waiting; false when there is none. With `remove`
+    // false the message stays queued.
+    bool peek(NativeMessage& message, bool remove);
+    // Any thread: makes a sleeping owner look again (after invalidating one of its windows, for
+    // example) without queueing anything.
+    void wake();
+    // Owning thread: from now on posts fail. Messages already queued can still be taken with
+    // peek(), so their owner can give back what they carry.
+    void close();
+
+    // Owning thread: plugs the window system in (null to unplug).
+    void setEventSource(EventSource* source);
+    // Owning thread: hands a message taken from this queue that is addressed to a window to
+    // the window system, which runs the window's procedure. Does nothing with thread messages
+    // or when no window system is plugged in.
+    void dispatch(const NativeMessage& message);
+
+private:
+    friend struct CurrentQueue;
+
+    explicit ThreadQueue(NativeQueue* state) noexcept : state(state) {}
+    ~ThreadQueue();
+
+    NativeQueue* const state;
+};
+
+} // namespace quorin::platform

@@ -1,0 +1,402 @@
+#include "quorin/platform/EventSource.h"
+#include "quorin/platform/Kernel.h"
+#include "quorin/platform/ThreadQueue.h"
+
+#include <atomic>
+#include <cstddef>
+#include <new>
+#include <pthread.h>
+#include <time.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quorin::platform {
+
+// The record behind one thread's queue. Records are never freed: when a thread ends its record
+// goes to a free list for the next thread, so a poster that still holds a pointer to it (from
+// its cache, or from a registry look-up that raced with the end) can always lock it and then
+// find out, from `ownerId`, that it no longer belongs to the thread it wanted.
+struct NativeQueue {
+    // Shared with posters; guarded by `lock`.
+    pthread_mutex_t lock;
+    std::vector<NativeMessage> incoming;
+    std::uint32_t ownerId = 0; // 0 while the record belongs to no thread
+    bool closed = true;
+    bool sleeping = false; // the owner is, or is about to be, asleep on its waker
+    // "incoming is not empty" and "wake() was called", written under the lock and read by the
+    // owner without it while it spins.
+    std::atomic<bool> pending{false};
+    std::atomic<bool> woken{false};
+
+    // The owner's side: the messages it took from `incoming` in one swap and has not handed
+    // out yet. Posters fill one vector while the owner drains the other, so the owner takes
+    // the lock once per batch rather than once per message, and both keep their capacity.
+    std::vector<NativeMessage> taken;
+    std::size_t nextTaken = 0;
+    EventSource* source = nullptr;
+    NativeWaker* waker = nullptr;
+
+    NativeQueue* nextFree = nullptr; // guarded by the registry lock
+
+    NativeQueue() {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        // Posters hold the lock for a push; spinning a little beats sleeping on it.
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&lock, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+};
+
+namespace {
+
+using State = NativeQueue;
+
+// How long an owner whose queue has just run dry keeps looking before it sleeps. A reply to a
+// message it has just sent usually comes within this time, and waking a sleeping core costs
+// far more than that.
+constexpr long spinNanoseconds = 50'000;
+
+// Every live queue by the id of its thread. Made on first use and never destroyed: queues of
+// threads that end after main() has returned still unregister here.
+struct Registry {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    std::unordered_map<std::uint32_t, State*> byId;
+    State* freeStates = nullptr;
+};
+
+Registry& registry() {
+    static Registry* const instance = new Registry;
+    return *instance;
+}
+
+// The last few queues this thread posted to, so a steady stream of posts to one thread does not
+// touch the registry. An entry may be stale; posting checks the owner under the queue's lock.
+struct PostCache {
+    static constexpr int size = 4;
+    std::uint32_t ids[size] = {};
+    State* states[size] = {};
+    int replace = 0;
+};
+
+thread_local PostCache postCache;
+
+long long nowNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+enum class PostResult { Posted, Refused, NotOwner };
+
+// `ownerId` 0 posts to whatever thread owns the record now.
+PostResult postTo(State& state, std::uint32_t ownerId, const NativeMessage& message) {
+    pthread_mutex_lock(&state.lock);
+    if (ownerId != 0 && state.ownerId != ownerId) {
+        pthread_mutex_unlock(&state.lock);
+        return PostResult::NotOwner;
+    }
+    if (state.closed) {
+        pthread_mutex_unlock(&state.lock);
+        return PostResult::Refused;
+    }
+    try {
+        state.incoming.push_back(message);
+    } catch (const std::bad_alloc&) {
+        pthread_mutex_unlock(&state.lock);
+        return PostResult::Refused;
+    }
+    state.pending.store(true, std::memory_order_relaxed);
+    // Only a sleeping owner needs the system call; an owner that is busy or spinning finds the
+    // message by itself.
+    const bool wake = state.sleeping;
+    state.sleeping = false;
+    pthread_mutex_unlock(&state.lock);
+    if (wake) {
+        kernel().raiseWaker(state.waker);
+    }
+    return PostResult::Posted;
+}
+
+State* lookUp(std::uint32_t threadId) {
+    Registry& known = registry();
+    pthread_mutex_lock(&known.lock);
+    const auto found = known.byId.find(threadId);
+    State* state = found != known.byId.end() ? found->second : nullptr;
+    pthread_mutex_unlock(&known.lock);
+    return state;
+}
+
+// Owning thread: the next message, refilling the owner's batch from `incoming` when it is used
+// up. False when nothing is queued.
+bool takeNext(State& state, NativeMessage& message, bool remove) {
+    if (state.nextTaken == state.taken.size()) {
+        if (!state.pending.load(std::memory_order_acquire)) {
+            return false;
+        }
+        state.taken.clear();
+        state.nextTaken = 0;
+        pthread_mutex_lock(&state.lock);
+        state.taken.swap(state.incoming);
+        state.pending.store(false, std::memory_order_relaxed);
+        pthread_mutex_unlock(&state.lock);
+        if (state.taken.empty()) {
+            return false;
+        }
+    }
+    message = state.taken[state.nextTaken];
+    if (remove) {
+        ++state.nextTaken;
+    }
+    return true;
+}
+
+// Owning thread: looks for a post or a wake-up for a short while. True when one came.
+bool spin(State& state) {
+    const long long until = nowNanoseconds() + spinNanoseconds;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (state.pending.load(std::memory_order_relaxed) ||
+                state.woken.load(std::memory_order_relaxed)) {
+                return true;
+            }
+            relax();
+        }
+        if (nowNanoseconds() >= until) {
+            return false;
+        }
+    }
+}
+
+// Owning thread: sleeps until a post, a wake() or the event source's descriptor wakes it.
+// Deciding to sleep happens under the lock, after a last look at `incoming`, and the waker
+// stays raised once raised, so a post that comes at any point after that look still wakes it.
+void sleep(State& state) {
+    pthread_mutex_lock(&state.lock);
+    if (!state.incoming.empty() || state.woken.load(std::memory_order_relaxed)) {
+        pthread_mutex_unlock(&state.lock);
+        return;
+    }
+    state.sleeping = true;
+    pthread_mutex_unlock(&state.lock);
+
+    kernel().waitWaker(state.waker, state.source != nullptr ? state.source->descriptor() : -1);
+
+    pthread_mutex_lock(&state.lock);
+    state.sleeping = false;
+    pthread_mutex_unlock(&state.lock);
+    kernel().clearWaker(state.waker);
+}
+
+bool isQuit(const NativeMessage& message) {
+    return message.window == nullptr && message.code == message::Quit;
+}
+
+} // namespace
+
+namespace {
+thread_local ThreadQueue* currentQueue = nullptr;
+} // namespace
+
+// Ends the calling thread's queue when the thread ends.
+struct CurrentQueue {
+    ~CurrentQueue() {
+        delete currentQueue;
+        currentQueue = nullptr;
+    }
+};
+
+ThreadQueue& ThreadQueue::current() {
+    if (currentQueue != nullptr) {
+        return *currentQueue;
+    }
+    Registry& known = registry();
+    // Asked first, so the kernel's record of this thread is made before the queue's end is
+    // registered below: thread-local objects end in reverse order, so the queue is closed
+    // before the thread counts as ended, and whoever waited for the end finds it closed.
+    const std::uint32_t ownerId = kernel().currentThreadId();
+    thread_local CurrentQueue end;
+    (void)end;
+
+    pthread_mutex_lock(&known.lock);
+    State* state = known.freeStates;
+    if (state != nullptr) {
+        known.freeStates = state->nextFree;
+        state->nextFree = nullptr;
+    }
+    pthread_mutex_unlock(&known.lock);
+    if (state == nullptr) {
+        state = new State;
+    }
+    if (state->waker == nullptr) {
+        state->waker = kernel().createWaker();
+    }
+
+    pthread_mutex_lock(&state->lock);
+    state->ownerId = ownerId;
+    // Without a waker the owner could never be woken: such a queue refuses every post.
+    state->closed = state->waker == nullptr;
+    state->sleeping = false;
+    state->woken.store(false, std::memory_order_relaxed);
+    pthread_mutex_unlock(&state->lock);
+    state->taken.clear();
+    state->nextTaken = 0;
+    state->source = nullptr;
+
+    pthread_mutex_lock(&known.lock);
+    known.byId[ownerId] = state;
+    pthread_mutex_unlock(&known.lock);
+
+    currentQueue = new ThreadQueue(state);
+    return *currentQueue;
+}
+
+ThreadQueue::~ThreadQueue() {
+    State& own = *state;
+    pthread_mutex_lock(&own.lock);
+    const std::uint32_t ownerId = own.ownerId;
+    own.ownerId = 0;
+    own.closed = true;
+    own.pending.store(false, std::memory_order_relaxed);
+    // What is still queued dies with the thread; give the memory of a big burst back too.
+    std::vector<NativeMessage>().swap(own.incoming);
+    pthread_mutex_unlock(&own.lock);
+    std::vector<NativeMessage>().swap(own.taken);
+    own.nextTaken = 0;
+    own.source = nullptr;
+    if (own.waker != nullptr) {
+        kernel().clearWaker(own.waker);
+    }
+
+    Registry& known = registry();
+    pthread_mutex_lock(&known.lock);
+    known.byId.erase(ownerId);
+    own.nextFree = known.freeStates;
+    known.freeStates = &own;
+    pthread_mutex_unlock(&known.lock);
+}
+
+bool ThreadQueue::postThread(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
+                             std::intptr_t lParam) {
+    if (threadId == 0) {
+        return false;
+    }
+    const NativeMessage message{nullptr, code, wParam, lParam};
+    PostCache& cache = postCache;
+    for (int i = 0; i < PostCache::size; ++i) {
+        if (cache.ids[i] == threadId) {
+            const PostResult result = postTo(*cache.states[i], threadId, message);
+            if (result != PostResult::NotOwner) {
+                return result == PostResult::Posted;
+            }
+            cache.ids[i] = 0; // the thread has ended
+            return false;
+        }
+    }
+    State* state = lookUp(threadId);
+    if (state == nullptr) {
+        return false;
+    }
+    const PostResult result = postTo(*state, threadId, message);
+    if (result == PostResult::Posted) {
+        const int slot = cache.replace;
+        cache.replace = (slot + 1) % PostCache::size;
+        cache.ids[slot] = threadId;
+        cache.states[slot] = state;
+    }
+    return result == PostResult::Posted;
+}
+
+bool ThreadQueue::post(const NativeMessage& message) {
+    return postTo(*state, 0, message) == PostResult::Posted;
+}
+
+bool ThreadQueue::get(NativeMessage& message) {
+    State& own = *state;
+    bool maySpin = true;
+    for (;;) {
+        if (takeNext(own, message, true)) {
+            return !isQuit(message);
+        }
+        // A wake() from here on makes the next pass look again.
+        if (own.woken.load(std::memory_order_relaxed)) {
+            pthread_mutex_lock(&own.lock);
+            own.woken.store(false, std::memory_order_relaxed);
+            pthread_mutex_unlock(&own.lock);
+        }
+        if (own.closed) {
+            return false; // nothing can arrive any more
+        }
+        if (own.source != nullptr) {
+            own.source->pump(*this);
+            if (takeNext(own, message, true)) {
+                return !isQuit(message);
+            }
+            if (own.source->takePaint(message)) {
+                return true;
+            }
+        }
+        // Spin once per call, right after the queue ran dry: a wake-up that finds nothing (a
+        // wake() or a readable descriptor) goes back to sleep at once.
+        if (maySpin) {
+            maySpin = false;
+            if (spin(own)) {
+                continue;
+            }
+        }
+        sleep(own);
+    }
+}
+
+bool ThreadQueue::peek(NativeMessage& message, bool remove) {
+    State& own = *state;
+    if (takeNext(own, message, remove)) {
+        return true;
+    }
+    if (own.source == nullptr || own.closed) {
+        return false;
+    }
+    own.source->pump(*this);
+    if (takeNext(own, message, remove)) {
+        return true;
+    }
+    if (!own.source->takePaint(message)) {
+        return false;
+    }
+    if (!remove) {
+        // The batch is used up, so the paint message becomes the next one taken.
+        own.taken.push_back(message);
+    }
+    return true;
+}
+
+void ThreadQueue::wake() {
+    State& own = *state;
+    pthread_mutex_lock(&own.lock);
+    own.woken.store(true, std::memory_order_relaxed);
+    const bool asleep = own.sleeping;
+    own.sleeping = false;
+    pthread_mutex_unlock(&own.lock);
+    if (asleep) {
+        kernel().raiseWaker(own.waker);
+    }
+}
+
+void ThreadQueue::close() {
+    pthread_mutex_lock(&state->lock);
+    state->closed = true;
+    pthread_mutex_unlock(&state->lock);
+}
+
+void ThreadQueue::setEventSource(EventSource* source) {
+    state->source = source;
+}
+
+void ThreadQueue::dispatch(const NativeMessage& message) {
+    if (message.window != nullptr && state->source != nullptr) {
+        state->source->dispatch(message);
+    }
+}
+
+} // namespace quorin::platform

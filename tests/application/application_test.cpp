@@ -1,0 +1,275 @@
+#include "quorin/application/Application.h"
+#include "quorin/application/Message.h"
+#include "quorin/system/Signal.h"
+#include "quorin/system/Thread.h"
+
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using quorin::application::Application;
+using quorin::application::Message;
+using quorin::application::Messenger;
+using quorin::system::Signal;
+using quorin::system::Thread;
+using testing_support::eventually;
+using testing_support::messagesInUse;
+using testing_support::Recorder;
+using testing_support::Watchdog;
+
+// An application whose start is given by the test, and which records the messages addressed
+// to itself.
+class TestApplication : public Application {
+public:
+    bool onStart() override {
+        ++starts;
+        return start ? start() : true;
+    }
+    bool onQuit() override {
+        ++quits;
+        return true;
+    }
+    bool handleMessage(Message* message) override {
+        own.push_back(message->getWhat());
+        if (message->findParameter("source") != nullptr) {
+            sources.push_back(message->findParameter("source")->getPointer());
+        }
+        return true;
+    }
+
+    std::function<bool()> start;
+    int starts = 0;
+    int quits = 0;
+    std::vector<std::int32_t> own;
+    std::vector<void*> sources;
+};
+
+// Runs `app` on this (the main) thread with a watchdog, so a loop that never ends fails.
+bool runGuarded(TestApplication& app, int seconds = 60) {
+    std::atomic<bool> returned{false};
+    Watchdog watchdog([&] { return returned.load(); }, seconds);
+    const bool result = app.run();
+    returned = true;
+    return result;
+}
+
+TEST(ApplicationTest, IsTheCurrentApplicationWhileItLives) {
+    EXPECT_EQ(Application::current(), nullptr);
+    {
+        TestApplication app;
+        EXPECT_EQ(Application::current(), &app);
+        EXPECT_EQ(app.getClassPath(), "Object:Handler:Messenger:Application");
+        EXPECT_FALSE(app.isLooper());
+    }
+    EXPECT_EQ(Application::current(), nullptr);
+}
+
+TEST(ApplicationTest, PostsAreRefusedUntilRunAndThenHandledOnTheMainThread) {
+    TestApplication app;
+    Recorder handler;
+    app.addHandler(&handler);
+    EXPECT_FALSE(Messenger::post(&handler, 1));
+    std::thread poster;
+    app.start = [&] {
+        EXPECT_FALSE(Messenger::post(&handler, 2)); // not yet: run() sets the thread after this
+        poster = std::thread([&] {
+            while (app.getThread() == nullptr) {
+                std::this_thread::yield();
+            }
+            Messenger::post(&handler, 3);
+            Messenger::post(&app, Message::Quit);
+        });
+        return true;
+    };
+    EXPECT_TRUE(runGuarded(app));
+    poster.join();
+    EXPECT_EQ(app.starts, 1);
+    EXPECT_EQ(app.quits, 1);
+    EXPECT_EQ(handler.seen(), std::vector<std::int32_t>{3});
+    EXPECT_EQ(handler.threads[0], Thread::current());
+    EXPECT_EQ(app.getThread(), Thread::current());
+    EXPECT_TRUE(app.own.empty()); // the quit message goes to no handler
+}
+
+TEST(ApplicationTest, AFailedStartEndsRunAtOnce) {
+    TestApplication app;
+    app.start = [] { return false; };
+    EXPECT_FALSE(app.run());
+    EXPECT_EQ(app.quits, 0);
+    EXPECT_EQ(app.getThread(), nullptr);
+}
+
+// W blocks the loop while a helper posts X, A and B; X then blocks while the helper sends C.
+// C overtakes A and B whether they still wait in the queue or the loop has taken them already.
+TEST(ApplicationTest, AnUrgentSendOvertakesNormalPostsThatWait) {
+    TestApplication app;
+    Recorder handler;
+    app.addHandler(&handler);
+    Signal wReleased, xStarted, cSent;
+    handler.onMessage = [&](Message* m) {
+        if (m->getWhat() == 'W') {
+            wReleased.wait();
+        } else if (m->getWhat() == 'X') {
+            xStarted.set();
+            cSent.wait();
+        } else if (m->getWhat() == 'B') {
+            Messenger::post(&handler, 'D');
+            Messenger::send(&handler, 'E'); // on the loop's thread: runs at once
+        } else if (m->getWhat() == 'D') {
+            Messenger::post(&app, Message::Quit);
+        }
+    };
+    std::thread helper;
+    app.start = [&] {
+        helper = std::thread([&] {
+            while (app.getThread() == nullptr) {
+                std::this_thread::yield();
+            }
+            Messenger::post(&handler, 'W');
+            Messenger::post(&handler, 'X');
+            Messenger::post(&handler, 'A');
+            Messenger::post(&handler, 'B');
+            wReleased.set();
+            xStarted.wait();
+            Messenger::post(&handler, 'F');
+            Messenger::send(&handler, 'C');
+            cSent.set();
+        });
+        return true;
+    };
+    EXPECT_TRUE(runGuarded(app));
+    helper.join();
+    EXPECT_EQ(handler.seen(), (std::vector<std::int32_t>{'W', 'X', 'C', 'A', 'B', 'E', 'F', 'D'}));
+}
+
+TEST(ApplicationTest, UrgentSendsQueuedTogetherComeLastFirstAheadOfPosts) {
+    TestApplication app;
+    Recorder handler;
+    app.addHandler(&handler);
+    Signal released;
+    handler.onMessage = [&](Message* m) {
+        if (m->getWhat() == 'W') {
+            released.wait();
+        }
+        if (m->getWhat() == 'A') {
+            Messenger::post(&app, Message::Quit);
+        }
+    };
+    std::thread helper;
+    app.start = [&] {
+        helper = std::thread([&] {
+            while (app.getThread() == nullptr) {
+                std::this_thread::yield();
+            }
+            Messenger::post(&handler, 'W');
+            // Wait until the loop is inside W, so everything below meets a busy loop.
+            while (handler.seen().empty()) {
+                std::this_thread::yield();
+            }
+            Messenger::post(&handler, 'A');
+            Messenger::send(&handler, 'C');
+            Messenger::send(&handler, 'D');
+            released.set();
+        });
+        return true;
+    };
+    EXPECT_TRUE(runGuarded(app));
+    helper.join();
+    // Each urgent message goes in front of everything waiting when it arrives.
+    EXPECT_EQ(handler.seen(), (std::vector<std::int32_t>{'W', 'D', 'C', 'A'}));
+}
+
+TEST(ApplicationTest, OnlyAQuitForTheApplicationItselfEndsTheLoop) {
+    TestApplication app;
+    Recorder handler;
+    app.addHandler(&handler);
+    handler.onMessage = [&](Message* m) {
+        if (m->getWhat() == Message::Quit) {
+            Messenger::post(&app, 'z'); // the application's own handleMessage
+            Messenger::post(&app, Message::Quit);
+        }
+    };
+    std::thread helper;
+    app.start = [&] {
+        helper = std::thread([&] {
+            while (app.getThread() == nullptr) {
+                std::this_thread::yield();
+            }
+            Messenger::post(&handler, Message::Quit);
+        });
+        return true;
+    };
+    EXPECT_TRUE(runGuarded(app));
+    helper.join();
+    EXPECT_EQ(handler.seen(), std::vector<std::int32_t>{Message::Quit});
+    EXPECT_EQ(app.own, std::vector<std::int32_t>{'z'});
+    EXPECT_EQ(app.quits, 1);
+}
+
+TEST(ApplicationTest, MessagesBehindTheQuitStayQueuedAndGoBackWithTheApplication) {
+    const std::int32_t before = messagesInUse();
+    const std::int32_t parametersBefore = testing_support::parametersInUse();
+    {
+        TestApplication app;
+        Recorder handler;
+        app.addHandler(&handler);
+        handler.onMessage = [&](Message* m) {
+            if (m->getWhat() == 1) {
+                Messenger::post(&app, Message::Quit);
+                Messenger::post(&handler, 2);
+                Message withParameters(3, &handler);
+                withParameters.addPointer("source", &handler);
+                app.postMessage(withParameters);
+                Messenger::send(&handler, 4); // on the loop thread: handled at once
+            }
+        };
+        std::thread helper;
+        app.start = [&] {
+            helper = std::thread([&] {
+                while (app.getThread() == nullptr) {
+                    std::this_thread::yield();
+                }
+                Messenger::post(&handler, 1);
+            });
+            return true;
+        };
+        EXPECT_TRUE(runGuarded(app));
+        helper.join();
+        EXPECT_EQ(handler.seen(), (std::vector<std::int32_t>{1, 4}));
+        EXPECT_EQ(messagesInUse(), before + 2); // 2 and 3 wait; the quit message went back
+        EXPECT_EQ(testing_support::parametersInUse(), parametersBefore + 1);
+    }
+    EXPECT_EQ(messagesInUse(), before);
+    EXPECT_EQ(testing_support::parametersInUse(), parametersBefore);
+}
+
+TEST(ApplicationTest, PostMessageWithoutTargetReachesTheApplicationItself) {
+    TestApplication app;
+    int marker = 0;
+    std::thread helper;
+    app.start = [&] {
+        helper = std::thread([&] {
+            while (app.getThread() == nullptr) {
+                std::this_thread::yield();
+            }
+            Message prepared(11);
+            prepared.addPointer("source", &marker);
+            app.postMessage(prepared);
+            app.postMessage(prepared); // unchanged by the first post
+            Messenger::post(&app, Message::Quit);
+        });
+        return true;
+    };
+    EXPECT_TRUE(runGuarded(app));
+    helper.join();
+    EXPECT_EQ(app.own, (std::vector<std::int32_t>{11, 11}));
+    EXPECT_EQ(app.sources, (std::vector<void*>{&marker, &marker}));
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include "quorin/application/Looper.h"
+#include "quorin/application/Message.h"
+#include "quorin/platform/EventSource.h"
+#include "quorin/platform/ThreadQueue.h"
+#include "quorin/system/Signal.h"
+#include "quorin/system/Thread.h"
+
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using quorin::application::Looper;
+using quorin::application::Message;
+using quorin::application::Messenger;
+using quorin::platform::NativeMessage;
+using quorin::platform::ThreadQueue;
+using quorin::system::Signal;
+using quorin::system::Thread;
+using testing_support::eventually;
+using testing_support::messagesInUse;
+using testing_support::Recorder;
+
+TEST(LooperTest, StartedItHandlesPostsOnItsOwnThread) {
+    Looper looper;
+    Recorder handler;
+    looper.addHandler(&handler);
+    EXPECT_FALSE(looper.isRunning());
+    EXPECT_FALSE(Messenger::post(&handler, 1)); // no thread yet
+    EXPECT_FALSE(looper.stop());
+
+    ASSERT_TRUE(looper.start());
+    EXPECT_TRUE(looper.isRunning());
+    EXPECT_FALSE(looper.start()); // it has a thread already
+    EXPECT_EQ(looper.getThread()->getClassPath(), "Object:Thread:LooperThread");
+    EXPECT_EQ(looper.getClassPath(), "Object:Handler:Messenger:Looper");
+    EXPECT_TRUE(looper.isLooper());
+
+    EXPECT_TRUE(Messenger::post(&handler, 1));
+    ASSERT_TRUE(eventually([&] { return handler.count == 1; }));
+    EXPECT_EQ(handler.threads[0], looper.getThread());
+    EXPECT_NE(handler.threads[0], Thread::current());
+
+    EXPECT_TRUE(looper.stop());
+    EXPECT_FALSE(looper.isRunning());
+    EXPECT_EQ(looper.getThread(), nullptr);
+    EXPECT_FALSE(Messenger::post(&handler, 2));
+}
+
+TEST(LooperTest, SendQueuesFromOutsideAndRunsAtOnceInside) {
+    Looper looper;
+    Recorder first, second;
+    looper.addHandler(&first);
+    looper.addHandler(&second);
+    std::atomic<bool> ranInline{false};
+    first.onMessage = [&](Message* m) {
+        if (m->getWhat() == 2) {
+            const int before = second.count;
+            Messenger::send(&second, 20);
+            ranInline = second.count == before + 1;
+        }
+    };
+    ASSERT_TRUE(looper.start());
+    // From outside, send() and post() keep posting order: a looper has no urgent lane.
+    EXPECT_TRUE(Messenger::post(&first, 1));
+    EXPECT_TRUE(Messenger::send(&first, 2));
+    EXPECT_TRUE(Messenger::post(&first, 3));
+    ASSERT_TRUE(eventually([&] { return first.count == 3 && second.count == 1; }));
+    EXPECT_EQ(first.seen(), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_TRUE(ranInline);
+    EXPECT_EQ(first.threads[1], looper.getThread());
+}
+
+TEST(LooperTest, StopFromAHandlerEndsTheLoopAfterItAndReleasesWhatIsLeft) {
+    const std::int32_t before = messagesInUse();
+    const std::int32_t parametersBefore = testing_support::parametersInUse();
+    auto* looper = new Looper;
+    Recorder handler;
+    looper->addHandler(&handler);
+    std::atomic<bool> stopReturned{false};
+    handler.onMessage = [&](Message* m) {
+        if (m->getWhat() == 1) {
+            stopReturned = looper->stop(); // returns at once on the looper's own thread
+            // Queued behind the quit message: never handled, given back when the loop ends.
+            for (int i = 0; i < 10; ++i) {
+                Messenger::post(&handler, 100 + i);
+            }
+            Message withParameter(200, &handler);
+            withParameter.addPointer("source", &handler);
+            looper->postMessage(withParameter);
+        }
+    };
+    ASSERT_TRUE(looper->start());
+    ASSERT_TRUE(Messenger::post(&handler, 1));
+    ASSERT_TRUE(eventually([&] { return !looper->isRunning(); }));
+    EXPECT_TRUE(stopReturned);
+    EXPECT_EQ(handler.seen(), std::vector<std::int32_t>{1});
+    EXPECT_EQ(messagesInUse(), before);
+    EXPECT_EQ(testing_support::parametersInUse(), parametersBefore);
+
+    // The ended loop refuses posts and gives their records back.
+    EXPECT_NE(looper->getThread(), nullptr); // kept until the next stop()
+    EXPECT_FALSE(Messenger::post(&handler, 3));
+    EXPECT_EQ(messagesInUse(), before);
+
+    looper->release(); // stop() again, which gives up the ended thread
+    EXPECT_EQ(handler.getOwner(), nullptr);
+}
+
+TEST(LooperTest, DestroyingARunningLooperHandlesWhatWasQueuedThenEnds) {
+    const std::int32_t before = messagesInUse();
+    Recorder handler;
+    Signal gate;
+    handler.onMessage = [&](Message* m) {
+        if (m->getWhat() == 0) {
+            gate.wait();
+        }
+    };
+    auto* looper = new Looper;
+    looper->addHandler(&handler);
+    ASSERT_TRUE(looper->start());
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(Messenger::post(&handler, i));
+    }
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gate.set();
+    });
+    // The destructor's stop() queues the quit message behind the 50 and waits for the thread.
+    looper->release();
+    opener.join();
+    EXPECT_EQ(handler.getOwner(), nullptr);
+    EXPECT_EQ(handler.count, 50);
+    EXPECT_EQ(messagesInUse(), before);
+}
+
+TEST(LooperTest, ALooperStartsAgainAfterStop) {
+    Looper looper;
+    Recorder handler;
+    looper.addHandler(&handler);
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(looper.start());
+        EXPECT_TRUE(Messenger::post(&handler, round));
+        ASSERT_TRUE(eventually([&] { return handler.count == round; }));
+        EXPECT_TRUE(looper.stop());
+    }
+    EXPECT_EQ(handler.seen(), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+TEST(LooperTest, AHandlerMayKeepAMessagePastItsCall) {
+    Looper looper;
+    Recorder handler;
+    looper.addHandler(&handler);
+    Message* kept = nullptr;
+    int marker = 0;
+    std::atomic<bool> stillIntact{false};
+    handler.onMessage = [&](Message* m) {
+        if (m->getWhat() == 1) {
+            m->retain();
+            kept = m;
+        } else if (m->getWhat() == 2) {
+            // Other messages came and went in between; the kept one is still ours.
+            stillIntact =
+                kept->getWhat() == 1 && kept->findParameter("source")->getPointer() == &marker;
+            Message::releaseMessage(kept);
+        }
+    };
+    const std::int32_t before = messagesInUse();
+    ASSERT_TRUE(looper.start());
+    Message prepared(1, &handler);
+    prepared.addPointer("source", &marker);
+    looper.postMessage(prepared);
+    for (int i = 0; i < 200; ++i) {
+        Messenger::post(&handler, 10);
+    }
+    Messenger::post(&handler, 2);
+    ASSERT_TRUE(eventually([&] { return handler.count == 202; }));
+    EXPECT_TRUE(stillIntact);
+    looper.stop();
+    EXPECT_EQ(messagesInUse(), before);
+}
+
+// A stand-in window system: window messages posted to the looper's queue reach its
+// procedure, on the looper's thread, in order with the looper's own messages.
+class FakeWindows : public quorin::platform::EventSource {
+public:
+    int descriptor() override { return -1; }
+    void pump(ThreadQueue&) override {}
+    bool takePaint(NativeMessage&) override { return false; }
+    void dispatch(const NativeMessage& message) override {
+        codes.push_back(static_cast<std::int32_t>(message.code));
+        threads.push_back(Thread::current());
+    }
+    std::vector<std::int32_t> codes;
+    std::vector<Thread*> threads;
+};
+
+TEST(LooperTest, WindowMessagesAreDispatchedInOrderWithTheLoopersOwn) {
+    Looper looper;
+    Recorder handler;
+    looper.addHandler(&handler);
+    FakeWindows windows;
+    auto* window = reinterpret_cast<quorin::platform::NativeWindow*>(&windows);
+    std::vector<std::int32_t> order;
+    handler.onMessage = [&](Message* m) {
+        order.push_back(m->getWhat());
+        ThreadQueue& queue = ThreadQueue::current();
+        if (m->getWhat() == 1) {
+            queue.setEventSource(&windows);
+            queue.post({window, 0x300, 0, 0});
+            Messenger::post(&handler, 2);
+            queue.post({window, 0x301, 0, 0});
+        } else if (m->getWhat() == 2) {
+            order.push_back(static_cast<std::int32_t>(windows.codes.size()));
+        } else if (m->getWhat() == 3) {
+            queue.setEventSource(nullptr);
+        }
+    };
+    ASSERT_TRUE(looper.start());
+    Messenger::post(&handler, 1);
+    ASSERT_TRUE(eventually([&] { return handler.count == 2; }));
+    Messenger::post(&handler, 3);
+    ASSERT_TRUE(eventually([&] { return handler.count == 3; }));
+    looper.stop();
+    EXPECT_EQ(windows.codes, (std::vector<std::int32_t>{0x300, 0x301}));
+    EXPECT_EQ(order, (std::vector<std::int32_t>{1, 2, 1, 3})); // 2 came after 0x300 only
+    EXPECT_EQ(windows.threads[0], handler.threads[0]);
+}
+
+} // namespace

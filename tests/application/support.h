@@ -1,0 +1,91 @@
+#pragma once
+
+// Helpers shared by the messaging tests.
+#include "quorin/application/Handler.h"
+#include "quorin/application/Message.h"
+#include "quorin/system/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+// Waits until `done` holds, for at most about ten seconds.
+template <typename Predicate>
+bool eventually(Predicate done) {
+    for (int i = 0; i < 10000 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// Ends the process with a failure when `done` does not hold within `seconds`: a loop that
+// lost a wake-up can neither be joined nor stopped.
+class Watchdog {
+public:
+    Watchdog(std::function<bool()> done, int seconds)
+        : watcher([this, done = std::move(done), seconds] {
+              for (int i = 0; i < seconds * 100; ++i) {
+                  if (finished || done()) {
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+              ADD_FAILURE() << "no progress within " << seconds << " s";
+              std::abort();
+          }) {}
+    ~Watchdog() {
+        finished = true;
+        watcher.join();
+    }
+
+private:
+    std::atomic<bool> finished{false};
+    std::thread watcher;
+};
+
+// A handler that records what it was given, and on which thread.
+class Recorder : public quorin::application::Handler {
+public:
+    bool handleMessage(quorin::application::Message* message) override {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            codes.push_back(message->getWhat());
+            threads.push_back(quorin::system::Thread::current());
+        }
+        // Without the lock: the hook may send() to this handler again.
+        if (onMessage) {
+            onMessage(message);
+        }
+        ++count;
+        return true;
+    }
+
+    std::vector<std::int32_t> seen() {
+        std::lock_guard<std::mutex> hold(mutex);
+        return codes;
+    }
+
+    std::mutex mutex;
+    std::vector<std::int32_t> codes;
+    std::vector<quorin::system::Thread*> threads;
+    std::function<void(quorin::application::Message*)> onMessage;
+    std::atomic<int> count{0};
+};
+
+inline std::int32_t messagesInUse() {
+    return quorin::application::Message::poolUse().messages;
+}
+
+inline std::int32_t parametersInUse() {
+    return quorin::application::Message::poolUse().parameters;
+}
+
+} // namespace testing_support

@@ -1,0 +1,367 @@
+// The per-thread message queue, driven through framework threads (whose body makes the queue)
+// and through a fake window system plugged in as the queue's event source.
+#include "quorin/platform/EventSource.h"
+#include "quorin/platform/Kernel.h"
+#include "quorin/platform/ThreadQueue.h"
+#include "quorin/system/Signal.h"
+#include "quorin/system/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using quorin::platform::EventSource;
+using quorin::platform::NativeMessage;
+using quorin::platform::NativeWindow;
+using quorin::platform::ThreadQueue;
+using quorin::system::Signal;
+using quorin::system::Thread;
+namespace message = quorin::platform::message;
+
+template <typename Predicate>
+bool eventually(Predicate done) {
+    for (int i = 0; i < 10000 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+NativeWindow* fakeWindow(int n) {
+    return reinterpret_cast<NativeWindow*>(static_cast<std::uintptr_t>(0x1000 + 16 * n));
+}
+
+// A thread whose body is `body`, given the thread's own queue.
+class QueueThread : public Thread {
+public:
+    explicit QueueThread(std::function<void(ThreadQueue&)> body) : body(std::move(body)) {}
+    bool run() override {
+        body(ThreadQueue::current());
+        return true;
+    }
+
+private:
+    std::function<void(ThreadQueue&)> body;
+};
+
+// Takes messages until the quit message and records them.
+struct Recorder {
+    std::mutex mutex;
+    std::vector<NativeMessage> seen;
+    std::atomic<int> count{0};
+
+    void loop(ThreadQueue& queue) {
+        NativeMessage m;
+        while (queue.get(m)) {
+            std::lock_guard<std::mutex> hold(mutex);
+            seen.push_back(m);
+            ++count;
+        }
+    }
+};
+
+TEST(ThreadQueueTest, PostsReachAFreshThreadInOrderAndQuitEndsTheLoop) {
+    Recorder recorder;
+    QueueThread thread([&](ThreadQueue& q) { recorder.loop(q); });
+    ASSERT_TRUE(thread.start(true));
+    const std::uint32_t id = thread.getId();
+    // The body made the queue before start() returned, so the first post already lands.
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        ASSERT_TRUE(ThreadQueue::postThread(id, message::User + i, i, -static_cast<long>(i)));
+    }
+    ASSERT_TRUE(ThreadQueue::postThread(id, message::Quit, 0, 0));
+    ASSERT_TRUE(thread.join());
+    ASSERT_EQ(recorder.seen.size(), 100u);
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(recorder.seen[i].code, message::User + i);
+        EXPECT_EQ(recorder.seen[i].wParam, i);
+        EXPECT_EQ(recorder.seen[i].lParam, -static_cast<long>(i));
+        EXPECT_EQ(recorder.seen[i].window, nullptr);
+    }
+    // The thread is gone and so is its queue.
+    EXPECT_FALSE(ThreadQueue::postThread(id, message::User, 0, 0));
+}
+
+TEST(ThreadQueueTest, PostingToAThreadWithoutAQueueIsRefused) {
+    EXPECT_FALSE(ThreadQueue::postThread(0, message::User, 0, 0));
+    EXPECT_FALSE(ThreadQueue::postThread(0xfffffff0u, message::User, 0, 0));
+
+    // A thread the framework did not start has no queue until it asks for one.
+    std::uint32_t foreignId = 0;
+    Signal asked, posted;
+    bool refusedBefore = false, acceptedAfter = false;
+    std::thread foreign([&] {
+        foreignId = quorin::platform::kernel().currentThreadId();
+        asked.set();
+        posted.wait();
+        ThreadQueue& q = ThreadQueue::current();
+        acceptedAfter = ThreadQueue::postThread(foreignId, message::User, 7, 0);
+        NativeMessage m;
+        acceptedAfter = acceptedAfter && q.peek(m, true) && m.wParam == 7u;
+    });
+    asked.wait();
+    refusedBefore = !ThreadQueue::postThread(foreignId, message::User, 0, 0);
+    posted.set();
+    foreign.join();
+    EXPECT_TRUE(refusedBefore);
+    EXPECT_TRUE(acceptedAfter);
+    // Its queue ended with it.
+    EXPECT_FALSE(ThreadQueue::postThread(foreignId, message::User, 0, 0));
+}
+
+// Runs `body` on a thread of its own, with a queue nobody else has used.
+void onFreshThread(const std::function<void(ThreadQueue&)>& body) {
+    std::thread fresh([&] { body(ThreadQueue::current()); });
+    fresh.join();
+}
+
+TEST(ThreadQueueTest, PeekKeepsOrTakesAndCloseRefusesLaterPosts) {
+    onFreshThread([](ThreadQueue& q) {
+        const std::uint32_t self = quorin::platform::kernel().currentThreadId();
+        NativeMessage m;
+        EXPECT_FALSE(q.peek(m, true));
+        ASSERT_TRUE(q.post({fakeWindow(1), 0x0f, 1, 2}));
+        ASSERT_TRUE(ThreadQueue::postThread(self, message::User, 3, 4));
+
+        ASSERT_TRUE(q.peek(m, false));
+        EXPECT_EQ(m.window, fakeWindow(1));
+        ASSERT_TRUE(q.peek(m, true)); // the same one again, now taken
+        EXPECT_EQ(m.window, fakeWindow(1));
+        EXPECT_EQ(m.code, 0x0fu);
+
+        // One thread message stays queued across close(); nothing new gets in.
+        ASSERT_TRUE(ThreadQueue::postThread(self, message::User + 1, 5, 6));
+        q.close();
+        EXPECT_FALSE(ThreadQueue::postThread(self, message::User + 2, 0, 0));
+        EXPECT_FALSE(q.post({nullptr, message::User + 2, 0, 0}));
+        ASSERT_TRUE(q.get(m));
+        EXPECT_EQ(m.code, message::User);
+        ASSERT_TRUE(q.peek(m, true));
+        EXPECT_EQ(m.code, message::User + 1);
+        // Closed and empty: nothing can come any more, so get() does not wait.
+        EXPECT_FALSE(q.get(m));
+        EXPECT_FALSE(q.peek(m, true));
+    });
+}
+
+// A fake window system: native events arrive through a kernel waker (the descriptor the queue
+// sleeps on), paints are asked for from any thread, and window messages are dispatched to a
+// list.
+class FakeSource : public EventSource {
+public:
+    FakeSource() : waker(quorin::platform::kernel().createWaker()) {}
+    ~FakeSource() override { quorin::platform::kernel().destroyWaker(waker); }
+
+    int descriptor() override {
+        return useDescriptor ? quorin::platform::kernel().wakerDescriptor(waker) : -1;
+    }
+    void pump(ThreadQueue& queue) override {
+        ++pumps;
+        if (quorin::platform::kernel().clearWaker(waker)) {
+            queue.post({fakeWindow(2), 0x200, static_cast<std::uintptr_t>(events.load()), 0});
+        }
+    }
+    bool takePaint(NativeMessage& m) override {
+        if (!paintWanted.exchange(false)) {
+            return false;
+        }
+        m = {fakeWindow(3), 0x0f, 0, 0};
+        return true;
+    }
+    void dispatch(const NativeMessage& m) override { dispatched.push_back(m); }
+
+    // Any thread: a native event arrives.
+    void arrive() {
+        ++events;
+        quorin::platform::kernel().raiseWaker(waker);
+    }
+
+    bool useDescriptor = true;
+    quorin::platform::NativeWaker* waker;
+    std::atomic<int> events{0};
+    std::atomic<int> pumps{0};
+    std::atomic<bool> paintWanted{false};
+    std::vector<NativeMessage> dispatched;
+};
+
+TEST(ThreadQueueTest, ASleepingOwnerWakesForNativeEventsAndForWake) {
+    FakeSource source;
+    Recorder recorder;
+    std::atomic<ThreadQueue*> queue{nullptr};
+    QueueThread thread([&](ThreadQueue& q) {
+        q.setEventSource(&source);
+        queue = &q;
+        recorder.loop(q);
+        q.setEventSource(nullptr);
+    });
+    thread.start(true);
+    ASSERT_TRUE(eventually([&] { return queue.load() != nullptr; }));
+
+    // Nothing queued: the owner sleeps on the source's descriptor and wakes when it is readable.
+    source.arrive();
+    ASSERT_TRUE(eventually([&] { return recorder.count == 1; }));
+    // A paint wanted from another thread shows once the owner is told to look again.
+    source.paintWanted = true;
+    queue.load()->wake();
+    ASSERT_TRUE(eventually([&] { return recorder.count == 2; }));
+
+    ASSERT_TRUE(ThreadQueue::postThread(thread.getId(), message::Quit, 0, 0));
+    thread.join();
+    ASSERT_EQ(recorder.seen.size(), 2u);
+    EXPECT_EQ(recorder.seen[0].window, fakeWindow(2));
+    EXPECT_EQ(recorder.seen[0].code, 0x200u);
+    EXPECT_EQ(recorder.seen[1].window, fakeWindow(3));
+    EXPECT_EQ(recorder.seen[1].code, 0x0fu);
+    EXPECT_GE(source.pumps, 2);
+}
+
+TEST(ThreadQueueTest, PaintComesOnlyWhenNothingElseWaitsAndDispatchGoesToTheSource) {
+    onFreshThread([](ThreadQueue& q) {
+        FakeSource source;
+        source.useDescriptor = false;
+        q.setEventSource(&source);
+        source.paintWanted = true;
+        ASSERT_TRUE(q.post({nullptr, message::User, 1, 0}));
+        ASSERT_TRUE(q.post({fakeWindow(1), 0x201, 2, 0}));
+
+        NativeMessage m;
+        ASSERT_TRUE(q.get(m));
+        EXPECT_EQ(m.wParam, 1u);
+        ASSERT_TRUE(q.get(m));
+        EXPECT_EQ(m.wParam, 2u);
+        // Only now the paint; peeking without taking leaves it for get().
+        ASSERT_TRUE(q.peek(m, false));
+        EXPECT_EQ(m.window, fakeWindow(3));
+        ASSERT_TRUE(q.get(m));
+        EXPECT_EQ(m.window, fakeWindow(3));
+        EXPECT_FALSE(q.peek(m, true));
+
+        q.dispatch({fakeWindow(4), 0x202, 0, 0});
+        q.dispatch({nullptr, message::User, 0, 0}); // a thread message has no procedure
+        ASSERT_EQ(source.dispatched.size(), 1u);
+        EXPECT_EQ(source.dispatched[0].window, fakeWindow(4));
+        q.setEventSource(nullptr);
+        q.dispatch({fakeWindow(4), 0x202, 0, 0});
+        EXPECT_EQ(source.dispatched.size(), 1u);
+    });
+}
+
+TEST(ThreadQueueTest, AQuitMessageForAWindowDoesNotEndTheLoop) {
+    onFreshThread([](ThreadQueue& q) {
+        ASSERT_TRUE(q.post({fakeWindow(1), message::Quit, 0, 0}));
+        ASSERT_TRUE(q.post({nullptr, message::Quit, 0, 0}));
+        NativeMessage m;
+        EXPECT_TRUE(q.get(m));
+        EXPECT_EQ(m.window, fakeWindow(1));
+        EXPECT_FALSE(q.get(m));
+    });
+}
+
+// Fails the test and ends the process when `done` does not hold within `seconds`: a lost
+// wake-up leaves the threads asleep for good, and nothing could join them.
+template <typename Predicate>
+void waitOrAbort(Predicate done, int seconds) {
+    for (int i = 0; i < seconds * 1000 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!done()) {
+        ADD_FAILURE() << "no progress for " << seconds << " s: a wake-up was lost";
+        std::abort();
+    }
+}
+
+// Two threads answer each other; every few rounds one side pauses long enough for the other
+// to stop spinning and go to sleep, so posts keep landing on an owner that is just deciding to
+// sleep, is asleep, or is waking.
+TEST(ThreadQueueStress, PingPongNeverLosesAWakeUp) {
+    constexpr int rounds = 4000;
+    std::atomic<std::uint32_t> pongId{0};
+    std::atomic<int> returned{0};
+    QueueThread pong([&](ThreadQueue& q) {
+        NativeMessage m;
+        while (q.get(m)) {
+            if ((m.wParam % 8) == 3) {
+                std::this_thread::sleep_for(std::chrono::microseconds(m.wParam % 160));
+            }
+            ThreadQueue::postThread(static_cast<std::uint32_t>(m.lParam), message::User, m.wParam,
+                                    0);
+        }
+    });
+    QueueThread ping([&](ThreadQueue& q) {
+        const auto self = static_cast<std::intptr_t>(quorin::platform::kernel().currentThreadId());
+        NativeMessage m;
+        for (int i = 0; i < rounds; ++i) {
+            ThreadQueue::postThread(pongId, message::User, static_cast<std::uintptr_t>(i), self);
+            if (!q.get(m) || m.wParam != static_cast<std::uintptr_t>(i)) {
+                return;
+            }
+            if ((i % 8) == 5) {
+                std::this_thread::sleep_for(std::chrono::microseconds(i % 160));
+            }
+            ++returned;
+        }
+    });
+    pong.start(true);
+    pongId = pong.getId();
+    ping.start(true);
+    waitOrAbort([&] { return returned == rounds || !ping.isRunning(); }, 120);
+    EXPECT_EQ(returned, rounds);
+    ping.join();
+    ThreadQueue::postThread(pong.getId(), message::Quit, 0, 0);
+    pong.join();
+}
+
+TEST(ThreadQueueStress, ManyProducersKeepTheirOrder) {
+    constexpr int producers = 4;
+    constexpr int perProducer = 50'000;
+    std::vector<std::uintptr_t> next(producers, 0);
+    std::atomic<int> taken{0};
+    std::atomic<bool> ordered{true};
+    QueueThread consumer([&](ThreadQueue& q) {
+        NativeMessage m;
+        while (q.get(m)) {
+            const auto producer = static_cast<std::size_t>(m.lParam);
+            if (m.wParam != next[producer]++) {
+                ordered = false;
+            }
+            ++taken;
+        }
+    });
+    consumer.start(true);
+    const std::uint32_t id = consumer.getId();
+    std::vector<std::thread> threads;
+    std::atomic<int> refused{0};
+    for (int p = 0; p < producers; ++p) {
+        threads.emplace_back([&, p] {
+            for (int i = 0; i < perProducer; ++i) {
+                if (!ThreadQueue::postThread(id, message::User, static_cast<std::uintptr_t>(i),
+                                             p)) {
+                    ++refused;
+                }
+                if ((i % 4096) == 0) {
+                    // Let the consumer catch up and fall asleep now and then.
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    waitOrAbort([&] { return taken == producers * perProducer; }, 120);
+    ThreadQueue::postThread(id, message::Quit, 0, 0);
+    consumer.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_TRUE(ordered);
+    for (int p = 0; p < producers; ++p) {
+        EXPECT_EQ(next[p], static_cast<std::uintptr_t>(perProducer));
+    }
+}
+
+} // namespace

@@ -59,3 +59,9 @@ endfunction()
 # What a program built against the installed tree must add to its own flags (the sanitizer of
 # this build, when there is one).
 string(JOIN " " QUORIN_CONSUMER_FLAGS ${_quorin_san})
+
+# A fuzzing build gives every target libFuzzer's coverage instrumentation (the fuzz targets
+# themselves add -fsanitize=fuzzer for its driver).
+if(QUORIN_FUZZ)
+    target_compile_options(quorin_options INTERFACE $<BUILD_INTERFACE:-fsanitize=fuzzer-no-link>)
+endif()

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "quorin/container/Array.h"
+#include "quorin/freetype/Descriptor.h"
+#include "quorin/freetype/Font.h"
+#include "quorin/object/Object.h"
+
+namespace quorin::io {
+class File;
+}
+
+namespace quorin::freetype {
+
+// The font catalogue of one directory: the family and style of every file in it that FreeType
+// can open, and the loading of the best match for a wanted descriptor into a Font.
+//
+// Every FreeType call runs under the process-wide font lock, so factories on different threads
+// may load at the same time; one factory belongs to one thread. If FreeType itself could not be
+// initialised, every operation that needs it throws FreetypeException.
+class FontFactory : public object::Object {
+    QUORIN_CLASS_PATH(Object, "FontFactory")
+
+public:
+    // One catalogued file. Style and family are lower case (letters A to Z only); the style is
+    // empty when the face has none.
+    struct FontInfo {
+        types::String path;
+        types::String style;
+        types::String family;
+    };
+
+    // Catalogues the current working directory.
+    FontFactory();
+    FontFactory(const FontFactory&) = delete;
+    FontFactory& operator=(const FontFactory&) = delete;
+
+    // Forgets the catalogue and rebuilds it from every entry of `path` that is not a directory,
+    // in listing order. Entries that cannot be opened or are not fonts are left out silently;
+    // a directory that cannot be listed gives an empty catalogue.
+    void setDirectory(const char* path);
+    // Catalogues one file; false (and nothing changed) if it cannot be opened or parsed.
+    bool addFont(const char* path);
+
+    // Loads the catalogued font that matches best: 100 points for the family, 50 for the style
+    // (both compared without letter case), ties to the later entry, so some font is found
+    // whenever the catalogue is not empty. The new font belongs to the caller.
+    // Throws NoMatchException for an empty catalogue, the I/O exception of opening the file,
+    // FreetypeException if FreeType cannot open it and FormatException if it gives no font.
+    Font* getFont(const Descriptor& wanted) const;
+
+    // Loads face 0 of an open file at the wanted size and character map, reading the file
+    // through its seek and read. Returns a new font with the face's own family and style
+    // names, the wanted size, and the wanted encoding or 0 when no character map of the face
+    // has it. Returns null when no atlas can be made: its glyphs would need an atlas side of
+    // more than 16384 pixels, or its memory cannot be had. Throws FreetypeException if FreeType
+    // cannot open the face.
+    static Font* load(const Descriptor& wanted, io::File& file);
+
+    // Empty, or ends in "/".
+    const types::String& getDirectory() const noexcept { return directory; }
+    const container::Array<FontInfo>& getFonts() const noexcept { return fonts; }
+
+private:
+    types::String directory;
+    container::Array<FontInfo> fonts;
+};
+
+} // namespace quorin::freetype

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "quorin/container/Chainable.h"
+#include "quorin/graphics3d/Extensions.h"
+#include "quorin/graphics3d/FrameBuffer.h"
+#include "quorin/graphics3d/LightStack.h"
+#include "quorin/graphics3d/MaterialStack.h"
+#include "quorin/graphics3d/MatrixStack.h"
+#include "quorin/graphics3d/ModeStack.h"
+#include "quorin/graphics3d/ShaderStack.h"
+#include "quorin/graphics3d/TextureStack.h"
+#include "quorin/object/Object.h"
+#include "quorin/platform/NativeMessage.h"
+#include "quorin/platform/Rendering.h"
+
+namespace quorin::graphics3d {
+
+// The framework's record of one OpenGL rendering context: its extension table, the size of the
+// window it draws into, and the caches (stacks) of the state the framework changes often, so a
+// material, light, mode, texture binding or matrix mode reaches OpenGL only when it changes.
+//
+// A process-wide registry finds the record of a rendering context; each thread remembers the
+// record it last looked up or made current. Stack operations act on the calling thread's record
+// and take no lock. Records live until the process ends.
+class Context : public object::Object, public container::Chainable<Context> {
+    QUORIN_CLASS_PATH(object::Object, "Context")
+
+public:
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    ~Context() override;
+
+    // The calling thread's record; looked up when the thread has none yet. The record is not
+    // checked against the OpenGL context that is current now.
+    static Context* current();
+    // The record of the OpenGL context current on the calling thread, made on first use, and
+    // made the thread's record. Throws Graphics3dException when no OpenGL context is current or
+    // the context lacks an entry point the framework needs.
+    static Context* lookup();
+    // The calling thread's record, or null; never looks up.
+    static Context* currentOrNull() noexcept;
+    // For the owner of a rendering context that has just deleted it: its record stays (other
+    // threads may still name it) but no longer answers for the handle, so a later context that
+    // the window system gives the same handle gets a fresh record. The calling thread forgets
+    // the record if it names it.
+    static void forget(platform::NativeGLContext* renderingContext);
+
+    // Makes the rendering context current on the calling thread, drawing into its window, reads
+    // the window's size into the frame buffer and makes this the thread's record. False when the
+    // window system refuses, or the rendering context has been forgotten.
+    bool makeCurrent();
+
+    Extensions& getExtensions() noexcept { return extensions; }
+    FrameBuffer& getFrameBuffer() noexcept { return frameBuffer; }
+    MatrixStack& getMatrixStack() noexcept { return matrixStack; }
+    MaterialStack& getMaterialStack() noexcept { return materialStack; }
+    LightStack& getLightStack() noexcept { return lightStack; }
+    TextureStack& getTextureStack() noexcept { return textureStack; }
+    ShaderStack& getShaderStack() noexcept { return shaderStack; }
+    ModeStack& getModeStack() noexcept { return modeStack; }
+    // The drawable, which on this platform is the window itself.
+    platform::NativeWindow* getWindow() const noexcept { return window; }
+    platform::NativeGLContext* getRenderingContext() const noexcept { return renderingContext; }
+
+private:
+    // Built for the OpenGL context current on the calling thread.
+    Context();
+
+    Extensions extensions;
+    FrameBuffer frameBuffer;
+    MatrixStack matrixStack;
+    MaterialStack materialStack;
+    LightStack lightStack;
+    TextureStack textureStack;
+    ShaderStack shaderStack;
+    ModeStack modeStack;
+    platform::NativeWindow* window;
+    platform::NativeGLContext* renderingContext;
+};
+
+} // namespace quorin::graphics3d

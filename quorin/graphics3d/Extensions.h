@@ -1,0 +1,72 @@
+#pragma once
+
+#include "quorin/graphics3d/ExtensionList.h"
+#include "quorin/object/Object.h"
+#include "quorin/platform/Rendering.h"
+
+namespace quorin::graphics3d {
+
+// The extension entry points of one OpenGL rendering context, looked up once when the context's
+// record is made. An entry is present exactly when the platform gives an address for its name
+// on that context; on GLX that means the context advertises the entry's extension.
+//
+// The first table built in the process is also published as the process-wide table, through
+// which the rest of the framework calls these functions. Two entries are called without a test
+// (unit selection for textures, transposed matrix loads), so a context that lacks either is
+// refused when its table is built.
+class Extensions : public object::Object {
+    QUORIN_CLASS_PATH(object::Object, "Extensions")
+
+public:
+    using Procedure = platform::Rendering::Procedure;
+
+    // Positions in the table, named after the entry points.
+    enum class Entry : int {
+#define QUORIN_GRAPHICS3D_ENTRY(extension, name) name,
+        QUORIN_GRAPHICS3D_EXTENSION_ENTRIES(QUORIN_GRAPHICS3D_ENTRY)
+#undef QUORIN_GRAPHICS3D_ENTRY
+    };
+    static constexpr int Count = 292;
+
+    // Reads the table of the OpenGL context current on the calling thread. Throws
+    // Graphics3dException, naming what is missing, when no context is current or when the
+    // context lacks an entry the framework cannot do without.
+    Extensions();
+    Extensions(const Extensions&) = delete;
+    Extensions& operator=(const Extensions&) = delete;
+
+    // The driver's GL_EXTENSIONS text, as the driver keeps it.
+    const char* getExtensions() const noexcept {
+        return extensions;
+    }
+
+    Procedure get(Entry entry) const noexcept {
+        return entries[static_cast<int>(entry)];
+    }
+    template <typename Function>
+    Function get(Entry entry) const noexcept {
+        return reinterpret_cast<Function>(get(entry));
+    }
+    // The entry at a table position (0 to Count - 1); null outside the table.
+    Procedure at(int position) const noexcept;
+
+    static const char* nameOf(Entry entry) noexcept {
+        return nameAt(static_cast<int>(entry));
+    }
+    static const char* nameAt(int position) noexcept;
+    static const char* extensionOf(Entry entry) noexcept;
+
+    // The process-wide table: null entries until the first table is published.
+    static bool isPublished() noexcept;
+    static Procedure shared(Entry entry) noexcept;
+    template <typename Function>
+    static Function shared(Entry entry) noexcept {
+        return reinterpret_cast<Function>(shared(entry));
+    }
+
+private:
+    const char* extensions = nullptr;
+    Procedure entries[Count] = {};
+};
+
+} // namespace quorin::graphics3d

@@ -1,0 +1,14 @@
+#include "quorin/graphics3d/Light.h"
+
+#include "quorin/graphics3d/Context.h"
+
+namespace quorin::graphics3d {
+
+Light::~Light() {
+    Context* context = Context::currentOrNull();
+    if (context != nullptr) {
+        context->getLightStack().remove(this);
+    }
+}
+
+} // namespace quorin::graphics3d

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "quorin/graphics3d/Resource.h"
+
+namespace quorin::graphics3d {
+
+// One OpenGL light, sent into a numbered light (GL_LIGHT0 + index) by LightStack::set, which
+// has enabled that light already.
+class Light : public Resource {
+    QUORIN_CLASS_PATH(Resource, "Light")
+
+public:
+    Light() = default;
+    // Empties every light slot of the calling thread's current context that holds this light,
+    // disabling the OpenGL light of each.
+    ~Light() override;
+
+    virtual void apply(int index) = 0;
+};
+
+} // namespace quorin::graphics3d

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "quorin/object/Object.h"
+
+namespace quorin::platform {
+struct NativeWindow;
+}
+
+namespace quorin::gui {
+
+// What `paint` draws into: a native window and its drawable. The context owns neither; the
+// window or view that fills it in gives them back.
+class Context : public object::Object {
+    QUORIN_CLASS_PATH(Object, "Context")
+
+public:
+    Context() noexcept = default;
+    ~Context() override { clear(); }
+
+    platform::NativeWindow* getHandle() const noexcept { return handle; }
+    platform::NativeWindow* getDeviceContext() const noexcept { return deviceContext; }
+    void set(platform::NativeWindow* window, platform::NativeWindow* drawable) noexcept {
+        handle = window;
+        deviceContext = drawable;
+    }
+    void clear() noexcept {
+        handle = nullptr;
+        deviceContext = nullptr;
+    }
+
+private:
+    platform::NativeWindow* handle = nullptr;
+    platform::NativeWindow* deviceContext = nullptr;
+};
+
+} // namespace quorin::gui

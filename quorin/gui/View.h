@@ -1,0 +1,126 @@
+#pragma once
+
+#include "quorin/application/Handler.h"
+#include "quorin/container/Chainable.h"
+#include "quorin/graphics/Point.h"
+#include "quorin/graphics/Rect.h"
+#include "quorin/graphics/Transform.h"
+#include "quorin/gui/Context.h"
+#include "quorin/gui/Size.h"
+#include "quorin/types/String.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace quorin::platform {
+struct NativeWindow;
+}
+
+namespace quorin::gui {
+
+class Window;
+
+// A rectangle of a top-level window with a native child window of its own. The child window's
+// input and paint events reach the view's hooks on the window's thread; as a handler of the
+// window, the view gets its messages there too.
+class View : public application::Handler, public container::Chainable<View> {
+    QUORIN_CLASS_PATH(Handler, "View")
+
+public:
+    // Autoresize anchors: which edges of the parent's client area the view keeps its distance
+    // to. Both bits of an axis stretch the view, the far one alone moves it.
+    static constexpr std::uint32_t AnchorLeft = 0x01;
+    static constexpr std::uint32_t AnchorRight = 0x02;
+    static constexpr std::uint32_t AnchorTop = 0x10;
+    static constexpr std::uint32_t AnchorBottom = 0x20;
+
+    // The class of the child windows, and their window name.
+    static constexpr const char* className = "quorin::gui::view::class";
+    static constexpr const char* windowName = "view";
+
+    explicit View(const graphics::Rect& frame);
+    // Leaves its window first, if it still belongs to one.
+    ~View() override;
+
+    types::String getName() const override;
+
+    virtual Size getSize();
+    virtual bool paint(Context& context, const graphics::Rect& update);
+    // Creates the native child window in the window's client area; false when it cannot.
+    virtual bool attach();
+    // Destroys the child window; false when there is none.
+    virtual bool detach();
+    virtual bool activated();
+    virtual bool deactivated();
+    virtual bool resized(Size size);
+    virtual bool focusLost();
+    virtual bool keyDown(int key);
+    virtual bool keyUp(int key);
+    virtual bool keyChar(int character, std::uint32_t modifiers);
+    virtual bool mouseMoved(graphics::Point point, std::uint32_t buttons);
+    virtual bool mouseButton(graphics::Point point, std::uint32_t button);
+    virtual bool mouseEntered(graphics::Point point, std::uint32_t buttons);
+    virtual bool mouseLeft();
+    // The default takes no wheel turns (false).
+    virtual bool mouseWheel(float delta, std::uint32_t buttons);
+    virtual bool updateTransform();
+
+    // Brings bounds, transform and the child window in line with a changed frame.
+    void applyFrame();
+    // Any thread: asks for the whole child window to be painted again. False without a window.
+    bool invalidate();
+
+    // The procedure of the child windows. An OpenGL view's own procedure hands everything it
+    // does not serve to this one.
+    static std::intptr_t procedure(platform::NativeWindow* window, std::uint32_t code,
+                                   std::uintptr_t wParam, std::intptr_t lParam);
+    // The view of a child window, through its extra bytes; null when none.
+    static View* of(platform::NativeWindow* window);
+
+    Window* getWindow() const noexcept { return window.load(std::memory_order_acquire); }
+    View* getParent() const noexcept { return parent; }
+    Context& getContext() noexcept { return context; }
+    const graphics::Rect& getBounds() const noexcept { return bounds; }
+    const graphics::Rect& getFrame() const noexcept { return frame; }
+    // Changes the frame; applyFrame() makes it take effect.
+    void setFrame(const graphics::Rect& rect) noexcept { frame = rect; }
+    std::uint32_t getAutoresizeMask() const noexcept { return autoresizeMask; }
+    void setAutoresizeMask(std::uint32_t mask) noexcept { autoresizeMask = mask; }
+    void setName(const char* text) { name = text; }
+    const graphics::Transform<float>& getLocalTransform() const noexcept { return localTransform; }
+    void setLocalTransform(const graphics::Transform<float>& transform) noexcept {
+        localTransform = transform;
+    }
+    const graphics::Transform<float>& getWorldTransform() const noexcept { return worldTransform; }
+    // Any thread (a redraw ticker asks for repaints through it).
+    platform::NativeWindow* getHandle() const noexcept {
+        return handle.load(std::memory_order_acquire);
+    }
+    platform::NativeWindow* getDeviceContext() const noexcept { return deviceContext; }
+    bool isMouseInside() const noexcept { return mouseInside; }
+
+protected:
+    // The native size of the view: its bounds' size mapped through `transform`, truncated.
+    void pixelSize(const graphics::Transform<float>& transform, int& width, int& height) const;
+
+private:
+    friend class Window;
+
+    static void registerClass();
+
+    // Read by other threads (invalidate), so atomic.
+    std::atomic<Window*> window{nullptr};
+    View* parent = nullptr;
+    Context context;
+    graphics::Rect bounds;
+    graphics::Rect frame;
+    std::uint32_t autoresizeMask = 0;
+    types::String name;
+    graphics::Transform<float> localTransform;
+    graphics::Transform<float> worldTransform;
+    std::atomic<platform::NativeWindow*> handle{nullptr};
+    platform::NativeWindow* deviceContext = nullptr;
+    bool mouseInside = false;
+};
+
+} // namespace quorin::gui

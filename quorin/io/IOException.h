@@ -1,0 +1,28 @@
+#pragma once
+
+#include "quorin/object/Exception.h"
+
+#include <cstdint>
+
+namespace quorin::io {
+
+// The root of the input/output errors. Its message is the system's text for the error, or
+// "IOException" for an error without a text of its own.
+class IOException : public object::Exception {
+    QUORIN_CLASS_PATH(Exception, "IOException")
+
+public:
+    IOException() : Exception("IOException") {}
+    explicit IOException(const types::String& message) : Exception(message) {}
+
+    types::String getName() const override { return "IOException"; }
+};
+
+// Throws the I/O exception for a system error code (the Win32 numbering): its own kind and
+// text for the codes that have one, a plain IOException("IOException") for every other.
+[[noreturn]] void raiseError(std::uint32_t code);
+
+// raiseError() for the calling thread's last failed file-system operation.
+[[noreturn]] void raiseLastError();
+
+} // namespace quorin::io

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "quorin/io/FileSeekException.h"
+
+namespace quorin::io {
+
+// seek() was given a mode other than File::FromStart, FromCurrent or FromEnd.
+class IllegalPositionModeException : public FileSeekException {
+    QUORIN_CLASS_PATH(FileSeekException, "IllegalPositionModeException")
+
+public:
+    IllegalPositionModeException() : FileSeekException("IllegalPositionModeException") {}
+
+    types::String getName() const override { return "IllegalPositionModeException"; }
+};
+
+} // namespace quorin::io

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "quorin/io/InputStream.h"
+#include "quorin/io/OutputStream.h"
+#include "quorin/object/Object.h"
+
+namespace quorin::io {
+
+// Something that hands out streams over itself.
+class StreamFactory : public object::Object {
+    QUORIN_CLASS_PATH(Object, "StreamFactory")
+
+public:
+    virtual InputStream* getInputStream() = 0;
+    virtual OutputStream* getOutputStream() = 0;
+};
+
+} // namespace quorin::io

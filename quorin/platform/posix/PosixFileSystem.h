@@ -1,0 +1,53 @@
+#pragma once
+
+#include "quorin/platform/FileSystem.h"
+
+#include <cstdint>
+
+namespace quorin::platform::posix {
+
+// What a failed call was doing when it failed: the same errno can mean a read or a write fault.
+enum class Transfer { Reading, Writing };
+
+// The Win32 code for an errno value; errors without a closer code become "general failure" (31).
+std::uint32_t win32Error(int error, Transfer transfer);
+// Sets the calling thread's last error.
+void setLastError(std::uint32_t code);
+// Sets the calling thread's last error from errno.
+void setLastErrorFromErrno(Transfer transfer);
+
+// What both files and directory entries report about a file.
+struct FileStatus {
+    enum Kind { Regular, Directory, Other };
+    Kind kind;
+    bool writableByAnyone;
+    std::uint64_t size;
+    FileSystem::FileTimes times;
+};
+
+// Status of `name` relative to the directory descriptor `directory` (AT_FDCWD for the current
+// one); follows symbolic links unless `followLinks` is false. Answers false with errno set.
+bool statusOf(int directory, const char* name, bool followLinks, FileStatus& status);
+// Status of an open descriptor.
+bool statusOfOpen(int descriptor, FileStatus& status);
+
+// The POSIX (Linux) file-system backend: posix_file.cpp and posix_directory.cpp.
+class PosixFileSystem final : public FileSystem {
+public:
+    NativeFile* openFile(const char* path, bool read, bool write) override;
+    std::int32_t readFile(NativeFile* file, void* buffer, std::int32_t count) override;
+    std::int32_t writeFile(NativeFile* file, const void* buffer, std::int32_t count) override;
+    std::int32_t seekFile(NativeFile* file, std::int32_t distance, Origin origin) override;
+    bool setEndOfFile(NativeFile* file) override;
+    bool flushFile(NativeFile* file) override;
+    bool getFileTimes(NativeFile* file, FileTimes& times) override;
+    bool closeFile(NativeFile* file) override;
+
+    NativeSearch* findFirst(const char* pattern, FindRecord& record) override;
+    bool findNext(NativeSearch* search, FindRecord& record) override;
+    void findClose(NativeSearch* search) override;
+
+    std::uint32_t lastError() override;
+};
+
+} // namespace quorin::platform::posix

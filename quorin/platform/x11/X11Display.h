@@ -1,0 +1,254 @@
+#pragma once
+
+#include "quorin/platform/Display.h"
+#include "quorin/platform/EventSource.h"
+#include "quorin/platform/MinMaxInfo.h"
+#include "quorin/platform/Rendering.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <bitset>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quorin::platform::x11 {
+
+// One connection to the X server. Each thread that owns windows has its own, so the events of
+// its windows arrive on its own descriptor; a connection a thread gives up is kept for the next
+// thread, with what was looked up on it.
+struct Connection {
+    ::Display* display = nullptr;
+    int screen = 0;
+    ::Window root = 0;
+    ::Cursor arrow = 0;
+    bool detectableRepeat = false;
+    bool windowManager = false;
+    Atom wmProtocols = 0;
+    Atom wmDeleteWindow = 0;
+    Atom netWmPing = 0;
+    Atom netWmName = 0;
+    Atom utf8String = 0;
+    Atom motifHints = 0;
+    // The pixel formats of the screen, numbered from 1 (filled by the GLX backend on first use).
+    struct Format;
+    std::vector<Format*> formats;
+    bool formatsRead = false;
+};
+
+struct ThreadState;
+
+struct ClassRecord {
+    std::string name;
+    WindowProcedure procedure = nullptr;
+    std::uint32_t style = 0;
+    int extraBytes = 0;
+};
+
+// The backend's record of one window. Fields marked "shared" are read and written by other
+// threads and are guarded by the registry lock; the rest belong to the owning thread.
+struct WindowRecord {
+    std::uintptr_t id = 0;
+    ThreadState* owner = nullptr;
+    const ClassRecord* windowClass = nullptr;
+    WindowRecord* parent = nullptr;
+    std::vector<WindowRecord*> children;
+    std::uint32_t style = 0;
+    std::uint32_t extendedStyle = 0;
+    bool topLevel = true;
+
+    Visual* visual = nullptr;
+    int depth = 0;
+    // Made for a visual other than the screen's default; freed with the window.
+    ::Colormap colormap = 0;
+
+    // Shared.
+    WindowProcedure procedure = nullptr;
+    std::intptr_t userData = 0;
+    std::vector<unsigned char> extra;
+    std::string title;
+    // Client area: position in the parent's client area (children) or on the screen
+    // (top-level windows), and size.
+    int x = 0;
+    int y = 0;
+    int width = 1;
+    int height = 1;
+    bool dirty = false;
+    bool erase = false;
+    WindowRect update;
+    int pixelFormat = 0;
+    // Written by the owner under the lock.
+    ::Window xid = 0;
+    bool visible = false;
+
+    // Owner.
+    bool shownOnce = false;
+    bool destroying = false;
+    bool reparented = false;
+    bool active = false;
+    bool activatePending = false;
+    bool clickActivate = false;
+    bool pointerInside = false;
+    bool trackLeave = false;
+    unsigned long configureSerial = 0;
+    MinMaxInfo tracking;
+
+    NativeWindow* handle() const noexcept { return reinterpret_cast<NativeWindow*>(id); }
+};
+
+// A call carried out by a window's owner for another thread (see Registry::runOnOwner).
+struct PendingCall {
+    std::uintptr_t window = 0;
+    std::function<std::intptr_t(WindowRecord*)> body;
+    std::intptr_t result = 0;
+    bool done = false;
+};
+
+// The window system's state of one thread: its connection, its windows, and its side of the
+// thread's message queue.
+struct ThreadState final : EventSource {
+    Connection* connection = nullptr;
+    std::uint32_t threadId = 0;
+    ThreadQueue* queue = nullptr;
+    // Windows and rendering contexts made on this thread; at zero the state goes away.
+    int users = 0;
+    bool inPump = false;
+    bool releasePending = false;
+
+    // Owner.
+    std::unordered_map<::Window, WindowRecord*> byXid;
+    std::vector<WindowRecord*> windows;
+    std::bitset<256> pressed;
+    std::uint8_t keys[256] = {};
+
+    // Shared.
+    std::vector<PendingCall*> calls;
+    std::vector<WindowRecord*> dirty;
+
+    int descriptor() override;
+    void pump(ThreadQueue& queue) override;
+    bool takePaint(NativeMessage& message) override;
+    // Translates (a key-down queues its character) and dispatches, as the thread's loop hands
+    // every window message here.
+    void dispatch(const NativeMessage& message) override;
+
+    void handleEvent(XEvent& event);
+    void runPendingCalls();
+    void post(WindowRecord* window, std::uint32_t code, std::uintptr_t wParam,
+              std::intptr_t lParam);
+};
+
+// Process-wide: the live windows by handle, the classes, idle connections.
+struct Registry {
+    std::mutex lock;
+    std::condition_variable callsDone;
+    std::unordered_map<std::uintptr_t, WindowRecord*> windows;
+    std::uintptr_t nextId = 1;
+    std::unordered_map<std::string, ClassRecord*> classes;
+    std::vector<Connection*> idle;
+
+    // Under the lock.
+    WindowRecord* find(NativeWindow* handle) const;
+    // Runs `body` with the window's record on the window's owner: directly on the owner, else
+    // queued for it while the caller waits (taking calls meant for itself meanwhile, so two
+    // owners calling each other do not deadlock). `missing` when the window is gone.
+    std::intptr_t runOnOwner(NativeWindow* handle, std::intptr_t missing,
+                             std::function<std::intptr_t(WindowRecord*)> body);
+};
+
+Registry& registry();
+
+// The calling thread's state; with `create`, made (with a connection) when there is none.
+// Null without a display.
+ThreadState* currentState(bool create);
+// A window or context of the thread is gone; the last one takes the state with it.
+void releaseUser(ThreadState* state);
+
+// X errors of the calling thread are caught instead of reported while a trap is alive.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(::Display* display);
+    ~ErrorTrap();
+    // Waits for the server to answer everything sent so far; answers the first error code
+    // (0 when none).
+    int check();
+
+private:
+    ::Display* display;
+    ErrorTrap* outer;
+    int error = 0;
+    friend int handleXError(::Display*, XErrorEvent*);
+};
+
+// Gives a window a new X window of another visual behind the same handle (the visual of an X
+// window is fixed at creation). Owner only.
+bool recreateWindow(WindowRecord* window, Visual* visual, int depth);
+
+// Reports through the error sink with the "X11: " prefix.
+void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class X11Display final : public Display {
+public:
+    bool isAvailable() override;
+    bool registerClass(const WindowClass& windowClass) override;
+    bool isClassRegistered(const char* name) override;
+    NativeWindow* createWindow(const char* className, const char* title, std::uint32_t style,
+                               std::uint32_t extendedStyle, int x, int y, int width, int height,
+                               NativeWindow* parent, void* parameter) override;
+    bool destroyWindow(NativeWindow* window) override;
+    bool isWindow(NativeWindow* window) override;
+    NativeWindow* getParent(NativeWindow* window) override;
+    std::uint32_t getWindowThreadId(NativeWindow* window) override;
+    std::uintptr_t getSystemId(NativeWindow* window) override;
+    WindowProcedure getProcedure(NativeWindow* window) override;
+    WindowProcedure setProcedure(NativeWindow* window, WindowProcedure procedure) override;
+    std::intptr_t getUserData(NativeWindow* window) override;
+    std::intptr_t setUserData(NativeWindow* window, std::intptr_t value) override;
+    std::intptr_t getExtra(NativeWindow* window, int offset) override;
+    std::intptr_t setExtra(NativeWindow* window, int offset, std::intptr_t value) override;
+    std::intptr_t callProcedure(WindowProcedure procedure, NativeWindow* window, std::uint32_t code,
+                                std::uintptr_t wParam, std::intptr_t lParam) override;
+    std::intptr_t defaultProcedure(NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
+                                   std::intptr_t lParam) override;
+    std::intptr_t sendMessage(NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
+                              std::intptr_t lParam) override;
+    bool postMessage(NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
+                     std::intptr_t lParam) override;
+    bool translateMessage(const NativeMessage& message) override;
+    std::intptr_t dispatchMessage(const NativeMessage& message) override;
+    bool invalidateRect(NativeWindow* window, const WindowRect* rect, bool erase) override;
+    bool validateRect(NativeWindow* window, const WindowRect* rect) override;
+    bool getUpdateRect(NativeWindow* window, WindowRect& rect) override;
+    NativeWindow* beginPaint(NativeWindow* window, PaintInfo& info) override;
+    bool endPaint(NativeWindow* window, const PaintInfo& info) override;
+    bool updateWindow(NativeWindow* window) override;
+    NativeWindow* getDrawable(NativeWindow* window) override;
+    bool setWindowText(NativeWindow* window, const char* text) override;
+    int getWindowText(NativeWindow* window, char* buffer, int size) override;
+    bool getClientRect(NativeWindow* window, WindowRect& rect) override;
+    bool getWindowRect(NativeWindow* window, WindowRect& rect) override;
+    bool clientToScreen(NativeWindow* window, int& x, int& y) override;
+    bool adjustWindowRect(WindowRect& rect, std::uint32_t style,
+                          std::uint32_t extendedStyle) override;
+    bool setWindowPosition(NativeWindow* window, int x, int y, int width, int height,
+                           std::uint32_t flags) override;
+    bool showWindow(NativeWindow* window, int command) override;
+    bool isWindowVisible(NativeWindow* window) override;
+    std::int16_t keyState(int virtualKey) override;
+    bool trackMouseLeave(NativeWindow* window) override;
+    bool isPaletteDevice(NativeWindow* drawable) override;
+    int getSystemPaletteEntries(int first, int count, PaletteEntry* entries) override;
+    NativePalette* createPalette(const PaletteEntry* entries, int count) override;
+    NativePalette* selectPalette(NativeWindow* drawable, NativePalette* palette,
+                                 bool background) override;
+    int realizePalette(NativeWindow* drawable) override;
+    bool unrealizePalette(NativePalette* palette) override;
+    bool deletePalette(NativePalette* palette) override;
+};
+
+} // namespace quorin::platform::x11

@@ -1,0 +1,598 @@
+#include "quorin/platform/x11/X11Display.h"
+
+#include "quorin/platform/ErrorSink.h"
+#include "quorin/platform/Rendering.h"
+
+#include <GL/glx.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+namespace quorin::platform::x11 {
+
+struct Connection::Format {
+    GLXFBConfig config = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    bool slow = false;
+    int samples = 0;
+    PixelFormat described;
+};
+
+void forgetFormats(Connection* connection) {
+    for (Connection::Format* format : connection->formats) {
+        delete format;
+    }
+    connection->formats.clear();
+    connection->formatsRead = false;
+}
+
+namespace {
+
+void reportGlx(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void reportGlx(const char* format, ...) {
+    char text[448];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    ErrorSink::report("GLX: ", "%s", text);
+}
+
+std::uint8_t count8(int value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
+
+void maskBits(unsigned long mask, std::uint8_t& bits, std::uint8_t& shift) {
+    bits = count8(std::popcount(mask));
+    shift = mask == 0 ? 0 : count8(std::countr_zero(mask));
+}
+
+// The formats of a connection's screen: the frame-buffer configurations that draw to windows
+// in RGBA through a true-colour visual, in the server's order.
+const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
+    if (connection.formatsRead) {
+        return connection.formats;
+    }
+    connection.formatsRead = true;
+    ::Display* display = connection.display;
+    int errorBase = 0;
+    int eventBase = 0;
+    if (!glXQueryExtension(display, &errorBase, &eventBase)) {
+        reportGlx("the display has no GLX extension");
+        return connection.formats;
+    }
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(display, connection.screen, &count);
+    for (int i = 0; i < count; ++i) {
+        GLXFBConfig config = configs[i];
+        auto get = [&](int attribute) {
+            int value = 0;
+            glXGetFBConfigAttrib(display, config, attribute, &value);
+            return value;
+        };
+        if ((get(GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) == 0 ||
+            (get(GLX_RENDER_TYPE) & GLX_RGBA_BIT) == 0 || get(GLX_LEVEL) != 0 ||
+            !get(GLX_X_RENDERABLE)) {
+            continue;
+        }
+        XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
+        if (visual == nullptr) {
+            continue;
+        }
+        if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
+            XFree(visual);
+            continue;
+        }
+        auto* format = new Connection::Format();
+        format->config = config;
+        format->visual = visual->visual;
+        format->depth = visual->depth;
+        format->slow = get(GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ||
+                       get(GLX_CONFIG_CAVEAT) == GLX_NON_CONFORMANT_CONFIG;
+        format->samples = get(GLX_SAMPLES);
+        PixelFormat& described = format->described;
+        described.flags = PixelFormat::DrawToWindow | PixelFormat::SupportOpenGL;
+        if (get(GLX_DOUBLEBUFFER)) {
+            described.flags |= PixelFormat::DoubleBuffer;
+        }
+        if (get(GLX_STEREO)) {
+            described.flags |= 0x02;
+        }
+        described.pixelType = PixelFormat::TypeRgba;
+        maskBits(visual->red_mask, described.redBits, described.redShift);
+        maskBits(visual->green_mask, described.greenBits, described.greenShift);
+        maskBits(visual->blue_mask, described.blueBits, described.blueShift);
+        described.redBits = count8(get(GLX_RED_SIZE));
+        described.greenBits = count8(get(GLX_GREEN_SIZE));
+        described.blueBits = count8(get(GLX_BLUE_SIZE));
+        described.colorBits = count8(described.redBits + described.greenBits + described.blueBits);
+        described.alphaBits = count8(get(GLX_ALPHA_SIZE));
+        described.alphaShift =
+            described.alphaBits == 0
+                ? 0
+                : count8(described.redBits + described.greenBits + described.blueBits);
+        described.accumRedBits = count8(get(GLX_ACCUM_RED_SIZE));
+        described.accumGreenBits = count8(get(GLX_ACCUM_GREEN_SIZE));
+        described.accumBlueBits = count8(get(GLX_ACCUM_BLUE_SIZE));
+        described.accumAlphaBits = count8(get(GLX_ACCUM_ALPHA_SIZE));
+        described.accumBits = count8(described.accumRedBits + described.accumGreenBits +
+                                     described.accumBlueBits + described.accumAlphaBits);
+        described.depthBits = count8(get(GLX_DEPTH_SIZE));
+        described.stencilBits = count8(get(GLX_STENCIL_SIZE));
+        described.auxBuffers = count8(get(GLX_AUX_BUFFERS));
+        connection.formats.push_back(format);
+        XFree(visual);
+    }
+    if (configs != nullptr) {
+        XFree(configs);
+    }
+    if (connection.formats.empty()) {
+        reportGlx("no frame-buffer configuration draws to windows in RGBA");
+    }
+    return connection.formats;
+}
+
+// How far a format is from a request: missing bits weigh far more than extra ones.
+long distance(const Connection::Format& format, const PixelFormat& request, int defaultDepth) {
+    const PixelFormat& have = format.described;
+    long score = 0;
+    auto counted = [&score](int wanted, int given) {
+        score += given < wanted ? 10000L * (wanted - given) : (given - wanted);
+    };
+    counted(request.alphaBits, have.alphaBits);
+    counted(request.depthBits, have.depthBits);
+    counted(request.stencilBits, have.stencilBits);
+    counted(request.accumBits, have.accumBits);
+    counted(request.auxBuffers, have.auxBuffers);
+    score += 10L * std::abs(static_cast<int>(request.colorBits) - have.colorBits);
+    if ((request.flags & PixelFormat::DoubleBuffer) == 0 &&
+        (have.flags & PixelFormat::DoubleBuffer) != 0) {
+        score += 50;
+    }
+    if (format.slow) {
+        score += 1000000;
+    }
+    if (format.samples > 0) {
+        score += 100000;
+    }
+    if (format.depth != defaultDepth) {
+        score += 5;
+    }
+    return score;
+}
+
+// A context of the backend. Handles are numbers, like window handles, so a deleted context's
+// handle is recognised.
+struct ContextRecord {
+    std::uintptr_t id = 0;
+    GLXContext context = nullptr;
+    ThreadState* owner = nullptr;
+    int format = 0;
+    Visual* visual = nullptr;
+    std::string extensions;
+    bool extensionsRead = false;
+};
+
+std::mutex contextsLock;
+std::unordered_map<std::uintptr_t, ContextRecord*> contexts;
+std::uintptr_t nextContextId = 1;
+
+thread_local ContextRecord* currentRecord = nullptr;
+thread_local NativeWindow* currentDrawable = nullptr;
+
+ContextRecord* findContext(NativeGLContext* handle) {
+    std::lock_guard<std::mutex> held(contextsLock);
+    auto found = contexts.find(reinterpret_cast<std::uintptr_t>(handle));
+    return found == contexts.end() ? nullptr : found->second;
+}
+
+// The names of the extension entry points this backend knows, with the extension that brings
+// each; an entry point counts only while its extension is advertised, since the GLX loader
+// answers an address for any name at all.
+struct ExtensionFunctions {
+    const char* extension;
+    const char* functions;
+};
+
+const ExtensionFunctions knownFunctions[] = {
+    {"GL_ARB_multitexture",
+     "glActiveTextureARB glClientActiveTextureARB glMultiTexCoord1dARB glMultiTexCoord1dvARB "
+     "glMultiTexCoord1fARB glMultiTexCoord1fvARB glMultiTexCoord1iARB glMultiTexCoord1ivARB "
+     "glMultiTexCoord1sARB glMultiTexCoord1svARB glMultiTexCoord2dARB glMultiTexCoord2dvARB "
+     "glMultiTexCoord2fARB glMultiTexCoord2fvARB glMultiTexCoord2iARB glMultiTexCoord2ivARB "
+     "glMultiTexCoord2sARB glMultiTexCoord2svARB glMultiTexCoord3dARB glMultiTexCoord3dvARB "
+     "glMultiTexCoord3fARB glMultiTexCoord3fvARB glMultiTexCoord3iARB glMultiTexCoord3ivARB "
+     "glMultiTexCoord3sARB glMultiTexCoord3svARB glMultiTexCoord4dARB glMultiTexCoord4dvARB "
+     "glMultiTexCoord4fARB glMultiTexCoord4fvARB glMultiTexCoord4iARB glMultiTexCoord4ivARB "
+     "glMultiTexCoord4sARB glMultiTexCoord4svARB"},
+    {"GL_ARB_occlusion_query",
+     "glGenQueriesARB glDeleteQueriesARB glIsQueryARB glBeginQueryARB glEndQueryARB "
+     "glGetQueryivARB glGetQueryObjectivARB glGetQueryObjectuivARB"},
+    {"GL_ARB_shader_objects",
+     "glDeleteObjectARB glGetHandleARB glDetachObjectARB glCreateShaderObjectARB "
+     "glShaderSourceARB glCompileShaderARB glCreateProgramObjectARB glAttachObjectARB "
+     "glLinkProgramARB glUseProgramObjectARB glValidateProgramARB glUniform1fARB "
+     "glUniform2fARB glUniform3fARB glUniform4fARB glUniform1iARB glUniform2iARB "
+     "glUniform3iARB glUniform4iARB glUniform1fvARB glUniform2fvARB glUniform3fvARB "
+     "glUniform4fvARB glUniform1ivARB glUniform2ivARB glUniform3ivARB glUniform4ivARB "
+     "glUniformMatrix2fvARB glUniformMatrix3fvARB glUniformMatrix4fvARB "
+     "glGetObjectParameterfvARB glGetObjectParameterivARB glGetInfoLogARB "
+     "glGetAttachedObjectsARB glGetUniformLocationARB glGetActiveUniformARB "
+     "glGetUniformfvARB glGetUniformivARB glGetShaderSourceARB"},
+    {"GL_ARB_texture_compression",
+     "glCompressedTexImage1DARB glCompressedTexImage2DARB glCompressedTexImage3DARB "
+     "glCompressedTexSubImage1DARB glCompressedTexSubImage2DARB glCompressedTexSubImage3DARB "
+     "glGetCompressedTexImageARB"},
+    {"GL_ARB_transpose_matrix",
+     "glLoadTransposeMatrixfARB glLoadTransposeMatrixdARB glMultTransposeMatrixfARB "
+     "glMultTransposeMatrixdARB"},
+    {"GL_ARB_vertex_blend",
+     "glWeightbvARB glWeightsvARB glWeightivARB glWeightfvARB glWeightdvARB glWeightubvARB "
+     "glWeightusvARB glWeightuivARB glWeightPointerARB glVertexBlendARB"},
+    {"GL_ARB_vertex_buffer_object",
+     "glBindBufferARB glDeleteBuffersARB glGenBuffersARB glIsBufferARB glBufferDataARB "
+     "glBufferSubDataARB glGetBufferSubDataARB glMapBufferARB glUnmapBufferARB "
+     "glGetBufferParameterivARB glGetBufferPointervARB"},
+    {"GL_ARB_vertex_program",
+     "glVertexAttrib1sARB glVertexAttrib1fARB glVertexAttrib1dARB glVertexAttrib2sARB "
+     "glVertexAttrib2fARB glVertexAttrib2dARB glVertexAttrib3sARB glVertexAttrib3fARB "
+     "glVertexAttrib3dARB glVertexAttrib4sARB glVertexAttrib4fARB glVertexAttrib4dARB "
+     "glVertexAttrib4NubARB glVertexAttrib1svARB glVertexAttrib1fvARB glVertexAttrib1dvARB "
+     "glVertexAttrib2svARB glVertexAttrib2fvARB glVertexAttrib2dvARB glVertexAttrib3svARB "
+     "glVertexAttrib3fvARB glVertexAttrib3dvARB glVertexAttrib4bvARB glVertexAttrib4svARB "
+     "glVertexAttrib4ivARB glVertexAttrib4ubvARB glVertexAttrib4usvARB glVertexAttrib4uivARB "
+     "glVertexAttrib4fvARB glVertexAttrib4dvARB glVertexAttrib4NbvARB glVertexAttrib4NsvARB "
+     "glVertexAttrib4NivARB glVertexAttrib4NubvARB glVertexAttrib4NusvARB "
+     "glVertexAttrib4NuivARB glVertexAttribPointerARB glEnableVertexAttribArrayARB "
+     "glDisableVertexAttribArrayARB glProgramStringARB glBindProgramARB glDeleteProgramsARB "
+     "glGenProgramsARB glProgramEnvParameter4dARB glProgramEnvParameter4dvARB "
+     "glProgramEnvParameter4fARB glProgramEnvParameter4fvARB glProgramLocalParameter4dARB "
+     "glProgramLocalParameter4dvARB glProgramLocalParameter4fARB "
+     "glProgramLocalParameter4fvARB glGetProgramEnvParameterdvARB "
+     "glGetProgramEnvParameterfvARB glGetProgramLocalParameterdvARB "
+     "glGetProgramLocalParameterfvARB glGetProgramivARB glGetProgramStringARB "
+     "glGetVertexAttribdvARB glGetVertexAttribfvARB glGetVertexAttribivARB "
+     "glGetVertexAttribPointervARB glIsProgramARB"},
+    {"GL_ARB_vertex_shader", "glBindAttribLocationARB glGetActiveAttribARB glGetAttribLocationARB"},
+    {"GL_ATI_element_array",
+     "glElementPointerATI glDrawElementArrayATI glDrawRangeElementArrayATI"},
+    {"GL_ATI_envmap_bumpmap",
+     "glTexBumpParameterivATI glTexBumpParameterfvATI glGetTexBumpParameterivATI "
+     "glGetTexBumpParameterfvATI"},
+    {"GL_ATI_fragment_shader",
+     "glGenFragmentShadersATI glBindFragmentShaderATI glDeleteFragmentShaderATI "
+     "glBeginFragmentShaderATI glEndFragmentShaderATI glPassTexCoordATI glSampleMapATI "
+     "glColorFragmentOp1ATI glColorFragmentOp2ATI glColorFragmentOp3ATI "
+     "glAlphaFragmentOp1ATI glAlphaFragmentOp2ATI glAlphaFragmentOp3ATI "
+     "glSetFragmentShaderConstantATI"},
+    {"GL_ATI_map_object_buffer", "glMapObjectBufferATI glUnmapObjectBufferATI"},
+    {"GL_ATI_pn_triangles", "glPNTrianglesiATI glPNTrianglesfATI"},
+    {"GL_ATI_vertex_array_object",
+     "glNewObjectBufferATI glIsObjectBufferATI glUpdateObjectBufferATI "
+     "glGetObjectBufferfvATI glGetObjectBufferivATI glFreeObjectBufferATI glArrayObjectATI "
+     "glGetArrayObjectfvATI glGetArrayObjectivATI glVariantArrayObjectATI "
+     "glGetVariantArrayObjectfvATI glGetVariantArrayObjectivATI"},
+    {"GL_ATI_vertex_attrib_array_object", "glVertexAttribArrayObjectATI"},
+    {"GL_ATI_vertex_streams",
+     "glClientActiveVertexStreamATI glVertexBlendEnviATI glVertexBlendEnvfATI "
+     "glVertexStream2sATI glVertexStream2svATI glVertexStream2iATI glVertexStream2ivATI "
+     "glVertexStream2fATI glVertexStream2fvATI glVertexStream2dATI glVertexStream2dvATI "
+     "glVertexStream3sATI glVertexStream3svATI glVertexStream3iATI glVertexStream3ivATI "
+     "glVertexStream3fATI glVertexStream3fvATI glVertexStream3dATI glVertexStream3dvATI "
+     "glVertexStream4sATI glVertexStream4svATI glVertexStream4iATI glVertexStream4ivATI "
+     "glVertexStream4fATI glVertexStream4fvATI glVertexStream4dATI glVertexStream4dvATI "
+     "glNormalStream3bATI glNormalStream3bvATI glNormalStream3sATI glNormalStream3svATI "
+     "glNormalStream3iATI glNormalStream3ivATI glNormalStream3fATI glNormalStream3fvATI "
+     "glNormalStream3dATI glNormalStream3dvATI"},
+    {"GL_EXT_blend_color", "glBlendColorEXT"},
+    {"GL_EXT_blend_func_separate", "glBlendFuncSeparateEXT"},
+    {"GL_EXT_blend_minmax", "glBlendEquationEXT"},
+    {"GL_EXT_draw_range_elements", "glDrawRangeElementsEXT"},
+    {"GL_EXT_fog_coord",
+     "glFogCoordfEXT glFogCoorddEXT glFogCoordfvEXT glFogCoorddvEXT glFogCoordPointerEXT"},
+    {"GL_EXT_polygon_offset", "glPolygonOffsetEXT"},
+    {"GL_EXT_texture3D", "glTexImage3DEXT"},
+    {"GL_NV_occlusion_query",
+     "glGenOcclusionQueriesNV glDeleteOcclusionQueriesNV glIsOcclusionQueryNV "
+     "glBeginOcclusionQueryNV glEndOcclusionQueryNV glGetOcclusionQueryivNV "
+     "glGetOcclusionQueryuivNV"},
+    {"GL_NV_register_combiners",
+     "glCombinerParameterfvNV glCombinerParameterfNV glCombinerParameterivNV "
+     "glCombinerParameteriNV glCombinerInputNV glCombinerOutputNV glFinalCombinerInputNV "
+     "glGetCombinerInputParameterfvNV glGetCombinerInputParameterivNV "
+     "glGetCombinerOutputParameterfvNV glGetCombinerOutputParameterivNV "
+     "glGetFinalCombinerInputParameterfvNV glGetFinalCombinerInputParameterivNV"},
+    {"GLX_MESA_swap_control", "glXSwapIntervalMESA glXGetSwapIntervalMESA"},
+    {"GLX_EXT_swap_control", "glXSwapIntervalEXT"},
+};
+
+bool hasWord(const std::string& list, const char* word) {
+    std::size_t length = std::strlen(word);
+    for (std::size_t at = list.find(word); at != std::string::npos; at = list.find(word, at + 1)) {
+        bool startsWord = at == 0 || list[at - 1] == ' ';
+        bool endsWord = at + length == list.size() || list[at + length] == ' ';
+        if (startsWord && endsWord) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The extension that brings a function, or null when this backend does not know it.
+const char* extensionOf(const char* name) {
+    for (const ExtensionFunctions& entry : knownFunctions) {
+        if (hasWord(entry.functions, name)) {
+            return entry.extension;
+        }
+    }
+    return nullptr;
+}
+
+bool hasVendorSuffix(const char* name) {
+    static const char* const suffixes[] = {"ARB",  "EXT",   "NV",    "ATI", "SGI", "SGIS", "SGIX",
+                                           "MESA", "APPLE", "INTEL", "AMD", "IBM", "OES",  "KHR",
+                                           "SUN",  "3DFX",  "HP",    "PGI", "S3",  "OML",  "WIN"};
+    std::size_t length = std::strlen(name);
+    for (const char* suffix : suffixes) {
+        std::size_t size = std::strlen(suffix);
+        if (length > size && std::strcmp(name + length - size, suffix) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WindowRecord* ownWindow(NativeWindow* handle) {
+    ThreadState* state = currentState(false);
+    std::lock_guard<std::mutex> held(registry().lock);
+    WindowRecord* window = registry().find(handle);
+    return window != nullptr && window->owner == state ? window : nullptr;
+}
+
+class GlxRendering final : public Rendering {
+public:
+    int choosePixelFormat(NativeWindow* handle, const PixelFormat& request) override {
+        return static_cast<int>(registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
+            if (request.pixelType != PixelFormat::TypeRgba) {
+                return std::intptr_t(0);
+            }
+            Connection& connection = *window->owner->connection;
+            const auto& formats = formatsOf(connection);
+            int defaultDepth = DefaultDepth(connection.display, connection.screen);
+            int best = 0;
+            long bestScore = 0;
+            for (std::size_t i = 0; i < formats.size(); ++i) {
+                const Connection::Format& format = *formats[i];
+                if ((request.flags & PixelFormat::DoubleBuffer) != 0 &&
+                    (format.described.flags & PixelFormat::DoubleBuffer) == 0) {
+                    continue;
+                }
+                long score = distance(format, request, defaultDepth);
+                if (best == 0 || score < bestScore) {
+                    best = static_cast<int>(i + 1);
+                    bestScore = score;
+                }
+            }
+            return static_cast<std::intptr_t>(best);
+        }));
+    }
+
+    bool setPixelFormat(NativeWindow* handle, int format) override {
+        return registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
+            const auto& formats = formatsOf(*window->owner->connection);
+            if (format < 1 || format > static_cast<int>(formats.size())) {
+                return std::intptr_t(0);
+            }
+            int current;
+            {
+                std::lock_guard<std::mutex> held(registry().lock);
+                current = window->pixelFormat;
+            }
+            if (current != 0) {
+                return std::intptr_t(current == format ? 1 : 0);
+            }
+            const Connection::Format& chosen = *formats[format - 1];
+            if (chosen.visual != window->visual &&
+                !recreateWindow(window, chosen.visual, chosen.depth)) {
+                reportGlx("cannot give window 0x%lx the visual of format %d", window->xid, format);
+                return std::intptr_t(0);
+            }
+            std::lock_guard<std::mutex> held(registry().lock);
+            window->pixelFormat = format;
+            return std::intptr_t(1);
+        }) != 0;
+    }
+
+    int describePixelFormat(NativeWindow* handle, int format, PixelFormat& described) override {
+        return static_cast<int>(registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
+            const auto& formats = formatsOf(*window->owner->connection);
+            if (format < 1 || format > static_cast<int>(formats.size())) {
+                return std::intptr_t(0);
+            }
+            described = formats[format - 1]->described;
+            return static_cast<std::intptr_t>(formats.size());
+        }));
+    }
+
+    NativeGLContext* createContext(NativeWindow* handle) override {
+        WindowRecord* window = ownWindow(handle);
+        if (window == nullptr) {
+            return nullptr;
+        }
+        int format;
+        {
+            std::lock_guard<std::mutex> held(registry().lock);
+            format = window->pixelFormat;
+        }
+        ThreadState* state = window->owner;
+        const auto& formats = formatsOf(*state->connection);
+        if (format < 1 || format > static_cast<int>(formats.size())) {
+            reportGlx("a context needs a window with a pixel format");
+            return nullptr;
+        }
+        ::Display* display = state->connection->display;
+        ErrorTrap trap(display);
+        GLXContext context =
+            glXCreateNewContext(display, formats[format - 1]->config, GLX_RGBA_TYPE, nullptr, True);
+        int error = trap.check();
+        if (context == nullptr || error != 0) {
+            reportGlx("cannot create a context for format %d (X error %d)", format, error);
+            if (context != nullptr) {
+                glXDestroyContext(display, context);
+            }
+            return nullptr;
+        }
+        auto* record = new ContextRecord();
+        record->context = context;
+        record->owner = state;
+        record->format = format;
+        record->visual = formats[format - 1]->visual;
+        ++state->users;
+        std::lock_guard<std::mutex> held(contextsLock);
+        record->id = nextContextId++;
+        contexts.emplace(record->id, record);
+        return reinterpret_cast<NativeGLContext*>(record->id);
+    }
+
+    bool makeCurrent(NativeWindow* handle, NativeGLContext* contextHandle) override {
+        if (handle == nullptr && contextHandle == nullptr) {
+            release();
+            return true;
+        }
+        ContextRecord* record = findContext(contextHandle);
+        WindowRecord* window = ownWindow(handle);
+        if (record == nullptr || window == nullptr) {
+            return false;
+        }
+        ::Window xid;
+        Visual* visual;
+        {
+            std::lock_guard<std::mutex> held(registry().lock);
+            xid = window->xid;
+            visual = window->visual;
+        }
+        if (visual != record->visual) {
+            return false;
+        }
+        if (currentRecord == record && currentDrawable == handle &&
+            glXGetCurrentContext() == record->context && glXGetCurrentDrawable() == xid) {
+            return true;
+        }
+        ::Display* display = window->owner->connection->display;
+        ErrorTrap trap(display);
+        Bool made = glXMakeCurrent(display, xid, record->context);
+        if (!made || trap.check() != 0) {
+            return false;
+        }
+        currentRecord = record;
+        currentDrawable = handle;
+        return true;
+    }
+
+    bool deleteContext(NativeGLContext* contextHandle) override {
+        ContextRecord* record = nullptr;
+        {
+            std::lock_guard<std::mutex> held(contextsLock);
+            auto found = contexts.find(reinterpret_cast<std::uintptr_t>(contextHandle));
+            if (found == contexts.end()) {
+                return false;
+            }
+            record = found->second;
+            if (record->owner != currentState(false)) {
+                return false;
+            }
+            contexts.erase(found);
+        }
+        if (currentRecord == record) {
+            release();
+        }
+        glXDestroyContext(record->owner->connection->display, record->context);
+        ThreadState* owner = record->owner;
+        delete record;
+        releaseUser(owner);
+        return true;
+    }
+
+    NativeGLContext* currentContext() override {
+        return currentRecord != nullptr ? reinterpret_cast<NativeGLContext*>(currentRecord->id)
+                                        : nullptr;
+    }
+
+    NativeWindow* currentWindow() override {
+        return currentRecord != nullptr ? currentDrawable : nullptr;
+    }
+
+    bool swapBuffers(NativeWindow* handle) override {
+        WindowRecord* window = ownWindow(handle);
+        if (window == nullptr) {
+            return false;
+        }
+        ::Window xid;
+        {
+            std::lock_guard<std::mutex> held(registry().lock);
+            xid = window->xid;
+        }
+        glXSwapBuffers(window->owner->connection->display, xid);
+        return true;
+    }
+
+    Procedure getProcAddress(const char* name) override {
+        ContextRecord* record = currentRecord;
+        if (name == nullptr || record == nullptr || std::strncmp(name, "wgl", 3) == 0) {
+            return nullptr;
+        }
+        const char* extension = extensionOf(name);
+        if (extension == nullptr && hasVendorSuffix(name)) {
+            return nullptr;
+        }
+        if (extension != nullptr) {
+            if (!record->extensionsRead) {
+                record->extensionsRead = true;
+                const auto* gl = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+                record->extensions = gl != nullptr ? gl : "";
+                const char* glx = glXQueryExtensionsString(record->owner->connection->display,
+                                                           record->owner->connection->screen);
+                if (glx != nullptr) {
+                    record->extensions += ' ';
+                    record->extensions += glx;
+                }
+            }
+            if (!hasWord(record->extensions, extension)) {
+                return nullptr;
+            }
+        }
+        return glXGetProcAddress(reinterpret_cast<const GLubyte*>(name));
+    }
+
+private:
+    static void release() {
+        if (currentRecord == nullptr) {
+            return;
+        }
+        ::Display* display = currentRecord->owner->connection->display;
+        glXMakeCurrent(display, None, nullptr);
+        currentRecord = nullptr;
+        currentDrawable = nullptr;
+    }
+};
+
+} // namespace
+
+} // namespace quorin::platform::x11
+
+namespace quorin::platform {
+
+Rendering& rendering() {
+    alignas(x11::GlxRendering) static unsigned char storage[sizeof(x11::GlxRendering)];
+    static Rendering* const instance = new (storage) x11::GlxRendering();
+    return *instance;
+}
+
+} // namespace quorin::platform

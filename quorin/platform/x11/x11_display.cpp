@@ -1,0 +1,413 @@
+#include "quorin/platform/x11/X11Display.h"
+
+#include "quorin/platform/ErrorSink.h"
+#include "quorin/platform/Kernel.h"
+#include "quorin/platform/ThreadQueue.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/cursorfont.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace quorin::platform {
+
+Display& display() {
+    alignas(x11::X11Display) static unsigned char storage[sizeof(x11::X11Display)];
+    static Display* const instance = new (storage) x11::X11Display();
+    return *instance;
+}
+
+} // namespace quorin::platform
+
+namespace quorin::platform::x11 {
+
+namespace {
+
+// Idle connections kept for the next thread; more are closed.
+constexpr std::size_t maxIdleConnections = 4;
+
+thread_local ErrorTrap* currentTrap = nullptr;
+thread_local ThreadState* threadState = nullptr;
+
+// Takes the thread's windows down if it ends while it still has some, so their X resources and
+// the connection do not outlive it.
+struct ThreadGuard {
+    ~ThreadGuard();
+};
+thread_local ThreadGuard threadGuard;
+
+} // namespace
+
+void report(const char* format, ...) {
+    char text[448];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    ErrorSink::report("X11: ", "%s", text);
+}
+
+int handleXError(::Display* display, XErrorEvent* event) {
+    if (currentTrap != nullptr && currentTrap->display == display) {
+        if (currentTrap->error == 0) {
+            currentTrap->error = event->error_code;
+        }
+        return 0;
+    }
+    char text[160];
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    report("%s (request %d.%d, resource 0x%lx)", text, event->request_code, event->minor_code,
+           event->resourceid);
+    return 0;
+}
+
+ErrorTrap::ErrorTrap(::Display* display) : display(display), outer(currentTrap) {
+    currentTrap = this;
+}
+
+ErrorTrap::~ErrorTrap() {
+    currentTrap = outer;
+}
+
+int ErrorTrap::check() {
+    XSync(display, False);
+    return error;
+}
+
+Registry& registry() {
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* const instance = new (storage) Registry();
+    return *instance;
+}
+
+WindowRecord* Registry::find(NativeWindow* handle) const {
+    auto found = windows.find(reinterpret_cast<std::uintptr_t>(handle));
+    return found == windows.end() ? nullptr : found->second;
+}
+
+std::intptr_t Registry::runOnOwner(NativeWindow* handle, std::intptr_t missing,
+                                   std::function<std::intptr_t(WindowRecord*)> body) {
+    std::unique_lock<std::mutex> held(lock);
+    WindowRecord* window = find(handle);
+    if (window == nullptr) {
+        return missing;
+    }
+    if (window->owner == threadState) {
+        held.unlock();
+        return body(window);
+    }
+    PendingCall call;
+    call.window = window->id;
+    call.body = std::move(body);
+    call.result = missing;
+    window->owner->calls.push_back(&call);
+    window->owner->queue->wake();
+    while (!call.done) {
+        if (threadState != nullptr && !threadState->calls.empty()) {
+            held.unlock();
+            threadState->runPendingCalls();
+            held.lock();
+            continue;
+        }
+        callsDone.wait(held);
+    }
+    return call.result;
+}
+
+void ThreadState::runPendingCalls() {
+    Registry& shared = registry();
+    std::unique_lock<std::mutex> held(shared.lock);
+    while (!calls.empty()) {
+        PendingCall* call = calls.front();
+        calls.erase(calls.begin());
+        WindowRecord* window = shared.find(reinterpret_cast<NativeWindow*>(call->window));
+        if (window != nullptr && window->owner == this) {
+            held.unlock();
+            std::intptr_t result = call->body(window);
+            held.lock();
+            call->result = result;
+        }
+        call->done = true;
+        shared.callsDone.notify_all();
+    }
+}
+
+namespace {
+
+std::atomic<bool> noDisplayReported{false};
+
+bool hasWindowManager(Connection& connection) {
+    Atom check = XInternAtom(connection.display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(connection.display, connection.root, check, 0, 1, False,
+                                    XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                 data != nullptr && count == 1;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return found;
+}
+
+Connection* openConnection() {
+    static std::once_flag handlers;
+    std::call_once(handlers, [] { XSetErrorHandler(&handleXError); });
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        if (!noDisplayReported.exchange(true)) {
+            const char* name = std::getenv("DISPLAY");
+            report("cannot open display \"%s\"", name != nullptr ? name : "");
+        }
+        return nullptr;
+    }
+    auto* connection = new Connection();
+    connection->display = display;
+    connection->screen = DefaultScreen(display);
+    connection->root = RootWindow(display, connection->screen);
+    connection->arrow = XCreateFontCursor(display, XC_left_ptr);
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display, True, &supported);
+    connection->detectableRepeat = supported == True;
+    connection->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    connection->wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    connection->netWmPing = XInternAtom(display, "_NET_WM_PING", False);
+    connection->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    connection->utf8String = XInternAtom(display, "UTF8_STRING", False);
+    connection->motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    connection->windowManager = hasWindowManager(*connection);
+    return connection;
+}
+
+Connection* acquireConnection() {
+    Registry& shared = registry();
+    {
+        std::lock_guard<std::mutex> held(shared.lock);
+        if (!shared.idle.empty()) {
+            Connection* connection = shared.idle.back();
+            shared.idle.pop_back();
+            return connection;
+        }
+    }
+    return openConnection();
+}
+
+void closeConnection(Connection* connection);
+
+void giveBackConnection(Connection* connection) {
+    // What the server still sends for the windows of the last owner means nothing to the next.
+    XSync(connection->display, True);
+    connection->windowManager = hasWindowManager(*connection);
+    Registry& shared = registry();
+    {
+        std::lock_guard<std::mutex> held(shared.lock);
+        if (shared.idle.size() < maxIdleConnections) {
+            shared.idle.push_back(connection);
+            return;
+        }
+    }
+    closeConnection(connection);
+}
+
+void destroyState(ThreadState* state, bool threadEnding);
+
+ThreadGuard::~ThreadGuard() {
+    if (threadState != nullptr) {
+        destroyState(threadState, true);
+    }
+}
+
+} // namespace
+
+void forgetFormats(Connection* connection);
+
+namespace {
+
+void closeConnection(Connection* connection) {
+    forgetFormats(connection);
+    XFreeCursor(connection->display, connection->arrow);
+    XCloseDisplay(connection->display);
+    delete connection;
+}
+
+void destroyState(ThreadState* state, bool threadEnding) {
+    Registry& shared = registry();
+    // Windows left at the thread's end go without messages: their procedures' objects may be
+    // gone already.
+    std::vector<WindowRecord*> left = state->windows;
+    {
+        std::lock_guard<std::mutex> held(shared.lock);
+        for (WindowRecord* window : left) {
+            shared.windows.erase(window->id);
+        }
+        for (PendingCall* call : state->calls) {
+            call->done = true;
+        }
+        state->calls.clear();
+        state->dirty.clear();
+        shared.callsDone.notify_all();
+    }
+    ::Display* display = state->connection->display;
+    for (WindowRecord* window : left) {
+        if (window->parent == nullptr || window->parent->owner != state) {
+            XDestroyWindow(display, window->xid);
+        }
+    }
+    for (WindowRecord* window : left) {
+        if (window->colormap != 0) {
+            XFreeColormap(display, window->colormap);
+        }
+        delete window;
+    }
+    (void)threadEnding;
+    if (state->queue != nullptr) {
+        state->queue->setEventSource(nullptr);
+    }
+    giveBackConnection(state->connection);
+    if (threadState == state) {
+        threadState = nullptr;
+    }
+    delete state;
+}
+
+} // namespace
+
+ThreadState* currentState(bool create) {
+    if (threadState != nullptr || !create) {
+        return threadState;
+    }
+    Connection* connection = acquireConnection();
+    if (connection == nullptr) {
+        return nullptr;
+    }
+    auto* state = new ThreadState();
+    state->connection = connection;
+    state->threadId = kernel().currentThreadId();
+    state->queue = &ThreadQueue::current();
+    // Touched after the queue is made, so the guard ends before the queue does at the
+    // thread's end and can still unplug from it.
+    (void)&threadGuard;
+    threadState = state;
+    state->queue->setEventSource(state);
+    return state;
+}
+
+void releaseUser(ThreadState* state) {
+    if (--state->users > 0) {
+        return;
+    }
+    if (state->inPump) {
+        state->releasePending = true;
+        return;
+    }
+    destroyState(state, false);
+}
+
+int ThreadState::descriptor() {
+    return ConnectionNumber(connection->display);
+}
+
+bool X11Display::isAvailable() {
+    if (currentState(false) != nullptr) {
+        return true;
+    }
+    Connection* connection = acquireConnection();
+    if (connection == nullptr) {
+        return false;
+    }
+    giveBackConnection(connection);
+    return true;
+}
+
+bool X11Display::registerClass(const WindowClass& windowClass) {
+    if (windowClass.name == nullptr || windowClass.procedure == nullptr ||
+        windowClass.extraBytes < 0) {
+        return false;
+    }
+    Registry& shared = registry();
+    std::lock_guard<std::mutex> held(shared.lock);
+    if (shared.classes.count(windowClass.name) != 0) {
+        return false;
+    }
+    auto* record = new ClassRecord();
+    record->name = windowClass.name;
+    record->procedure = windowClass.procedure;
+    record->style = windowClass.style;
+    record->extraBytes = windowClass.extraBytes;
+    shared.classes.emplace(record->name, record);
+    return true;
+}
+
+bool X11Display::isClassRegistered(const char* name) {
+    if (name == nullptr) {
+        return false;
+    }
+    Registry& shared = registry();
+    std::lock_guard<std::mutex> held(shared.lock);
+    return shared.classes.count(name) != 0;
+}
+
+// Palettes. An X server with a true-colour visual has no palette to realize, and the windows of
+// this backend always use one, so there is never a palette device here.
+
+bool X11Display::isPaletteDevice(NativeWindow*) {
+    return false;
+}
+
+int X11Display::getSystemPaletteEntries(int first, int count, PaletteEntry* entries) {
+    // A fixed table in the classic layout: the 8-bit colour cube 3-3-2 order with the 16 VGA
+    // colours in the first and last eight entries.
+    static const std::uint8_t vga[16][3] = {
+        {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+        {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+        {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    if (entries == nullptr || first < 0 || count < 0 || first > 256) {
+        return 0;
+    }
+    int written = 0;
+    for (int index = first; index < 256 && written < count; ++index, ++written) {
+        PaletteEntry& entry = entries[written];
+        if (index < 8) {
+            entry = {vga[index][0], vga[index][1], vga[index][2], 0};
+        } else if (index >= 248) {
+            const std::uint8_t* colour = vga[index - 240];
+            entry = {colour[0], colour[1], colour[2], 0};
+        } else {
+            entry.red = static_cast<std::uint8_t>(((index >> 5) & 7) * 255 / 7);
+            entry.green = static_cast<std::uint8_t>(((index >> 2) & 7) * 255 / 7);
+            entry.blue = static_cast<std::uint8_t>((index & 3) * 255 / 3);
+            entry.flags = 0;
+        }
+    }
+    return written;
+}
+
+NativePalette* X11Display::createPalette(const PaletteEntry*, int) {
+    return nullptr;
+}
+
+NativePalette* X11Display::selectPalette(NativeWindow*, NativePalette*, bool) {
+    return nullptr;
+}
+
+int X11Display::realizePalette(NativeWindow*) {
+    return 0;
+}
+
+bool X11Display::unrealizePalette(NativePalette*) {
+    return false;
+}
+
+bool X11Display::deletePalette(NativePalette*) {
+    return false;
+}
+
+} // namespace quorin::platform::x11

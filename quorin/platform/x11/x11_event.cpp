@@ -1,0 +1,575 @@
+#include "quorin/platform/x11/X11Display.h"
+
+#include "quorin/platform/ThreadQueue.h"
+#include "quorin/platform/VirtualKey.h"
+#include "quorin/platform/WindowMessage.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+
+// How native events reach the framework: the thread's queue runs dry and calls pump(), which
+// turns every X event waiting on the thread's connection into a window message in the same
+// queue. The looper takes them with the queue's get(), translates and dispatches them to the
+// window's procedure. Nothing else calls a procedure from an event.
+
+namespace quorin::platform::x11 {
+
+namespace {
+
+// Bits 32 and up of a key message's lParam, read back by translateMessage and dispatchMessage.
+constexpr int characterShift = 32; // 21 bits: the character + 1, 0 for none
+constexpr int sideKeyShift = 53;   // 8 bits: the left or right variant of a modifier key
+
+struct KeyInfo {
+    int key = 0;
+    int sideKey = 0;
+    bool extended = false;
+};
+
+KeyInfo keyOf(KeySym symbol) {
+    if (symbol >= XK_a && symbol <= XK_z) {
+        return {static_cast<int>('A' + (symbol - XK_a))};
+    }
+    if (symbol >= XK_A && symbol <= XK_Z) {
+        return {static_cast<int>('A' + (symbol - XK_A))};
+    }
+    if (symbol >= XK_0 && symbol <= XK_9) {
+        return {static_cast<int>('0' + (symbol - XK_0))};
+    }
+    if (symbol >= XK_F1 && symbol <= XK_F24) {
+        return {static_cast<int>(key::F1 + (symbol - XK_F1))};
+    }
+    if (symbol >= XK_KP_0 && symbol <= XK_KP_9) {
+        return {static_cast<int>(key::Numpad0 + (symbol - XK_KP_0))};
+    }
+    switch (symbol) {
+    case XK_BackSpace:
+        return {key::Back};
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        return {key::Tab};
+    case XK_Return:
+        return {key::Return};
+    case XK_KP_Enter:
+        return {key::Return, 0, true};
+    case XK_Escape:
+        return {key::Escape};
+    case XK_space:
+        return {key::Space};
+    case XK_Prior:
+        return {key::PageUp, 0, true};
+    case XK_Next:
+        return {key::PageDown, 0, true};
+    case XK_End:
+        return {key::End, 0, true};
+    case XK_Home:
+        return {key::Home, 0, true};
+    case XK_Left:
+        return {key::Left, 0, true};
+    case XK_Up:
+        return {key::Up, 0, true};
+    case XK_Right:
+        return {key::Right, 0, true};
+    case XK_Down:
+        return {key::Down, 0, true};
+    case XK_Insert:
+        return {key::Insert, 0, true};
+    case XK_Delete:
+        return {key::Delete, 0, true};
+    case XK_Print:
+        return {key::Print, 0, true};
+    case XK_Pause:
+        return {key::Pause};
+    case XK_Caps_Lock:
+        return {key::CapsLock};
+    case XK_Num_Lock:
+        return {key::NumLock, 0, true};
+    case XK_Scroll_Lock:
+        return {key::ScrollLock};
+    case XK_Shift_L:
+        return {key::Shift, key::LeftShift};
+    case XK_Shift_R:
+        return {key::Shift, key::RightShift};
+    case XK_Control_L:
+        return {key::Control, key::LeftControl};
+    case XK_Control_R:
+        return {key::Control, key::RightControl, true};
+    case XK_Alt_L:
+    case XK_Meta_L:
+        return {key::Alt, key::LeftAlt};
+    case XK_Alt_R:
+    case XK_Meta_R:
+    case XK_ISO_Level3_Shift:
+        return {key::Alt, key::RightAlt, true};
+    case XK_Super_L:
+        return {key::LeftSystem, 0, true};
+    case XK_Super_R:
+        return {key::RightSystem, 0, true};
+    case XK_Menu:
+        return {key::Application, 0, true};
+    case XK_KP_Multiply:
+        return {key::Multiply};
+    case XK_KP_Add:
+        return {key::Add};
+    case XK_KP_Subtract:
+        return {key::Subtract};
+    case XK_KP_Decimal:
+        return {key::Decimal};
+    case XK_KP_Divide:
+        return {key::Divide, 0, true};
+    case XK_semicolon:
+        return {key::Semicolon};
+    case XK_equal:
+        return {key::Plus};
+    case XK_comma:
+        return {key::Comma};
+    case XK_minus:
+        return {key::Minus};
+    case XK_period:
+        return {key::Period};
+    case XK_slash:
+        return {key::Slash};
+    case XK_grave:
+        return {key::Grave};
+    case XK_bracketleft:
+        return {key::LeftBracket};
+    case XK_backslash:
+        return {key::Backslash};
+    case XK_bracketright:
+        return {key::RightBracket};
+    case XK_apostrophe:
+        return {key::Quote};
+    default:
+        return {};
+    }
+}
+
+// The character a key press makes with the modifiers it was pressed with; 0 for none.
+std::uint32_t characterOf(XKeyEvent& event) {
+    char text[8];
+    KeySym symbol = NoSymbol;
+    int length = XLookupString(&event, text, sizeof text, &symbol, nullptr);
+    if (symbol >= 0x01000100 && symbol <= 0x0110FFFF) {
+        return static_cast<std::uint32_t>(symbol - 0x01000000);
+    }
+    if (length == 1) {
+        return static_cast<unsigned char>(text[0]);
+    }
+    if (symbol >= 0x20 && symbol <= 0xFF) {
+        return static_cast<std::uint32_t>(symbol);
+    }
+    return 0;
+}
+
+std::uintptr_t mouseState(unsigned int state) {
+    std::uintptr_t bits = 0;
+    if ((state & Button1Mask) != 0)
+        bits |= message::MouseLeft;
+    if ((state & Button2Mask) != 0)
+        bits |= message::MouseMiddle;
+    if ((state & Button3Mask) != 0)
+        bits |= message::MouseRight;
+    if ((state & ShiftMask) != 0)
+        bits |= message::MouseShift;
+    if ((state & ControlMask) != 0)
+        bits |= message::MouseControl;
+    return bits;
+}
+
+std::uintptr_t buttonBit(unsigned int button) {
+    switch (button) {
+    case Button1:
+        return message::MouseLeft;
+    case Button2:
+        return message::MouseMiddle;
+    case Button3:
+        return message::MouseRight;
+    default:
+        return 0;
+    }
+}
+
+std::uint32_t buttonMessage(unsigned int button, bool press) {
+    switch (button) {
+    case Button1:
+        return press ? message::LeftButtonDown : message::LeftButtonUp;
+    case Button2:
+        return press ? message::MiddleButtonDown : message::MiddleButtonUp;
+    case Button3:
+        return press ? message::RightButtonDown : message::RightButtonUp;
+    default:
+        return 0;
+    }
+}
+
+WindowRecord* topLevelOf(WindowRecord* window) {
+    while (window->parent != nullptr) {
+        window = window->parent;
+    }
+    return window;
+}
+
+} // namespace
+
+void ThreadState::post(WindowRecord* window, std::uint32_t code, std::uintptr_t wParam,
+                       std::intptr_t lParam) {
+    queue->post(NativeMessage{window->handle(), code, wParam, lParam});
+}
+
+void ThreadState::pump(ThreadQueue&) {
+    inPump = true;
+    runPendingCalls();
+    ::Display* display = connection->display;
+    while (!releasePending && XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        handleEvent(event);
+    }
+    if (!releasePending) {
+        XFlush(display);
+    }
+    inPump = false;
+    if (releasePending) {
+        releasePending = false;
+        ++users;
+        releaseUser(this);
+    }
+}
+
+void ThreadState::handleEvent(XEvent& event) {
+    auto found = byXid.find(event.xany.window);
+    if (found == byXid.end()) {
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+        }
+        return;
+    }
+    WindowRecord* window = found->second;
+    ::Display* display = connection->display;
+    switch (event.type) {
+    case KeyPress: {
+        unsigned int code = event.xkey.keycode & 0xFF;
+        KeyInfo info = keyOf(XkbKeycodeToKeysym(display, event.xkey.keycode, 0, 0));
+        if (info.key == 0) {
+            return;
+        }
+        bool repeat = pressed.test(code);
+        pressed.set(code);
+        std::uint32_t character = characterOf(event.xkey);
+        std::intptr_t lParam = 1 | (static_cast<std::intptr_t>(code) << 16) |
+                               (info.extended ? std::intptr_t(1) << 24 : 0) |
+                               ((event.xkey.state & Mod1Mask) != 0 ? std::intptr_t(1) << 29 : 0) |
+                               (repeat ? message::KeyWasDown : 0) |
+                               (static_cast<std::intptr_t>(character + 1) << characterShift) |
+                               (static_cast<std::intptr_t>(info.sideKey) << sideKeyShift);
+        if (character == 0) {
+            lParam &= ~(std::intptr_t(0x1FFFFF) << characterShift);
+        }
+        post(window, message::KeyDown, static_cast<std::uintptr_t>(info.key), lParam);
+        return;
+    }
+    case KeyRelease: {
+        unsigned int code = event.xkey.keycode & 0xFF;
+        if (!connection->detectableRepeat && XEventsQueued(display, QueuedAfterReading) > 0) {
+            // Without detectable auto-repeat the server sends a release before every repeated
+            // press, with the same time: the release is not one.
+            XEvent next;
+            XPeekEvent(display, &next);
+            if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode &&
+                next.xkey.time == event.xkey.time) {
+                return;
+            }
+        }
+        KeyInfo info = keyOf(XkbKeycodeToKeysym(display, event.xkey.keycode, 0, 0));
+        pressed.reset(code);
+        if (info.key == 0) {
+            return;
+        }
+        std::intptr_t lParam = 1 | (static_cast<std::intptr_t>(code) << 16) |
+                               (info.extended ? std::intptr_t(1) << 24 : 0) | message::KeyWasDown |
+                               (std::intptr_t(1) << 31) |
+                               (static_cast<std::intptr_t>(info.sideKey) << sideKeyShift);
+        post(window, message::KeyUp, static_cast<std::uintptr_t>(info.key), lParam);
+        return;
+    }
+    case ButtonPress: {
+        WindowRecord* top = topLevelOf(window);
+        if (!connection->windowManager && !top->active && top->visible) {
+            // Click to activate, the window manager's part where there is none.
+            top->clickActivate = true;
+            XSetInputFocus(display, top->xid, RevertToParent, CurrentTime);
+        }
+        unsigned int button = event.xbutton.button;
+        if (button == Button4 || button == Button5) {
+            int delta = button == Button4 ? message::WheelDelta : -message::WheelDelta;
+            std::uintptr_t wParam =
+                (mouseState(event.xbutton.state) & 0xFFFF) |
+                (static_cast<std::uintptr_t>(static_cast<std::uint16_t>(delta)) << 16);
+            post(window, message::MouseWheel, wParam,
+                 message::makeLong(event.xbutton.x_root, event.xbutton.y_root));
+            return;
+        }
+        std::uint32_t code = buttonMessage(button, true);
+        if (code != 0) {
+            post(window, code, mouseState(event.xbutton.state) | buttonBit(button),
+                 message::makeLong(event.xbutton.x, event.xbutton.y));
+        }
+        return;
+    }
+    case ButtonRelease: {
+        std::uint32_t code = buttonMessage(event.xbutton.button, false);
+        if (code != 0) {
+            post(window, code, mouseState(event.xbutton.state) & ~buttonBit(event.xbutton.button),
+                 message::makeLong(event.xbutton.x, event.xbutton.y));
+        }
+        return;
+    }
+    case MotionNotify:
+        post(window, message::MouseMove, mouseState(event.xmotion.state),
+             message::makeLong(event.xmotion.x, event.xmotion.y));
+        return;
+    case EnterNotify:
+    case LeaveNotify: {
+        const XCrossingEvent& crossing = event.xcrossing;
+        if (crossing.mode == NotifyGrab || crossing.mode == NotifyUngrab) {
+            return;
+        }
+        // Inside means in the window itself, not in one of its children: entering a child
+        // leaves the parent, as far as leave-tracking goes.
+        bool inside = event.type == EnterNotify &&
+                      (crossing.detail == NotifyAncestor || crossing.detail == NotifyNonlinear ||
+                       crossing.detail == NotifyInferior);
+        bool wasInside = window->pointerInside;
+        window->pointerInside = inside;
+        if (inside && !wasInside) {
+            post(window, message::MouseMove, mouseState(crossing.state),
+                 message::makeLong(crossing.x, crossing.y));
+        } else if (!inside && wasInside && window->trackLeave) {
+            window->trackLeave = false;
+            post(window, message::MouseLeave, 0, 0);
+        }
+        return;
+    }
+    case FocusIn:
+    case FocusOut: {
+        const XFocusChangeEvent& focus = event.xfocus;
+        if (!window->topLevel || focus.mode == NotifyGrab || focus.mode == NotifyUngrab ||
+            focus.detail == NotifyPointer || focus.detail == NotifyInferior) {
+            return;
+        }
+        bool active = event.type == FocusIn;
+        if (active == window->active) {
+            return;
+        }
+        window->active = active;
+        std::uintptr_t kind = !active                 ? message::ActivateInactive
+                              : window->clickActivate ? message::ActivateClick
+                                                      : message::ActivateActive;
+        window->clickActivate = false;
+        post(window, message::Activate, kind, 0);
+        return;
+    }
+    case Expose: {
+        WindowRect area{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                        event.xexpose.y + event.xexpose.height};
+        std::lock_guard<std::mutex> held(registry().lock);
+        area.right = std::min(area.right, window->width);
+        area.bottom = std::min(area.bottom, window->height);
+        if (area.isEmpty()) {
+            return;
+        }
+        if (window->dirty) {
+            window->update.left = std::min(window->update.left, area.left);
+            window->update.top = std::min(window->update.top, area.top);
+            window->update.right = std::max(window->update.right, area.right);
+            window->update.bottom = std::max(window->update.bottom, area.bottom);
+        } else {
+            window->update = area;
+            window->dirty = true;
+            dirty.push_back(window);
+        }
+        window->erase = true;
+        return;
+    }
+    case ConfigureNotify: {
+        const XConfigureEvent& configure = event.xconfigure;
+        if (configure.window != window->xid || configure.serial < window->configureSerial) {
+            return;
+        }
+        int x = configure.x;
+        int y = configure.y;
+        if (window->topLevel && window->reparented && !configure.send_event) {
+            ::Window child = 0;
+            XTranslateCoordinates(display, window->xid, connection->root, 0, 0, &x, &y, &child);
+        }
+        bool moved;
+        bool sized;
+        {
+            std::lock_guard<std::mutex> held(registry().lock);
+            moved = x != window->x || y != window->y;
+            sized = configure.width != window->width || configure.height != window->height;
+            window->x = x;
+            window->y = y;
+            window->width = configure.width;
+            window->height = configure.height;
+        }
+        if (moved) {
+            post(window, message::Move, 0, message::makeLong(x, y));
+        }
+        if (sized) {
+            post(window, message::Size, message::SizeRestored,
+                 message::makeLong(configure.width, configure.height));
+        }
+        return;
+    }
+    case ReparentNotify:
+        window->reparented = event.xreparent.parent != connection->root;
+        return;
+    case MapNotify:
+        if (window->topLevel && window->activatePending) {
+            window->activatePending = false;
+            if (!connection->windowManager) {
+                XSetInputFocus(display, window->xid, RevertToParent, CurrentTime);
+            }
+        }
+        return;
+    case ClientMessage: {
+        const XClientMessageEvent& client = event.xclient;
+        if (client.message_type != connection->wmProtocols) {
+            return;
+        }
+        Atom protocol = static_cast<Atom>(client.data.l[0]);
+        if (protocol == connection->wmDeleteWindow) {
+            post(window, message::Close, 0, 0);
+        } else if (protocol == connection->netWmPing) {
+            XEvent reply = event;
+            reply.xclient.window = connection->root;
+            XSendEvent(display, connection->root, False,
+                       SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+bool ThreadState::takePaint(NativeMessage& message) {
+    std::lock_guard<std::mutex> held(registry().lock);
+    for (std::size_t i = 0; i < dirty.size(); ++i) {
+        WindowRecord* window = dirty[i];
+        bool showing = true;
+        for (WindowRecord* each = window; each != nullptr; each = each->parent) {
+            showing = showing && each->visible;
+        }
+        if (!showing) {
+            continue;
+        }
+        // The next request looks at the others first, so one window painting all the time
+        // does not keep the rest from their turn.
+        dirty.erase(dirty.begin() + static_cast<std::ptrdiff_t>(i));
+        dirty.push_back(window);
+        message = NativeMessage{window->handle(), message::Paint, 0, 0};
+        return true;
+    }
+    return false;
+}
+
+void ThreadState::dispatch(const NativeMessage& message) {
+    display().translateMessage(message);
+    display().dispatchMessage(message);
+}
+
+bool X11Display::translateMessage(const NativeMessage& message) {
+    if (message.window == nullptr || message.code != message::KeyDown) {
+        return false;
+    }
+    auto character = static_cast<std::uint32_t>((message.lParam >> characterShift) & 0x1FFFFF);
+    if (character == 0) {
+        return false;
+    }
+    std::intptr_t lParam = message.lParam & 0xFFFFFFFF;
+    return postMessage(message.window, message::Char, character - 1, lParam);
+}
+
+std::intptr_t X11Display::dispatchMessage(const NativeMessage& message) {
+    ThreadState* state = currentState(false);
+    if (message.window == nullptr || state == nullptr) {
+        return 0;
+    }
+    WindowProcedure procedure;
+    {
+        std::lock_guard<std::mutex> held(registry().lock);
+        WindowRecord* window = registry().find(message.window);
+        if (window == nullptr || window->owner != state) {
+            return 0;
+        }
+        procedure = window->procedure;
+    }
+    // The key state follows the messages as the thread takes them, so a procedure asking for it
+    // sees the keyboard as it was when its message was made.
+    auto setKey = [state](int key, bool down) {
+        std::uint8_t& entry = state->keys[key & 0xFF];
+        if (down && (entry & 0x80) == 0) {
+            entry ^= 0x01;
+        }
+        entry = static_cast<std::uint8_t>(down ? (entry | 0x80) : (entry & ~0x80));
+    };
+    switch (message.code) {
+    case message::KeyDown:
+    case message::KeyUp: {
+        bool down = message.code == message::KeyDown;
+        int sideKey = static_cast<int>((message.lParam >> sideKeyShift) & 0xFF);
+        int generic = static_cast<int>(message.wParam);
+        if (sideKey != 0) {
+            // The shared code of a left and right pair is down while either is.
+            setKey(sideKey, down);
+            int other = sideKey ^ 1;
+            down = down || (state->keys[other] & 0x80) != 0;
+        }
+        setKey(generic, down);
+        break;
+    }
+    case message::LeftButtonDown:
+        setKey(key::LeftButton, true);
+        break;
+    case message::LeftButtonUp:
+        setKey(key::LeftButton, false);
+        break;
+    case message::RightButtonDown:
+        setKey(key::RightButton, true);
+        break;
+    case message::RightButtonUp:
+        setKey(key::RightButton, false);
+        break;
+    case message::MiddleButtonDown:
+        setKey(key::MiddleButton, true);
+        break;
+    case message::MiddleButtonUp:
+        setKey(key::MiddleButton, false);
+        break;
+    default:
+        break;
+    }
+    return procedure(message.window, message.code, message.wParam, message.lParam);
+}
+
+std::int16_t X11Display::keyState(int virtualKey) {
+    ThreadState* state = currentState(false);
+    if (state == nullptr || virtualKey < 0 || virtualKey > 0xFF) {
+        return 0;
+    }
+    std::uint8_t entry = state->keys[virtualKey];
+    std::int16_t result = 0;
+    if ((entry & 0x80) != 0) {
+        result = static_cast<std::int16_t>(result | key::IsDown);
+    }
+    if ((entry & 0x01) != 0) {
+        result = static_cast<std::int16_t>(result | key::IsToggled);
+    }
+    return result;
+}
+
+} // namespace quorin::platform::x11

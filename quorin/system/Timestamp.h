@@ -1,0 +1,38 @@
+#pragma once
+
+#include "quorin/object/Object.h"
+
+#include <compare>
+#include <cstdint>
+
+namespace quorin::system {
+
+// A point in time: a count of 100-nanosecond intervals since 1 January 1601, UTC. Made of two
+// 32-bit words, it is the high word shifted left by 32 plus the low word.
+class Timestamp : public object::Object {
+    QUORIN_CLASS_PATH(Object, "Timestamp")
+
+public:
+    static constexpr std::uint64_t IntervalsPerSecond = 10000000;
+    // The count at 1 January 1970, UTC.
+    static constexpr std::uint64_t UnixEpoch = 11644473600ULL * IntervalsPerSecond;
+
+    Timestamp() noexcept = default;
+    explicit Timestamp(std::uint64_t intervals) noexcept : intervals(intervals) {}
+    Timestamp(std::uint32_t high, std::uint32_t low) noexcept
+        : intervals((std::uint64_t{high} << 32) + low) {}
+
+    std::uint64_t getValue() const noexcept { return intervals; }
+    std::uint32_t getHigh() const noexcept { return static_cast<std::uint32_t>(intervals >> 32); }
+    std::uint32_t getLow() const noexcept { return static_cast<std::uint32_t>(intervals); }
+
+    bool operator==(const Timestamp& other) const noexcept { return intervals == other.intervals; }
+    std::strong_ordering operator<=>(const Timestamp& other) const noexcept {
+        return intervals <=> other.intervals;
+    }
+
+private:
+    std::uint64_t intervals = 0;
+};
+
+} // namespace quorin::system

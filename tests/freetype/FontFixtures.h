@@ -1,0 +1,205 @@
+#pragma once
+
+// Font files for the tests: copies of Debian's DejaVu fonts, and small bitmap fonts in BDF
+// written here with known glyph sizes, names and pixels.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quorin::freetype::testing {
+
+inline const std::filesystem::path DejaVuDirectory = "/usr/share/fonts/truetype/dejavu";
+inline const std::filesystem::path DejaVuSans = DejaVuDirectory / "DejaVuSans.ttf";
+inline const std::filesystem::path DejaVuSansBold = DejaVuDirectory / "DejaVuSans-Bold.ttf";
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory() {
+        std::random_device random;
+        for (;;) {
+            std::ostringstream name;
+            name << "quorin-fonts-" << std::hex << random() << random();
+            path = std::filesystem::temp_directory_path() / name.str();
+            if (std::filesystem::create_directory(path)) {
+                break;
+            }
+        }
+    }
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::filesystem::path& get() const { return path; }
+    std::filesystem::path operator/(const std::string& name) const { return path / name; }
+    // The directory with a trailing "/", as a factory stores it.
+    std::string text() const { return path.string() + "/"; }
+
+    std::filesystem::path copy(const std::filesystem::path& from, const std::string& name) const {
+        const std::filesystem::path to = path / name;
+        std::filesystem::copy_file(from, to);
+        return to;
+    }
+
+private:
+    std::filesystem::path path;
+};
+
+inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// One glyph of a BDF font. Rows are hex strings of (width × bits per pixel + 7) / 8 bytes, the
+// first pixel in the most significant bits; no rows means every pixel set.
+struct BdfGlyph {
+    std::string name;
+    int encoding = 0;
+    int width = 1;
+    int height = 1;
+    int xOffset = 0;
+    int yOffset = 0;
+    int advance = 1;
+    std::vector<std::string> rows;
+};
+
+// A BDF font: FreeType's BDF driver takes the family from FAMILY_NAME and makes the style of
+// WEIGHT_NAME and SLANT ("Regular" when neither says more). Glyph 0 of the face renders as
+// the first glyph of the file.
+struct BdfFont {
+    std::string family = "Accidental Presidency";
+    std::string weight = "Medium";
+    std::string slant = "R";
+    int bitsPerPixel = 1;
+    std::vector<BdfGlyph> glyphs;
+
+    void write(const std::filesystem::path& path) const {
+        int width = 1;
+        int ascent = 1;
+        int descent = 0;
+        for (const BdfGlyph& glyph : glyphs) {
+            width = std::max(width, glyph.width + std::max(glyph.xOffset, 0));
+            ascent = std::max(ascent, glyph.height + glyph.yOffset);
+            descent = std::max(descent, -glyph.yOffset);
+        }
+        std::ofstream out(path, std::ios::trunc);
+        out << "STARTFONT 2.1\n"
+            << "FONT -quorin-test-medium-r-normal--" << ascent + descent
+            << "-160-75-75-c-80-iso10646-1\n"
+            << "SIZE " << ascent + descent << " 75 75";
+        if (bitsPerPixel != 1) {
+            out << " " << bitsPerPixel;
+        }
+        out << "\nFONTBOUNDINGBOX " << width << " " << ascent + descent << " 0 " << -descent
+            << "\n";
+        std::vector<std::string> properties;
+        if (!family.empty()) {
+            properties.push_back("FAMILY_NAME \"" + family + "\"");
+        }
+        if (!weight.empty()) {
+            properties.push_back("WEIGHT_NAME \"" + weight + "\"");
+        }
+        if (!slant.empty()) {
+            properties.push_back("SLANT \"" + slant + "\"");
+        }
+        properties.push_back("CHARSET_REGISTRY \"ISO10646\"");
+        properties.push_back("CHARSET_ENCODING \"1\"");
+        properties.push_back("FONT_ASCENT " + std::to_string(ascent));
+        properties.push_back("FONT_DESCENT " + std::to_string(descent));
+        out << "STARTPROPERTIES " << properties.size() << "\n";
+        for (const std::string& property : properties) {
+            out << property << "\n";
+        }
+        out << "ENDPROPERTIES\nCHARS " << glyphs.size() << "\n";
+        for (const BdfGlyph& glyph : glyphs) {
+            out << "STARTCHAR " << glyph.name << "\nENCODING " << glyph.encoding
+                << "\nSWIDTH 500 0\nDWIDTH " << glyph.advance << " 0\nBBX " << glyph.width << " "
+                << glyph.height << " " << glyph.xOffset << " " << glyph.yOffset << "\nBITMAP\n";
+            const int bytes = (glyph.width * bitsPerPixel + 7) / 8;
+            for (int row = 0; row < glyph.height; ++row) {
+                if (row < static_cast<int>(glyph.rows.size())) {
+                    out << glyph.rows[static_cast<std::size_t>(row)] << "\n";
+                } else {
+                    out << fullRow(glyph.width, bytes) << "\n";
+                }
+            }
+            out << "ENDCHAR\n";
+        }
+        out << "ENDFONT\n";
+    }
+
+private:
+    // Every pixel of the row at its highest value; padding bits clear.
+    std::string fullRow(int width, int bytes) const {
+        std::string bits(static_cast<std::size_t>(bytes) * 8, '0');
+        for (int i = 0; i < width * bitsPerPixel; ++i) {
+            bits[static_cast<std::size_t>(i)] = '1';
+        }
+        std::ostringstream hex;
+        for (int i = 0; i < bytes; ++i) {
+            const int value =
+                std::stoi(bits.substr(static_cast<std::size_t>(i) * 8, 8), nullptr, 2);
+            hex << std::uppercase << std::hex << (value < 16 ? "0" : "") << value;
+        }
+        return hex.str();
+    }
+};
+
+// A glyph of `width` × `height` fully set pixels for `encoding`, named after it.
+inline BdfGlyph solidGlyph(int encoding, int width, int height, int advance = 0) {
+    BdfGlyph glyph;
+    glyph.name = "g" + std::to_string(encoding);
+    glyph.encoding = encoding;
+    glyph.width = width;
+    glyph.height = height;
+    glyph.advance = advance != 0 ? advance : width + 1;
+    return glyph;
+}
+
+// DejaVu Sans with its style names renumbered out of the way: FreeType then finds a face with
+// no style name at all (BDF faces always get one).
+inline void writeStylelessFont(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes = readBytes(DejaVuSans);
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1]);
+    };
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::size_t>(u16(at)) << 16 | static_cast<std::size_t>(u16(at + 2));
+    };
+    const unsigned tables = u16(4);
+    for (unsigned i = 0; i < tables; ++i) {
+        const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
+        if (std::string(bytes.begin() + static_cast<long>(entry),
+                        bytes.begin() + static_cast<long>(entry) + 4) != "name") {
+            continue;
+        }
+        const std::size_t table = u32(entry + 8);
+        const unsigned records = u16(table + 2);
+        for (unsigned r = 0; r < records; ++r) {
+            const std::size_t record = table + 6 + 12 * static_cast<std::size_t>(r);
+            const unsigned id = u16(record + 6);
+            if (id == 2 || id == 17) { // subfamily, typographic subfamily
+                bytes[record + 6] = 0x7f;
+                bytes[record + 7] = 0xff;
+            }
+        }
+    }
+    writeBytes(path, bytes);
+}
+
+} // namespace quorin::freetype::testing

@@ -1,0 +1,166 @@
+// The window layer's own contract: handles, procedures, storage, the queue, painting and
+// cross-thread calls, on a real X server.
+
+#include "tests/platform/Recorder.h"
+
+#include "quorin/platform/CreateInfo.h"
+#include "quorin/platform/Kernel.h"
+
+#include <thread>
+
+namespace quorin::testing {
+namespace {
+
+namespace msg = platform::message;
+using platform::display;
+
+std::intptr_t front(platform::NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
+                    std::intptr_t lParam);
+platform::WindowProcedure behind = nullptr;
+std::atomic<int> frontCalls{0};
+
+std::intptr_t front(platform::NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
+                    std::intptr_t lParam) {
+    ++frontCalls;
+    if (code == msg::User + 1) {
+        return 42;
+    }
+    return display().callProcedure(behind, window, code, wParam, lParam);
+}
+
+TEST_F(DisplayTest, CreationSendsCreateWithTheParameterAndAMissMeansDestroyed) {
+    int parameter = 7;
+    platform::NativeWindow* window = topLevel(100, 80, false, &parameter);
+    ASSERT_NE(window, nullptr);
+    std::vector<Recorded> created = recorder.of(window, msg::Create);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].lParam, reinterpret_cast<std::intptr_t>(&parameter));
+    EXPECT_GE(recorder.count(window, msg::GetMinMaxInfo), 1);
+    EXPECT_EQ(recorder.codes(window).front(), msg::GetMinMaxInfo) << "tracking comes first";
+
+    platform::NativeWindow* inner = child(window, 1, 2, 30, 20);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(display().getParent(inner), window);
+    EXPECT_EQ(display().getWindowThreadId(window), platform::kernel().currentThreadId());
+
+    ASSERT_TRUE(display().destroyWindow(window));
+    made.clear();
+    EXPECT_EQ(recorder.count(window, msg::Destroy), 1);
+    EXPECT_EQ(recorder.count(inner, msg::Destroy), 1);
+    for (platform::NativeWindow* gone : {window, inner}) {
+        EXPECT_FALSE(display().isWindow(gone));
+        EXPECT_FALSE(display().destroyWindow(gone));
+        EXPECT_FALSE(display().invalidateRect(gone, nullptr, true));
+        EXPECT_FALSE(display().postMessage(gone, msg::User, 0, 0));
+        EXPECT_EQ(display().sendMessage(gone, msg::User, 0, 0), 0);
+        EXPECT_EQ(display().getUserData(gone), 0);
+        EXPECT_EQ(display().getSystemId(gone), 0u);
+    }
+    EXPECT_EQ(display().createWindow("no such class", "", 0, 0, 0, 0, 10, 10, nullptr, nullptr),
+              nullptr);
+}
+
+TEST_F(DisplayTest, ProceduresCanBePutInFrontOfOneAnother) {
+    platform::NativeWindow* window = topLevel();
+    ASSERT_NE(window, nullptr);
+    behind = display().setProcedure(window, &front);
+    EXPECT_EQ(behind, &Recorder::procedure);
+    EXPECT_EQ(display().getProcedure(window), &front);
+    EXPECT_EQ(display().sendMessage(window, msg::User + 1, 0, 0), 42);
+    recorder.answer(msg::User + 2, 5);
+    EXPECT_EQ(display().sendMessage(window, msg::User + 2, 0, 0), 5) << "passed on behind";
+    EXPECT_EQ(recorder.count(window, msg::User + 1), 0);
+    EXPECT_EQ(display().setProcedure(window, behind), &front);
+
+    EXPECT_EQ(display().setUserData(window, 11), 0);
+    EXPECT_EQ(display().getUserData(window), 11);
+    EXPECT_EQ(display().setExtra(window, 8, 99), 0);
+    EXPECT_EQ(display().getExtra(window, 8), 99);
+    EXPECT_EQ(display().setExtra(window, 9, 1), 0) << "past the class's 16 bytes";
+    EXPECT_EQ(display().getExtra(window, -1), 0);
+}
+
+TEST_F(DisplayTest, PaintComesOnlyWhenTheQueueHoldsNothingElse) {
+    platform::NativeWindow* window = topLevel(100, 80);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count(window, msg::Paint) >= 1; }));
+    recorder.clear();
+    platform::WindowRect part{10, 10, 20, 30};
+    EXPECT_TRUE(display().invalidateRect(window, &part, false));
+    for (int i = 0; i < 3; ++i) {
+        display().postMessage(window, msg::User + 10 + i, 0, 0);
+    }
+    platform::WindowRect update;
+    ASSERT_TRUE(display().getUpdateRect(window, update));
+    EXPECT_EQ(update, part);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count(window, msg::Paint) == 1; }));
+    std::vector<std::uint32_t> codes = recorder.codes(window);
+    std::vector<std::uint32_t> expected{msg::User + 10, msg::User + 11, msg::User + 12, msg::Paint};
+    EXPECT_EQ(codes, expected);
+    EXPECT_FALSE(display().getUpdateRect(window, update)) << "the default paint validates";
+}
+
+TEST_F(DisplayTest, InvalidateFromAnotherThreadWakesTheOwner) {
+    platform::NativeWindow* window = topLevel(100, 80);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count(window, msg::Paint) >= 1; }));
+    recorder.clear();
+    std::thread other([&] { display().invalidateRect(window, nullptr, true); });
+    other.join();
+    // The owner sleeps in get() until the wake-up; the paint then comes by itself.
+    platform::NativeMessage message;
+    ASSERT_TRUE(platform::ThreadQueue::current().get(message));
+    EXPECT_EQ(message.window, window);
+    EXPECT_EQ(message.code, msg::Paint);
+    platform::ThreadQueue::current().dispatch(message);
+    EXPECT_EQ(recorder.count(window, msg::EraseBackground), 1);
+}
+
+TEST_F(DisplayTest, TextAndPositionFromAnotherThreadAreServedByTheOwner) {
+    platform::NativeWindow* window = topLevel(100, 80);
+    ASSERT_NE(window, nullptr);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        display().setWindowText(window, "from afar");
+        display().setWindowPosition(window, 0, 0, 150, 90, platform::style::NoMove);
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    other.join();
+    char text[32];
+    EXPECT_EQ(display().getWindowText(window, text, sizeof text), 9);
+    EXPECT_STREQ(text, "from afar");
+    std::vector<Recorded> sizes = recorder.of(window, msg::Size);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(msg::lowWord(sizes.back().lParam), 150);
+    EXPECT_EQ(msg::highWord(sizes.back().lParam), 90);
+    platform::WindowRect client;
+    ASSERT_TRUE(display().getClientRect(window, client));
+    EXPECT_EQ(client, (platform::WindowRect{0, 0, 150, 90}));
+}
+
+TEST_F(DisplayTest, TrackingSizesHoldTopLevelWindows) {
+    recorder.answer(msg::GetMinMaxInfo, 0);
+    platform::NativeWindow* window = topLevel(100, 80);
+    ASSERT_NE(window, nullptr);
+    // The recorder leaves the defaults: 1 to 32767.
+    ASSERT_TRUE(display().setWindowPosition(window, 0, 0, 40000, 0, platform::style::NoMove));
+    platform::WindowRect rect;
+    ASSERT_TRUE(display().getWindowRect(window, rect));
+    EXPECT_EQ(rect.width(), 32767);
+    EXPECT_EQ(rect.height(), 1);
+}
+
+TEST_F(DisplayTest, TrueColourHasNoPalette) {
+    platform::NativeWindow* window = topLevel();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(display().isPaletteDevice(display().getDrawable(window)));
+    platform::PaletteEntry entries[256];
+    EXPECT_EQ(display().getSystemPaletteEntries(0, 256, entries), 256);
+    EXPECT_EQ(display().createPalette(entries, 256), nullptr);
+    EXPECT_EQ(entries[255].red, 255);
+    EXPECT_EQ(entries[0].red, 0);
+}
+
+} // namespace
+} // namespace quorin::testing

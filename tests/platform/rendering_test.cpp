@@ -1,0 +1,177 @@
+// OpenGL on the window layer: pixel formats, contexts, swaps and entry points, on real Mesa.
+
+#include "quorin/platform/Rendering.h"
+#include "tests/platform/Recorder.h"
+
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+namespace quorin::testing {
+namespace {
+
+using platform::PixelFormat;
+using platform::rendering;
+
+class RenderingTest : public DisplayTest {
+protected:
+    PixelFormat request(int color, int alpha, int depth, int stencil) {
+        PixelFormat wanted;
+        wanted.flags =
+            PixelFormat::DrawToWindow | PixelFormat::SupportOpenGL | PixelFormat::DoubleBuffer;
+        wanted.colorBits = static_cast<std::uint8_t>(color);
+        wanted.alphaBits = static_cast<std::uint8_t>(alpha);
+        wanted.depthBits = static_cast<std::uint8_t>(depth);
+        wanted.stencilBits = static_cast<std::uint8_t>(stencil);
+        return wanted;
+    }
+};
+
+TEST_F(RenderingTest, ChosenFormatIsDescribedWithWhatTheDisplayGives) {
+    platform::NativeWindow* window = topLevel();
+    ASSERT_NE(window, nullptr);
+    int format = rendering().choosePixelFormat(window, request(24, 8, 24, 8));
+    ASSERT_GT(format, 0);
+    PixelFormat described;
+    int count = rendering().describePixelFormat(window, format, described);
+    EXPECT_GE(count, format);
+    EXPECT_NE(described.flags & PixelFormat::DoubleBuffer, 0u);
+    EXPECT_NE(described.flags & PixelFormat::SupportOpenGL, 0u);
+    EXPECT_EQ(described.pixelType, PixelFormat::TypeRgba);
+    EXPECT_GE(described.colorBits, 24);
+    EXPECT_GE(described.alphaBits, 8);
+    EXPECT_GE(described.depthBits, 24);
+    EXPECT_GE(described.stencilBits, 8);
+    EXPECT_EQ(described.redBits + described.greenBits + described.blueBits, described.colorBits);
+
+    PixelFormat none;
+    EXPECT_EQ(rendering().describePixelFormat(window, 0, none), 0);
+    EXPECT_EQ(rendering().describePixelFormat(window, count + 1, none), 0);
+}
+
+TEST_F(RenderingTest, AWindowKeepsItsFirstFormatBehindTheSameHandle) {
+    platform::NativeWindow* window = topLevel();
+    ASSERT_NE(window, nullptr);
+    int deep = rendering().choosePixelFormat(window, request(24, 8, 24, 8));
+    int plain = rendering().choosePixelFormat(window, request(24, 0, 0, 0));
+    ASSERT_GT(deep, 0);
+    ASSERT_GT(plain, 0);
+    ASSERT_NE(deep, plain);
+    EXPECT_FALSE(rendering().setPixelFormat(window, 0));
+    EXPECT_TRUE(rendering().setPixelFormat(window, deep));
+    EXPECT_TRUE(platform::display().isWindow(window));
+    EXPECT_TRUE(rendering().setPixelFormat(window, deep));
+    EXPECT_FALSE(rendering().setPixelFormat(window, plain));
+}
+
+TEST_F(RenderingTest, AClearColourReachesTheWindow) {
+    platform::NativeWindow* window = topLevel(64, 48);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(rendering().setPixelFormat(
+        window, rendering().choosePixelFormat(window, request(24, 0, 24, 0))));
+    platform::NativeGLContext* context = rendering().createContext(window);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(rendering().makeCurrent(window, context));
+    EXPECT_EQ(rendering().currentContext(), context);
+    EXPECT_EQ(rendering().currentWindow(), window);
+
+    TestConnection server;
+    ASSERT_TRUE(server.isOpen());
+    std::uintptr_t xid = platform::display().getSystemId(window);
+    ASSERT_TRUE(eventually([&] {
+        glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        rendering().swapBuffers(window);
+        glFinish();
+        long rgb = server.pixel(xid, 10, 10);
+        return rgb >= 0 && (rgb >> 16) == 0xFF && ((rgb >> 8) & 0xFF) >= 0x7E &&
+               ((rgb >> 8) & 0xFF) <= 0x81 && (rgb & 0xFF) == 0;
+    }));
+
+    EXPECT_TRUE(rendering().makeCurrent(nullptr, nullptr));
+    EXPECT_EQ(rendering().currentContext(), nullptr);
+    EXPECT_EQ(rendering().currentWindow(), nullptr);
+    EXPECT_TRUE(rendering().deleteContext(context));
+    EXPECT_FALSE(rendering().deleteContext(context));
+    EXPECT_FALSE(rendering().makeCurrent(window, context));
+}
+
+TEST_F(RenderingTest, AContextNeedsAWindowWithAFormat) {
+    platform::NativeWindow* window = topLevel();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(rendering().createContext(window), nullptr);
+}
+
+TEST_F(RenderingTest, EntryPointsCountOnlyWhenTheirExtensionIsAdvertised) {
+    platform::NativeWindow* window = topLevel();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(rendering().getProcAddress("glActiveTextureARB"), nullptr) << "no current context";
+    ASSERT_TRUE(rendering().setPixelFormat(
+        window, rendering().choosePixelFormat(window, request(24, 0, 0, 0))));
+    platform::NativeGLContext* context = rendering().createContext(window);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(rendering().makeCurrent(window, context));
+    std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    auto advertised = [&](const char* name) {
+        return (" " + extensions + " ").find(std::string(" ") + name + " ") != std::string::npos;
+    };
+
+    struct Case {
+        const char* function;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"glActiveTextureARB", "GL_ARB_multitexture"},
+        {"glLoadTransposeMatrixfARB", "GL_ARB_transpose_matrix"},
+        {"glBlendEquationEXT", "GL_EXT_blend_minmax"},
+        {"glBlendColorEXT", "GL_EXT_blend_color"},
+        {"glCombinerParameterfvNV", "GL_NV_register_combiners"},
+        {"glGenFragmentShadersATI", "GL_ATI_fragment_shader"},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(rendering().getProcAddress(each.function) != nullptr, advertised(each.extension))
+            << each.function;
+    }
+    // The two the framework calls without testing are there on Mesa.
+    EXPECT_NE(rendering().getProcAddress("glActiveTextureARB"), nullptr);
+    EXPECT_NE(rendering().getProcAddress("glLoadTransposeMatrixfARB"), nullptr);
+    EXPECT_EQ(rendering().getProcAddress("glNoSuchFunctionARB"), nullptr);
+    EXPECT_EQ(rendering().getProcAddress("wglCreatePbufferARB"), nullptr);
+    EXPECT_NE(rendering().getProcAddress("glGetString"), nullptr);
+
+    rendering().makeCurrent(nullptr, nullptr);
+    rendering().deleteContext(context);
+}
+
+TEST_F(RenderingTest, WindowRectangleFollowsSetPositionAndIsClamped) {
+    platform::NativeWindow* window = topLevel(120, 90);
+    ASSERT_NE(window, nullptr);
+    platform::NativeWindow* view = child(window, 5, 6, 50, 40);
+    ASSERT_NE(view, nullptr);
+    platform::WindowRect rect;
+    ASSERT_TRUE(platform::display().getWindowRect(view, rect));
+    EXPECT_EQ(rect.width(), 50);
+    EXPECT_EQ(rect.height(), 40);
+
+    ASSERT_TRUE(platform::display().setWindowPosition(
+        view, 0, 0, 70, 30,
+        platform::style::NoSendChanging | platform::style::NoCopyBits | platform::style::NoZOrder |
+            platform::style::NoMove));
+    ASSERT_TRUE(platform::display().getWindowRect(view, rect));
+    EXPECT_EQ(rect.width(), 70);
+    EXPECT_EQ(rect.height(), 30);
+    platform::WindowRect parent;
+    ASSERT_TRUE(platform::display().getWindowRect(window, parent));
+    EXPECT_EQ(rect.left - parent.left, 5) << "NoMove keeps the position";
+    EXPECT_EQ(rect.top - parent.top, 6);
+
+    // The window system takes no empty or giant windows: the size taken is what is read back.
+    ASSERT_TRUE(
+        platform::display().setWindowPosition(view, 0, 0, 0, 100000, platform::style::NoMove));
+    ASSERT_TRUE(platform::display().getWindowRect(view, rect));
+    EXPECT_EQ(rect.width(), 1);
+    EXPECT_EQ(rect.height(), 32767);
+}
+
+} // namespace
+} // namespace quorin::testing

@@ -372,9 +372,9 @@ TEST_F(WindowTest, EnterMoveLeaveGiveOneEnteredAndOneLeft) {
     view->release();
 }
 
-// Disabled: about one run in ten under load loses the pointer events of this test (an open
-// issue of the window layer, not yet understood); the wheel and key paths are covered above.
-TEST_F(WindowTest, DISABLED_EachButtonGivesItsTransitionBits) {
+// Over the view a button reaches the view's hook, beside it the window's own, each with the one
+// transition bit of what happened.
+TEST_F(WindowTest, EachButtonGivesItsTransitionBits) {
     TestWindow window;
     auto* view = new TestView({0, 0, 100, 160});
     window.addView(view);
@@ -388,29 +388,29 @@ TEST_F(WindowTest, DISABLED_EachButtonGivesItsTransitionBits) {
     const Case cases[] = {{Button1, gui::Window::MouseLeftDown, gui::Window::MouseLeftUp},
                           {Button2, gui::Window::MouseMiddleDown, gui::Window::MouseMiddleUp},
                           {Button3, gui::Window::MouseRightDown, gui::Window::MouseRightUp}};
-    // Open issue: under heavy load the very first press after the window appears is sometimes
-    // not delivered. A first click, repeated until it arrives, keeps that out of the checks
-    // below, which then hold for every button.
-    pointAt(window.getHandle(), 50, 50);
-    ASSERT_TRUE(eventually([&] {
-        if (view->clicks.load() == 0) {
-            server.button(Button1, true);
-            server.button(Button1, false);
-        }
-        return eventually([&] { return view->clicks.load() >= 2; }, 2.0);
-    }));
+    std::vector<std::uint32_t> windowBits;
     for (const Case& each : cases) {
-        // Over the view: its hook.
         pointAt(window.getHandle(), 50, 50);
         int clicks = view->clicks.load();
         server.button(each.button, true);
         ASSERT_TRUE(eventually([&] { return view->clicks.load() == clicks + 1; }))
-            << "button " << each.button << " clicks " << view->clicks.load();
+            << "button " << each.button;
         EXPECT_EQ(view->lastButton.load(), each.down);
         server.button(each.button, false);
-        ASSERT_TRUE(eventually([&] { return view->clicks.load() == clicks + 2; }));
+        ASSERT_TRUE(eventually([&] { return view->clicks.load() == clicks + 2; }))
+            << "button " << each.button;
         EXPECT_EQ(view->lastButton.load(), each.up);
+
+        pointAt(window.getHandle(), 150, 50);
+        server.button(each.button, true);
+        server.button(each.button, false);
+        windowBits.push_back(each.down);
+        windowBits.push_back(each.up);
+        ASSERT_TRUE(eventually([&] { return window.buttonBits().size() == windowBits.size(); }))
+            << "button " << each.button;
+        EXPECT_EQ(window.buttonBits(), windowBits);
     }
+    EXPECT_EQ(view->clicks.load(), 6) << "the window's clicks are not the view's";
     EXPECT_TRUE(window.hide());
     view->release();
 }

@@ -6,6 +6,7 @@
 #include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/Kernel.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace quorin::testing {
@@ -83,7 +84,7 @@ TEST_F(DisplayTest, ProceduresCanBePutInFrontOfOneAnother) {
 TEST_F(DisplayTest, PaintComesOnlyWhenTheQueueHoldsNothingElse) {
     platform::NativeWindow* window = topLevel(100, 80);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return recorder.count(window, msg::Paint) >= 1; }));
+    ASSERT_TRUE(shownAndActive(window));
     recorder.clear();
     platform::WindowRect part{10, 10, 20, 30};
     EXPECT_TRUE(display().invalidateRect(window, &part, false));
@@ -103,16 +104,19 @@ TEST_F(DisplayTest, PaintComesOnlyWhenTheQueueHoldsNothingElse) {
 TEST_F(DisplayTest, InvalidateFromAnotherThreadWakesTheOwner) {
     platform::NativeWindow* window = topLevel(100, 80);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return recorder.count(window, msg::Paint) >= 1; }));
+    ASSERT_TRUE(shownAndActive(window));
     recorder.clear();
     std::thread other([&] { display().invalidateRect(window, nullptr, true); });
     other.join();
-    // The owner sleeps in get() until the wake-up; the paint then comes by itself.
+    // The owner sleeps in get() until the wake-up; the paint then comes by itself, behind
+    // whatever the window system may still have had to say.
+    platform::ThreadQueue& queue = platform::ThreadQueue::current();
     platform::NativeMessage message;
-    ASSERT_TRUE(platform::ThreadQueue::current().get(message));
+    do {
+        ASSERT_TRUE(queue.get(message));
+        queue.dispatch(message);
+    } while (message.code != msg::Paint);
     EXPECT_EQ(message.window, window);
-    EXPECT_EQ(message.code, msg::Paint);
-    platform::ThreadQueue::current().dispatch(message);
     EXPECT_EQ(recorder.count(window, msg::EraseBackground), 1);
 }
 
@@ -170,7 +174,24 @@ TEST_F(DisplayTest, EveryEventReachesAnOwnerThatSleepsBetweenThem) {
     for (Owner& owner : all) {
         senders.emplace_back([&owner] {
             TestConnection server;
-            if (!server.isOpen() || !eventually([&] { return owner.xid.load() != 0; })) {
+            // The owner's requests race with this connection's: the window is there once the
+            // server lists it.
+            auto listed = [&] {
+                ::Window root = 0;
+                ::Window parent = 0;
+                ::Window* children = nullptr;
+                unsigned int count = 0;
+                XQueryTree(server.get(), DefaultRootWindow(server.get()), &root, &parent, &children,
+                           &count);
+                bool found = std::find(children, children + count,
+                                       static_cast<::Window>(owner.xid.load())) != children + count;
+                if (children != nullptr) {
+                    XFree(children);
+                }
+                return found;
+            };
+            if (!server.isOpen() ||
+                !eventually([&] { return owner.xid.load() != 0 && listed(); })) {
                 return;
             }
             for (int request = 0; request < requests; ++request) {

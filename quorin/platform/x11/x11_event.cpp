@@ -250,6 +250,27 @@ void ThreadState::handleEvent(XEvent& event) {
     }
     WindowRecord* window = found->second;
     ::Display* display = connection->display;
+    if (event.xany.window != window->xid) {
+        // A window made again with another visual: the old one's input is the window's, the
+        // rest (its exposure, crossing, focus and structure) died with it.
+        switch (event.type) {
+        case DestroyNotify: {
+            auto& retired = window->retired;
+            retired.erase(std::remove(retired.begin(), retired.end(), event.xany.window),
+                          retired.end());
+            byXid.erase(found);
+            return;
+        }
+        case KeyPress:
+        case KeyRelease:
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify:
+            break;
+        default:
+            return;
+        }
+    }
     switch (event.type) {
     case KeyPress: {
         unsigned int code = event.xkey.keycode & 0xFF;

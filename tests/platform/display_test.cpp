@@ -6,7 +6,6 @@
 #include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/Kernel.h"
 
-#include <algorithm>
 #include <thread>
 
 namespace quorin::testing {
@@ -174,24 +173,7 @@ TEST_F(DisplayTest, EveryEventReachesAnOwnerThatSleepsBetweenThem) {
     for (Owner& owner : all) {
         senders.emplace_back([&owner] {
             TestConnection server;
-            // The owner's requests race with this connection's: the window is there once the
-            // server lists it.
-            auto listed = [&] {
-                ::Window root = 0;
-                ::Window parent = 0;
-                ::Window* children = nullptr;
-                unsigned int count = 0;
-                XQueryTree(server.get(), DefaultRootWindow(server.get()), &root, &parent, &children,
-                           &count);
-                bool found = std::find(children, children + count,
-                                       static_cast<::Window>(owner.xid.load())) != children + count;
-                if (children != nullptr) {
-                    XFree(children);
-                }
-                return found;
-            };
-            if (!server.isOpen() ||
-                !eventually([&] { return owner.xid.load() != 0 && listed(); })) {
+            if (!server.isOpen() || !eventually([&] { return owner.xid.load() != 0; })) {
                 return;
             }
             for (int request = 0; request < requests; ++request) {

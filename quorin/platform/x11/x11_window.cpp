@@ -396,7 +396,9 @@ NativeWindow* X11Display::createWindow(const char* className, const char* title,
     if ((windowStyle & style::Visible) != 0 && isWindow(handle)) {
         applyShow(window, style::Show);
     }
-    XFlush(connection.display);
+    // Synced, not only flushed: the window's id may go to another connection as soon as the
+    // handle is out (getSystemId), and the server must know the window by then.
+    XSync(connection.display, False);
     return isWindow(handle) ? handle : nullptr;
 }
 

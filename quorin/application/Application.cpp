@@ -13,6 +13,8 @@ std::atomic<Application*> currentApplication{nullptr};
 // How long the loop keeps looking for a post after it ran dry, before it sleeps: an answer to
 // a message it just handled usually comes sooner than a sleeping core wakes.
 constexpr std::chrono::microseconds spinTime{50};
+constexpr std::chrono::microseconds gatherTime{8};
+constexpr int batchLimit = 256;
 
 // Moves every message of `from` to the front of `to`, keeping their order.
 void prepend(container::Queue<Message>& from, container::Queue<Message>& to) {
@@ -35,7 +37,6 @@ Application::~Application() {
     Application* self = this;
     currentApplication.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     batch.clear();
-    recycler.flush();
     // The queue releases what still waits in it when it goes.
 }
 
@@ -58,7 +59,9 @@ bool Application::queueUrgentMessage(Message* message) {
     urgent.store(true, std::memory_order_release);
     pending.store(true, std::memory_order_release);
     const bool wake = sleeping;
-    sleeping = false;
+    if (wake) {
+        sleeping = false;
+    }
     mutex.unlock();
     if (wake) {
         signal.set();
@@ -67,12 +70,21 @@ bool Application::queueUrgentMessage(Message* message) {
 }
 
 bool Application::queueMessage(Message* message) {
+    // What the push writes besides the message itself, most likely last written on another
+    // core: fetched before the mutex, so the holder does not wait for it.
+    __builtin_prefetch(&queue, 1);
+    __builtin_prefetch(lastQueued.load(std::memory_order_relaxed), 1);
     mutex.lock();
     queue.getQueue().pushBack(message);
-    pending.store(true, std::memory_order_release);
+    lastQueued.store(message, std::memory_order_relaxed);
+    if (!pending.load(std::memory_order_relaxed)) {
+        pending.store(true, std::memory_order_release);
+    }
     // Only a loop that is asleep needs the event; a busy one finds the message by itself.
     const bool wake = sleeping;
-    sleeping = false;
+    if (wake) {
+        sleeping = false;
+    }
     mutex.unlock();
     if (wake) {
         signal.set();
@@ -91,8 +103,7 @@ bool Application::run() {
         if (target == this && message->getWhat() == Message::Quit) {
             // What came after the quit message stays queued for the destructor to release.
             putBack();
-            recycler.release(message);
-            recycler.flush();
+            Message::releaseMessage(message);
             onQuit();
             return true;
         }
@@ -100,13 +111,12 @@ bool Application::run() {
             try {
                 target->handleMessage(message);
             } catch (...) {
-                recycler.release(message);
+                Message::releaseMessage(message);
                 putBack();
-                recycler.flush();
                 throw;
             }
         }
-        recycler.release(message);
+        Message::releaseMessage(message);
     }
 }
 
@@ -123,18 +133,22 @@ Message* Application::next() {
             return message;
         }
         if (pending.load(std::memory_order_acquire)) {
+            gather();
             mutex.lock();
+            // A bounded batch keeps the posters' wait for the mutex short however long the
+            // queue has grown. Urgent messages are at the front, so they are taken first.
             container::Queue<Message>& shared = queue.getQueue();
-            while (Message* message = shared.popFront()) {
-                batch.pushBack(message);
+            int taken = 0;
+            for (; taken < batchLimit && !shared.isEmpty(); ++taken) {
+                batch.pushBack(shared.popFront());
             }
-            urgentWaiting = 0;
-            urgent.store(false, std::memory_order_relaxed);
-            pending.store(false, std::memory_order_relaxed);
+            lastTakeCount = taken;
+            urgentWaiting = urgentWaiting > taken ? urgentWaiting - taken : 0;
+            urgent.store(urgentWaiting > 0, std::memory_order_relaxed);
+            pending.store(!shared.isEmpty(), std::memory_order_relaxed);
             mutex.unlock();
             continue;
         }
-        recycler.flush();
         // Spin once after work, not after a wake-up that found nothing.
         if (maySpin) {
             maySpin = false;
@@ -144,6 +158,23 @@ Message* Application::next() {
         }
         sleep();
     }
+}
+
+// Taking the queue moves its cache lines to this thread, and the next posts have to fetch them
+// back, which costs more the fewer messages each take brings. While the takes bring several
+// messages each (a stream of posts), the loop therefore takes the queue at most once per
+// gathering time, so each take brings a batch; a take that brought one message (a
+// conversation, or a post to an idle loop) is not held back.
+void Application::gather() {
+    auto now = std::chrono::steady_clock::now();
+    if (lastTakeCount > 1) {
+        const auto due = lastTake + gatherTime;
+        while (now < due) {
+            platform::relax();
+            now = std::chrono::steady_clock::now();
+        }
+    }
+    lastTake = now;
 }
 
 bool Application::spin() const {

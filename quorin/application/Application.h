@@ -7,6 +7,7 @@
 #include "quorin/system/Signal.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace quorin::application {
@@ -47,6 +48,7 @@ public:
 
 private:
     Message* next();
+    void gather();
     bool spin() const;
     void sleep();
     void takeUrgent();
@@ -60,14 +62,19 @@ private:
     // `urgentWaiting` messages are the urgent ones that arrived since the loop last looked.
     std::int32_t urgentWaiting = 0;
     bool sleeping = false;
-    // Copies the loop reads without the mutex: "the queue is not empty" and "urgent messages
-    // wait"; written under the mutex.
-    std::atomic<bool> pending{false};
+    // The message queued last: a hint of what the next push writes; may point anywhere.
+    std::atomic<Message*> lastQueued{nullptr};
+
+    // What the loop reads without the mutex: "the queue is not empty" and "urgent messages
+    // wait". Written under the mutex, and only when they change, on a cache line of their
+    // own: a loop that polls them while it spins then costs the posting threads nothing.
+    alignas(64) std::atomic<bool> pending{false};
     std::atomic<bool> urgent{false};
 
     // The loop's own: the messages it took from the queue in one go and has not handled yet.
-    container::Queue<Message> batch;
-    Message::Recycler recycler;
+    alignas(64) container::Queue<Message> batch;
+    std::chrono::steady_clock::time_point lastTake;
+    int lastTakeCount = 0;
 };
 
 } // namespace quorin::application

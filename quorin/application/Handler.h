@@ -12,7 +12,11 @@ class Messenger;
 
 // Anything that can receive a message. A handler belongs to at most one messenger, which
 // delivers its messages on the messenger's thread.
-class Handler : public object::Object, public container::Chainable<Handler> {
+//
+// Every thread that posts to a handler reads its owner. The handler's own fields therefore
+// fill a cache line by themselves, so the state of a derived class, which its messenger's
+// thread writes while it handles messages, never shares a line with them.
+class alignas(64) Handler : public object::Object, public container::Chainable<Handler> {
     QUORIN_CLASS_PATH(Object, "Handler")
 
 public:

@@ -98,25 +98,20 @@ bool Looper::stop() {
 void Looper::loop() {
     ThreadQueue& queue = ThreadQueue::current();
     const std::uint32_t self = system::Thread::current()->getId();
-    // Released together, once per group, and whenever the loop is about to wait.
-    Message::Recycler recycler;
-
     // Whatever way the loop ends (a handler may throw), posts stop and what is still queued
     // goes back to the pool.
     struct Closing {
         ThreadQueue& queue;
-        Message::Recycler& recycler;
         std::atomic<std::uint32_t>& threadId;
         ~Closing() {
             threadId.store(0, std::memory_order_release);
             queue.close();
             NativeMessage left;
             while (queue.peek(left, true)) {
-                recycler.release(carried(left));
+                Message::releaseMessage(carried(left));
             }
-            recycler.flush();
         }
-    } closing{queue, recycler, threadId};
+    } closing{queue, threadId};
 
     if (!ThreadQueue::postThread(self, probeCode, 0, 0)) {
         ready.set(); // start() sees no thread id and gives up
@@ -126,12 +121,7 @@ void Looper::loop() {
     ready.set();
 
     NativeMessage native;
-    bool holding = false;
     for (;;) {
-        if (holding && !queue.peek(native, false)) {
-            recycler.flush();
-            holding = false;
-        }
         if (!queue.get(native)) {
             break;
         }
@@ -147,12 +137,11 @@ void Looper::loop() {
             try {
                 target->handleMessage(message);
             } catch (...) {
-                recycler.release(message);
+                Message::releaseMessage(message);
                 throw;
             }
         }
-        recycler.release(message);
-        holding = true;
+        Message::releaseMessage(message);
     }
 }
 

@@ -14,9 +14,10 @@ class Handler;
 //
 // Messages made for delivery are fixed-size records from a process-wide pool (newMessage()),
 // so posting never calls the general heap once the pool has grown to the traffic; their
-// parameters come from a second pool. One mutex guards both pools and is held only for the
-// pop or push of a free list. A message can also live on the stack or inside another object
-// (a button's prepared message); its parameters still come from the pool.
+// parameters come from a second pool. One mutex guards both pools; each thread keeps a few
+// dozen free records of each pool at hand and takes the mutex only to trade a magazine of
+// them, so a record is taken and given back without a lock. A message can also live on the stack or
+// inside another object (a button's prepared message); its parameters still come from the pool.
 //
 // A pooled message starts with count 1, and that reference goes to whoever delivers it. After
 // the target's handleMessage() returns, the deliverer calls releaseMessage(); a handler that
@@ -136,7 +137,7 @@ public:
     void clearParameters() noexcept;
 
     // How much of the pools is in use: records handed out and not yet given back, and the
-    // blocks each pool has grown to.
+    // blocks each pool has grown to. Exact while no other thread takes or gives records.
     struct PoolUse {
         std::int32_t messages;
         std::int32_t parameters;
@@ -144,26 +145,6 @@ public:
         std::int32_t parameterBlocks;
     };
     static PoolUse poolUse();
-
-    // Collects released records of one loop and gives them back to the pool together, so a
-    // loop that drains many messages takes the pool mutex once per group instead of once per
-    // message. A record's parameters go back at once. Not thread-safe: one per loop.
-    class Recycler {
-    public:
-        Recycler() noexcept = default;
-        Recycler(const Recycler&) = delete;
-        Recycler& operator=(const Recycler&) = delete;
-        ~Recycler() { flush(); }
-
-        // releaseMessage(), with the record kept for the next flush().
-        void release(Message* message);
-        void flush() noexcept;
-
-    private:
-        static constexpr int group = 64;
-        Message* held = nullptr;
-        int count = 0;
-    };
 
 private:
     Parameter* append(std::int32_t kind, const char* name);

@@ -15,8 +15,10 @@ public:
 
     // Readable when native events wait for this thread; -1 when there is nothing to watch.
     virtual int descriptor() = 0;
-    // Moves the native events that have arrived into `queue` as window messages. Called on the
-    // owning thread; never blocks.
+    // Moves the native events that have arrived into `queue` as window messages (with
+    // queue.post()). Called on the owning thread; never blocks. The queue may sleep on
+    // descriptor() right after, so no event the source has already read from it may be left
+    // behind, and the descriptor must not stay readable once pumped.
     virtual void pump(ThreadQueue& queue) = 0;
     // Called only when the queue holds nothing else: a paint message for one of the thread's
     // windows with a non-empty update region, if there is one.

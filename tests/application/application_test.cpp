@@ -52,11 +52,8 @@ public:
 
 // Runs `app` on this (the main) thread with a watchdog, so a loop that never ends fails.
 bool runGuarded(TestApplication& app, int seconds = 60) {
-    std::atomic<bool> returned{false};
-    Watchdog watchdog([&] { return returned.load(); }, seconds);
-    const bool result = app.run();
-    returned = true;
-    return result;
+    Watchdog watchdog([] { return 0L; }, seconds);
+    return app.run();
 }
 
 TEST(ApplicationTest, IsTheCurrentApplicationWhileItLives) {
@@ -146,6 +143,51 @@ TEST(ApplicationTest, AnUrgentSendOvertakesNormalPostsThatWait) {
     EXPECT_TRUE(runGuarded(app));
     helper.join();
     EXPECT_EQ(handler.seen(), (std::vector<std::int32_t>{'W', 'X', 'C', 'A', 'B', 'E', 'F', 'D'}));
+}
+
+// A long queue is taken in parts; an urgent send still overtakes every part that waits, and
+// the normal posts keep their order across the parts.
+TEST(ApplicationTest, AnUrgentSendOvertakesALongQueue) {
+    constexpr int posts = 1000;
+    TestApplication app;
+    Recorder handler;
+    app.addHandler(&handler);
+    Signal wReleased, xStarted, cSent;
+    handler.onMessage = [&](Message* m) {
+        if (m->getWhat() == -1) {
+            wReleased.wait();
+        } else if (m->getWhat() == -2) {
+            xStarted.set();
+            cSent.wait();
+        } else if (m->getWhat() == posts - 1) {
+            Messenger::post(&app, Message::Quit);
+        }
+    };
+    std::thread helper;
+    app.start = [&] {
+        helper = std::thread([&] {
+            while (app.getThread() == nullptr) {
+                std::this_thread::yield();
+            }
+            Messenger::post(&handler, -1);
+            Messenger::post(&handler, -2);
+            for (int i = 0; i < posts; ++i) {
+                Messenger::post(&handler, i);
+            }
+            wReleased.set();
+            xStarted.wait();
+            Messenger::send(&handler, -3);
+            cSent.set();
+        });
+        return true;
+    };
+    EXPECT_TRUE(runGuarded(app));
+    helper.join();
+    std::vector<std::int32_t> expected{-1, -2, -3};
+    for (int i = 0; i < posts; ++i) {
+        expected.push_back(i);
+    }
+    EXPECT_EQ(handler.seen(), expected);
 }
 
 TEST(ApplicationTest, UrgentSendsQueuedTogetherComeLastFirstAheadOfPosts) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -141,30 +142,34 @@ TEST(MessageTest, StackAndEmbeddedMessagesGiveTheirParametersBack) {
     EXPECT_EQ(parametersInUse(), parametersBefore);
 }
 
-TEST(MessageTest, TheRecyclerReturnsRecordsInGroupsAndHonoursTheCount) {
-    const std::int32_t before = messagesInUse();
-    {
-        Message::Recycler recycler;
-        Message* kept = Message::newMessage(1, nullptr);
-        kept->retain();
-        recycler.release(kept); // count 2: only lowered
-        EXPECT_EQ(kept->getCount(), 1u);
-        for (int i = 0; i < 10; ++i) {
-            Message* message = Message::newMessage(i, nullptr);
-            message->addInteger("i", i);
-            recycler.release(message);
+// Records are made on one thread and given back on another, as posting does, in rounds: each
+// is counted once, the threads' cached records go back when the threads end, and the pools
+// stop growing once they hold what one round needs.
+TEST(MessageTest, RecordsCrossingThreadsAreCountedOnceAndReused) {
+    const Message::PoolUse before = Message::poolUse();
+    std::int32_t blocksAfterWarmUp = 0;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<Message*> made;
+        std::thread maker([&] {
+            for (int i = 0; i < 1000; ++i) {
+                Message* message = Message::newMessage(i, nullptr);
+                message->addInteger("i", i);
+                made.push_back(message);
+            }
+        });
+        maker.join();
+        ASSERT_EQ(messagesInUse(), before.messages + 1000);
+        ASSERT_EQ(parametersInUse(), before.parameters + 1000);
+        for (Message* message : made) {
+            Message::releaseMessage(message);
         }
-        // Held until the group is full or flushed; the parameters went back at once.
-        EXPECT_EQ(messagesInUse(), before + 11);
-        recycler.flush();
-        EXPECT_EQ(messagesInUse(), before + 1);
-        for (int i = 0; i < 200; ++i) {
-            recycler.release(Message::newMessage(i, nullptr));
+        ASSERT_EQ(messagesInUse(), before.messages);
+        ASSERT_EQ(parametersInUse(), before.parameters);
+        if (round == 3) {
+            blocksAfterWarmUp = Message::poolUse().messageBlocks;
         }
-        EXPECT_LT(messagesInUse(), before + 1 + 64); // full groups went back on the way
-        Message::releaseMessage(kept);
     }
-    EXPECT_EQ(messagesInUse(), before);
+    EXPECT_EQ(Message::poolUse().messageBlocks, blocksAfterWarmUp);
 }
 
 TEST(MessageTest, AClearedQueueReleasesItsMessages) {

@@ -145,7 +145,7 @@ TEST(MessagingStress, EightProducersIntoOneLooper) {
             looper.addHandler(tallies.back().get());
         }
         ASSERT_TRUE(looper.start());
-        Watchdog watchdog([&] { return total == producers * perProducer; }, 240);
+        Watchdog watchdog([&] { return static_cast<long>(total.load()); }, 30);
         std::vector<std::thread> threads;
         for (int p = 0; p < producers; ++p) {
             threads.emplace_back([&, p] { produce(looper, *tallies[p]); });
@@ -183,10 +183,8 @@ TEST(MessagingStress, EightProducersIntoTheApplicationLoop) {
                 produce(app, *tallies[p]);
             });
         }
-        std::atomic<bool> returned{false};
-        Watchdog watchdog([&] { return returned.load(); }, 240);
+        Watchdog watchdog([&] { return static_cast<long>(total.load()); }, 30);
         EXPECT_TRUE(app.run());
-        returned = true;
         for (std::thread& thread : threads) {
             thread.join();
         }
@@ -194,6 +192,50 @@ TEST(MessagingStress, EightProducersIntoTheApplicationLoop) {
     }
     expectAllHandledOnce(tallies);
     expectPoolsBounded(before);
+}
+
+// One message at a time, each posted when the loop has just run dry, is spinning, is about to
+// sleep, or sleeps: normal and urgent posts alike must wake it every time.
+TEST(MessagingStress, TheApplicationLoopWakesForEveryPost) {
+    constexpr int rounds = 20000;
+    Application app;
+    std::atomic<int> handled{0};
+    class Counter : public Handler {
+    public:
+        explicit Counter(std::atomic<int>& handled) : handled(handled) {}
+        bool handleMessage(Message*) override {
+            handled.fetch_add(1, std::memory_order_release);
+            return true;
+        }
+        std::atomic<int>& handled;
+    } counter(handled);
+    app.addHandler(&counter);
+    std::thread poster([&] {
+        while (app.getThread() == nullptr) {
+            std::this_thread::yield();
+        }
+        for (int i = 0; i < rounds; ++i) {
+            // Pauses swept across the loop's spin time (tens of microseconds) land the post on
+            // every stage of going idle: still spinning, deciding to sleep, asleep.
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::nanoseconds(30'000 + (i * 7919) % 40'000);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            if (i % 3 == 0) {
+                Messenger::send(&counter, i);
+            } else {
+                Messenger::post(&counter, i);
+            }
+            while (handled.load(std::memory_order_acquire) != i + 1) {
+                std::this_thread::yield();
+            }
+        }
+        Messenger::post(&app, Message::Quit);
+    });
+    Watchdog watchdog([&] { return static_cast<long>(handled.load()); }, 10);
+    EXPECT_TRUE(app.run());
+    poster.join();
+    EXPECT_EQ(handled, rounds);
 }
 
 } // namespace

@@ -26,20 +26,25 @@ bool eventually(Predicate done) {
     return done();
 }
 
-// Ends the process with a failure when `done` does not hold within `seconds`: a loop that
-// lost a wake-up can neither be joined nor stopped.
+// Ends the process with a failure when `progress` answers the same value for `seconds`: a
+// loop that lost a wake-up can neither be joined nor stopped. Watching a constant makes it a
+// plain deadline.
 class Watchdog {
 public:
-    Watchdog(std::function<bool()> done, int seconds)
-        : watcher([this, done = std::move(done), seconds] {
-              for (int i = 0; i < seconds * 100; ++i) {
-                  if (finished || done()) {
-                      return;
-                  }
+    Watchdog(std::function<long()> progress, int seconds)
+        : watcher([this, progress = std::move(progress), seconds] {
+              long last = progress();
+              int still = 0;
+              while (!finished) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                  const long now = progress();
+                  still = now == last ? still + 1 : 0;
+                  last = now;
+                  if (still >= seconds * 100 && !finished) {
+                      ADD_FAILURE() << "no progress for " << seconds << " s";
+                      std::abort();
+                  }
               }
-              ADD_FAILURE() << "no progress within " << seconds << " s";
-              std::abort();
           }) {}
     ~Watchdog() {
         finished = true;

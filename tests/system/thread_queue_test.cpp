@@ -263,32 +263,43 @@ TEST(ThreadQueueTest, AQuitMessageForAWindowDoesNotEndTheLoop) {
     });
 }
 
-// Fails the test and ends the process when `done` does not hold within `seconds`: a lost
-// wake-up leaves the threads asleep for good, and nothing could join them.
-template <typename Predicate>
-void waitOrAbort(Predicate done, int seconds) {
-    for (int i = 0; i < seconds * 1000 && !done(); ++i) {
+// Fails the test and ends the process when `done` does not hold and `progress` stays the same
+// for ten seconds: a lost wake-up leaves the threads asleep for good, and nothing could join
+// them.
+template <typename Done, typename Progress>
+void waitOrAbort(Done done, Progress progress) {
+    auto last = progress();
+    for (int still = 0; !done(); ++still) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!done()) {
-        ADD_FAILURE() << "no progress for " << seconds << " s: a wake-up was lost";
-        std::abort();
+        if (progress() != last) {
+            last = progress();
+            still = 0;
+        }
+        if (still == 10000) {
+            ADD_FAILURE() << "no progress for 10 s: a wake-up was lost";
+            std::abort();
+        }
     }
 }
 
-// Two threads answer each other; every few rounds one side pauses long enough for the other
-// to stop spinning and go to sleep, so posts keep landing on an owner that is just deciding to
-// sleep, is asleep, or is waking.
+// Busy-waits for a pause that sweeps across the owner's spin time (tens of microseconds) as `i`
+// grows, so posts land on an owner that still spins, is deciding to sleep, or sleeps.
+void pause(int i) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::nanoseconds(30'000 + (i * 7919) % 40'000);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// Two threads answer each other, each pausing before it answers.
 TEST(ThreadQueueStress, PingPongNeverLosesAWakeUp) {
-    constexpr int rounds = 4000;
+    constexpr int rounds = 10000;
     std::atomic<std::uint32_t> pongId{0};
     std::atomic<int> returned{0};
     QueueThread pong([&](ThreadQueue& q) {
         NativeMessage m;
         while (q.get(m)) {
-            if ((m.wParam % 8) == 3) {
-                std::this_thread::sleep_for(std::chrono::microseconds(m.wParam % 160));
-            }
+            pause(static_cast<int>(m.wParam) * 3);
             ThreadQueue::postThread(static_cast<std::uint32_t>(m.lParam), message::User, m.wParam,
                                     0);
         }
@@ -301,16 +312,15 @@ TEST(ThreadQueueStress, PingPongNeverLosesAWakeUp) {
             if (!q.get(m) || m.wParam != static_cast<std::uintptr_t>(i)) {
                 return;
             }
-            if ((i % 8) == 5) {
-                std::this_thread::sleep_for(std::chrono::microseconds(i % 160));
-            }
             ++returned;
+            pause(i);
         }
     });
     pong.start(true);
     pongId = pong.getId();
     ping.start(true);
-    waitOrAbort([&] { return returned == rounds || !ping.isRunning(); }, 120);
+    waitOrAbort([&] { return returned == rounds || !ping.isRunning(); },
+                [&] { return returned.load(); });
     EXPECT_EQ(returned, rounds);
     ping.join();
     ThreadQueue::postThread(pong.getId(), message::Quit, 0, 0);
@@ -354,7 +364,7 @@ TEST(ThreadQueueStress, ManyProducersKeepTheirOrder) {
     for (std::thread& t : threads) {
         t.join();
     }
-    waitOrAbort([&] { return taken == producers * perProducer; }, 120);
+    waitOrAbort([&] { return taken == producers * perProducer; }, [&] { return taken.load(); });
     ThreadQueue::postThread(id, message::Quit, 0, 0);
     consumer.join();
     EXPECT_EQ(refused, 0);

@@ -1,6 +1,7 @@
 #include "quorin/platform/EventSource.h"
 #include "quorin/platform/Kernel.h"
 #include "quorin/platform/ThreadQueue.h"
+#include "quorin/platform/posix/BackoffLock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -18,35 +19,31 @@ namespace quorin::platform {
 // its cache, or from a registry look-up that raced with the end) can always lock it and then
 // find out, from `ownerId`, that it no longer belongs to the thread it wanted.
 struct NativeQueue {
-    // Shared with posters; guarded by `lock`.
-    pthread_mutex_t lock;
+    // The posters' side, guarded by `lock`. The three groups of fields sit on cache lines of
+    // their own, so the owner working through its batch never touches the posters' line.
+    posix::BackoffLock lock;
     std::vector<NativeMessage> incoming;
-    std::uint32_t ownerId = 0; // 0 while the record belongs to no thread
+    std::atomic<const NativeMessage*> nextSlot{nullptr}; // a hint; may point anywhere
+    std::uint32_t ownerId = 0;                           // 0 while the record belongs to no thread
     bool closed = true;
-    bool sleeping = false; // the owner is, or is about to be, asleep on its waker
-    // "incoming is not empty" and "wake() was called", written under the lock and read by the
-    // owner without it while it spins.
-    std::atomic<bool> pending{false};
+    bool sleeping = false;        // the owner is, or is about to be, asleep on its waker
+    NativeWaker* waker = nullptr; // set once, when the record is first used
+
+    // "incoming may not be empty" and "wake() was called", read by the owner without the lock
+    // while it spins, and written only when they change. `pending` is a hint that posters set
+    // after their push; whether the owner may sleep is decided under the lock from `incoming`.
+    alignas(64) std::atomic<bool> pending{false};
     std::atomic<bool> woken{false};
 
     // The owner's side: the messages it took from `incoming` in one swap and has not handed
     // out yet. Posters fill one vector while the owner drains the other, so the owner takes
     // the lock once per batch rather than once per message, and both keep their capacity.
-    std::vector<NativeMessage> taken;
+    alignas(64) std::vector<NativeMessage> taken;
     std::size_t nextTaken = 0;
     EventSource* source = nullptr;
-    NativeWaker* waker = nullptr;
-
+    long long lastSwap = 0;
+    std::size_t lastSwapCount = 0;
     NativeQueue* nextFree = nullptr; // guarded by the registry lock
-
-    NativeQueue() {
-        pthread_mutexattr_t attributes;
-        pthread_mutexattr_init(&attributes);
-        // Posters hold the lock for a push; spinning a little beats sleeping on it.
-        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
-        pthread_mutex_init(&lock, &attributes);
-        pthread_mutexattr_destroy(&attributes);
-    }
 };
 
 namespace {
@@ -57,6 +54,9 @@ using State = NativeQueue;
 // message it has just sent usually comes within this time, and waking a sleeping core costs
 // far more than that.
 constexpr long spinNanoseconds = 50'000;
+constexpr long gatherNanoseconds = 8'000;
+constexpr std::size_t prefetchAhead = 3;
+constexpr std::size_t slotsAhead = 6;
 
 // Every live queue by the id of its thread. Made on first use and never destroyed: queues of
 // threads that end after main() has returned still unregister here.
@@ -92,27 +92,42 @@ enum class PostResult { Posted, Refused, NotOwner };
 
 // `ownerId` 0 posts to whatever thread owns the record now.
 PostResult postTo(State& state, std::uint32_t ownerId, const NativeMessage& message) {
-    pthread_mutex_lock(&state.lock);
+    // Where the message will most likely go, fetched before the lock so the holder does not
+    // wait for it: the slot after the last post, on the core of whoever made that post.
+    __builtin_prefetch(state.nextSlot.load(std::memory_order_relaxed), 1);
+    state.lock.lock();
     if (ownerId != 0 && state.ownerId != ownerId) {
-        pthread_mutex_unlock(&state.lock);
+        state.lock.unlock();
         return PostResult::NotOwner;
     }
     if (state.closed) {
-        pthread_mutex_unlock(&state.lock);
+        state.lock.unlock();
         return PostResult::Refused;
     }
     try {
         state.incoming.push_back(message);
     } catch (const std::bad_alloc&) {
-        pthread_mutex_unlock(&state.lock);
+        state.lock.unlock();
         return PostResult::Refused;
     }
-    state.pending.store(true, std::memory_order_relaxed);
+    // The owner read these slots last time round; asking for them a few posts ahead hides
+    // the wait for them.
+    const std::size_t ahead = state.incoming.size() + slotsAhead;
+    if (ahead < state.incoming.capacity()) {
+        __builtin_prefetch(state.incoming.data() + ahead, 1);
+    }
+    state.nextSlot.store(state.incoming.data() + state.incoming.size(), std::memory_order_relaxed);
     // Only a sleeping owner needs the system call; an owner that is busy or spinning finds the
     // message by itself.
     const bool wake = state.sleeping;
-    state.sleeping = false;
-    pthread_mutex_unlock(&state.lock);
+    if (wake) {
+        state.sleeping = false;
+    }
+    state.lock.unlock();
+    // Only a hint for an owner that spins; whether it may sleep is decided under the lock.
+    if (!state.pending.load(std::memory_order_relaxed)) {
+        state.pending.store(true, std::memory_order_release);
+    }
     if (wake) {
         kernel().raiseWaker(state.waker);
     }
@@ -128,6 +143,23 @@ State* lookUp(std::uint32_t threadId) {
     return state;
 }
 
+// Taking the posters' vector moves its lock and its cache lines to the owner, and the next
+// posts have to fetch them back, which costs more the fewer messages each swap brings. While
+// the swaps bring several messages each (a stream of posts), the owner therefore swaps at most
+// once per gathering time, so each swap brings a batch; a swap that brought one message (a
+// conversation, or a post to an idle owner) is not held back.
+void gather(State& state) {
+    long long now = nowNanoseconds();
+    if (state.lastSwapCount > 1) {
+        const long long due = state.lastSwap + gatherNanoseconds;
+        while (now < due) {
+            relax();
+            now = nowNanoseconds();
+        }
+    }
+    state.lastSwap = now;
+}
+
 // Owning thread: the next message, refilling the owner's batch from `incoming` when it is used
 // up. False when nothing is queued.
 bool takeNext(State& state, NativeMessage& message, bool remove) {
@@ -135,12 +167,14 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
         if (!state.pending.load(std::memory_order_acquire)) {
             return false;
         }
+        gather(state);
         state.taken.clear();
         state.nextTaken = 0;
-        pthread_mutex_lock(&state.lock);
+        state.lock.lock();
         state.taken.swap(state.incoming);
         state.pending.store(false, std::memory_order_relaxed);
-        pthread_mutex_unlock(&state.lock);
+        state.lock.unlock();
+        state.lastSwapCount = state.taken.size();
         if (state.taken.empty()) {
             return false;
         }
@@ -148,6 +182,18 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
     message = state.taken[state.nextTaken];
     if (remove) {
         ++state.nextTaken;
+        // A thread message often carries a pointer to a record in its first word (the
+        // framework's own messages do), written on the posting core: touching it a few
+        // messages ahead hides the miss of the loop that follows it. A prefetch never faults,
+        // whatever the word holds.
+        if (state.nextTaken + prefetchAhead < state.taken.size()) {
+            const NativeMessage& ahead = state.taken[state.nextTaken + prefetchAhead];
+            if (ahead.window == nullptr) {
+                const auto* record = reinterpret_cast<const char*>(ahead.wParam);
+                __builtin_prefetch(record);
+                __builtin_prefetch(record + 64);
+            }
+        }
     }
     return true;
 }
@@ -173,19 +219,25 @@ bool spin(State& state) {
 // Deciding to sleep happens under the lock, after a last look at `incoming`, and the waker
 // stays raised once raised, so a post that comes at any point after that look still wakes it.
 void sleep(State& state) {
-    pthread_mutex_lock(&state.lock);
-    if (!state.incoming.empty() || state.woken.load(std::memory_order_relaxed)) {
-        pthread_mutex_unlock(&state.lock);
+    state.lock.lock();
+    if (!state.incoming.empty()) {
+        // A post whose poster has not set the hint yet: set it, so the next look takes it.
+        state.pending.store(true, std::memory_order_relaxed);
+        state.lock.unlock();
+        return;
+    }
+    if (state.woken.load(std::memory_order_relaxed)) {
+        state.lock.unlock();
         return;
     }
     state.sleeping = true;
-    pthread_mutex_unlock(&state.lock);
+    state.lock.unlock();
 
     kernel().waitWaker(state.waker, state.source != nullptr ? state.source->descriptor() : -1);
 
-    pthread_mutex_lock(&state.lock);
+    state.lock.lock();
     state.sleeping = false;
-    pthread_mutex_unlock(&state.lock);
+    state.lock.unlock();
     kernel().clearWaker(state.waker);
 }
 
@@ -233,13 +285,13 @@ ThreadQueue& ThreadQueue::current() {
         state->waker = kernel().createWaker();
     }
 
-    pthread_mutex_lock(&state->lock);
+    state->lock.lock();
     state->ownerId = ownerId;
     // Without a waker the owner could never be woken: such a queue refuses every post.
     state->closed = state->waker == nullptr;
     state->sleeping = false;
     state->woken.store(false, std::memory_order_relaxed);
-    pthread_mutex_unlock(&state->lock);
+    state->lock.unlock();
     state->taken.clear();
     state->nextTaken = 0;
     state->source = nullptr;
@@ -254,14 +306,14 @@ ThreadQueue& ThreadQueue::current() {
 
 ThreadQueue::~ThreadQueue() {
     State& own = *state;
-    pthread_mutex_lock(&own.lock);
+    own.lock.lock();
     const std::uint32_t ownerId = own.ownerId;
     own.ownerId = 0;
     own.closed = true;
     own.pending.store(false, std::memory_order_relaxed);
     // What is still queued dies with the thread; give the memory of a big burst back too.
     std::vector<NativeMessage>().swap(own.incoming);
-    pthread_mutex_unlock(&own.lock);
+    own.lock.unlock();
     std::vector<NativeMessage>().swap(own.taken);
     own.nextTaken = 0;
     own.source = nullptr;
@@ -321,9 +373,9 @@ bool ThreadQueue::get(NativeMessage& message) {
         }
         // A wake() from here on makes the next pass look again.
         if (own.woken.load(std::memory_order_relaxed)) {
-            pthread_mutex_lock(&own.lock);
+            own.lock.lock();
             own.woken.store(false, std::memory_order_relaxed);
-            pthread_mutex_unlock(&own.lock);
+            own.lock.unlock();
         }
         if (own.closed) {
             return false; // nothing can arrive any more
@@ -373,20 +425,20 @@ bool ThreadQueue::peek(NativeMessage& message, bool remove) {
 
 void ThreadQueue::wake() {
     State& own = *state;
-    pthread_mutex_lock(&own.lock);
+    own.lock.lock();
     own.woken.store(true, std::memory_order_relaxed);
     const bool asleep = own.sleeping;
     own.sleeping = false;
-    pthread_mutex_unlock(&own.lock);
+    own.lock.unlock();
     if (asleep) {
         kernel().raiseWaker(own.waker);
     }
 }
 
 void ThreadQueue::close() {
-    pthread_mutex_lock(&state->lock);
+    state->lock.lock();
     state->closed = true;
-    pthread_mutex_unlock(&state->lock);
+    state->lock.unlock();
 }
 
 void ThreadQueue::setEventSource(EventSource* source) {

@@ -1,11 +1,20 @@
+#include "quorin/platform/posix/BackoffLock.h"
 #include "quorin/platform/posix/PosixKernel.h"
 
+#include <atomic>
 #include <pthread.h>
 
 namespace quorin::platform {
 
+// A recursive lock: a backoff lock with the owner and depth kept beside it. The framework's
+// locks guard a few pointer moves, so a thread that finds one taken usually gets it after a
+// short backoff, without the two system calls of sleeping and being woken.
 struct NativeLock {
-    pthread_mutex_t mutex;
+    posix::BackoffLock lock;
+    // Only the holder writes its own id here, so a thread reads its own id only while it holds
+    // the lock.
+    std::atomic<pthread_t> owner{};
+    unsigned depth = 0;
 };
 
 // A manual-reset event. `generation` counts pulses: a waiter remembers the generation it started
@@ -23,28 +32,29 @@ struct NativeEvent {
 namespace quorin::platform::posix {
 
 NativeLock* PosixKernel::createLock() {
-    auto* lock = new NativeLock;
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&lock->mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-    return lock;
+    return new NativeLock;
 }
 
 void PosixKernel::lock(NativeLock* lock) {
-    pthread_mutex_lock(&lock->mutex);
+    const pthread_t self = pthread_self();
+    if (pthread_equal(lock->owner.load(std::memory_order_relaxed), self)) {
+        ++lock->depth;
+        return;
+    }
+    lock->lock.lock();
+    lock->owner.store(self, std::memory_order_relaxed);
+    lock->depth = 1;
 }
 
 void PosixKernel::unlock(NativeLock* lock) {
-    pthread_mutex_unlock(&lock->mutex);
+    if (--lock->depth == 0) {
+        lock->owner.store(pthread_t{}, std::memory_order_relaxed);
+        lock->lock.unlock();
+    }
 }
 
 void PosixKernel::destroyLock(NativeLock* lock) {
-    if (lock != nullptr) {
-        pthread_mutex_destroy(&lock->mutex);
-        delete lock;
-    }
+    delete lock;
 }
 
 NativeEvent* PosixKernel::createEvent() {

@@ -1,0 +1,515 @@
+// The three intersection tests: nanoseconds per test, scalar and batch, on the program's own
+// random placements and on solids a relative 1e-4 to 1e-7 from touching. Beside them, on the
+// same inputs: a plain float evaluation of the same axes, the textbook oriented-box test in
+// float with its usual epsilon, and FCL's oriented-box and aligned-box tests where FCL is
+// installed.
+#include "samples/intersection/AlignedBoxBatch.h"
+#include "samples/intersection/BoxBatch.h"
+#include "tests/intersection/test_sets.h"
+
+#include <benchmark/benchmark.h>
+
+#if QUORIN_HAVE_FCL
+#include <fcl/math/bv/AABB.h>
+#include <fcl/math/bv/OBB.h>
+#endif
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace quorin::intersection;
+using namespace quorin::intersection::testing;
+
+constexpr int pairCount = 4096;
+constexpr double relativeDistances[] = {1e-4, -1e-4, 1e-6, -1e-6, 1e-7, -1e-7};
+
+// Pairs by index: boxes[i] with cubes[i] and alignedBoxes[i], alignedBoxes[i] with
+// alignedCubes[i]; and the exact answers of the three tests for them.
+struct Pairs {
+    std::vector<Box> boxes;
+    std::vector<Cube> cubes;
+    std::vector<AlignedBox> alignedBoxes;
+    std::vector<Cube> alignedCubes;
+    std::vector<bool> boxCube, boxAlignedBox, alignedBoxCube;
+
+    void answer() {
+        for (std::size_t n = 0; n < boxes.size(); ++n) {
+            boxCube.push_back(boxes[n].intersects(cubes[n]));
+            boxAlignedBox.push_back(boxes[n].intersects(alignedBoxes[n]));
+            alignedBoxCube.push_back(alignedBoxes[n].intersects(alignedCubes[n]));
+        }
+    }
+};
+
+enum class Set { Random, NearTouch };
+
+const Pairs& pairs(Set set) {
+    static const Pairs random = [] {
+        Pairs p;
+        for (const Scene& scene : programScenes(pairCount)) {
+            p.boxes.push_back(scene.box);
+            p.cubes.push_back(scene.cube);
+            p.alignedBoxes.push_back(scene.alignedBox);
+            p.alignedCubes.push_back(scene.cube);
+        }
+        p.answer();
+        return p;
+    }();
+    static const Pairs near = [] {
+        Pairs p;
+        Rng rng(7);
+        for (int n = 0; n < pairCount; ++n) {
+            const double relative = relativeDistances[n % 6];
+            const Box box = randomBox(rng, Orientation::Any);
+            p.boxes.push_back(box);
+            p.cubes.push_back(cubeNearBox(rng, box, relative));
+            p.alignedBoxes.push_back(alignedBoxNearBox(rng, box, relative));
+            p.alignedCubes.push_back(cubeNearAlignedBox(rng, p.alignedBoxes.back(), relative));
+        }
+        p.answer();
+        return p;
+    }();
+    return set == Set::Random ? random : near;
+}
+
+void report(benchmark::State& state, std::size_t testsPerIteration, std::size_t hits) {
+    benchmark::DoNotOptimize(hits);
+    const auto tests = static_cast<double>(state.iterations() * testsPerIteration);
+    state.SetItemsProcessed(static_cast<std::int64_t>(tests));
+    state.counters["per_test"] =
+        benchmark::Counter(tests, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Times `test` over the pairs, and counts the answers that differ from the exact ones.
+template <typename First, typename Second, typename Test>
+void runPairs(benchmark::State& state, const std::vector<First>& first,
+              const std::vector<Second>& second, const std::vector<bool>& exact, Test&& test) {
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (std::size_t n = 0; n < first.size(); ++n) {
+            hits += test(first[n], second[n]) ? 1 : 0;
+        }
+        benchmark::ClobberMemory();
+    }
+    report(state, first.size(), hits);
+    double wrong = 0;
+    for (std::size_t n = 0; n < first.size(); ++n) {
+        wrong += test(first[n], second[n]) != exact[n];
+    }
+    state.counters["wrong"] = wrong;
+}
+
+// The exact scalar tests.
+
+void BM_BoxCube_Exact(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runPairs(state, p.boxes, p.cubes, p.boxCube,
+             [](const Box& b, const Cube& c) { return b.intersects(c); });
+}
+BENCHMARK_CAPTURE(BM_BoxCube_Exact, random, Set::Random);
+BENCHMARK_CAPTURE(BM_BoxCube_Exact, near_touch, Set::NearTouch);
+
+void BM_BoxAlignedBox_Exact(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runPairs(state, p.boxes, p.alignedBoxes, p.boxAlignedBox,
+             [](const Box& b, const AlignedBox& a) { return b.intersects(a); });
+}
+BENCHMARK_CAPTURE(BM_BoxAlignedBox_Exact, random, Set::Random);
+BENCHMARK_CAPTURE(BM_BoxAlignedBox_Exact, near_touch, Set::NearTouch);
+
+void BM_AlignedBoxCube_Exact(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runPairs(state, p.alignedBoxes, p.alignedCubes, p.alignedBoxCube,
+             [](const AlignedBox& a, const Cube& c) { return a.intersects(c); });
+}
+BENCHMARK_CAPTURE(BM_AlignedBoxCube_Exact, random, Set::Random);
+BENCHMARK_CAPTURE(BM_AlignedBoxCube_Exact, near_touch, Set::NearTouch);
+
+// The plain float evaluation of the same axes, with early exits: not exact.
+
+void BM_BoxCube_PlainFloat(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runPairs(state, p.boxes, p.cubes, p.boxCube,
+             [](const Box& b, const Cube& c) { return plainFloatIntersects(b, c); });
+}
+BENCHMARK_CAPTURE(BM_BoxCube_PlainFloat, random, Set::Random);
+BENCHMARK_CAPTURE(BM_BoxCube_PlainFloat, near_touch, Set::NearTouch);
+
+void BM_BoxAlignedBox_PlainFloat(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runPairs(state, p.boxes, p.alignedBoxes, p.boxAlignedBox,
+             [](const Box& b, const AlignedBox& a) { return plainFloatIntersects(b, a); });
+}
+BENCHMARK_CAPTURE(BM_BoxAlignedBox_PlainFloat, random, Set::Random);
+BENCHMARK_CAPTURE(BM_BoxAlignedBox_PlainFloat, near_touch, Set::NearTouch);
+
+void BM_AlignedBoxCube_PlainFloat(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runPairs(state, p.alignedBoxes, p.alignedCubes, p.alignedBoxCube,
+             [](const AlignedBox& a, const Cube& c) { return plainFloatIntersects(a, c); });
+}
+BENCHMARK_CAPTURE(BM_AlignedBoxCube_PlainFloat, random, Set::Random);
+BENCHMARK_CAPTURE(BM_AlignedBoxCube_PlainFloat, near_touch, Set::NearTouch);
+
+// The textbook oriented-box test in float: unit axes and half extents, the rotation of one box
+// into the other's frame, and an epsilon on its absolute values against parallel edges.
+struct Obb {
+    float centre[3];
+    float axis[3][3]; // unit axes
+    float extent[3];
+};
+
+Obb obbOf(const Box& box) {
+    Obb obb{};
+    for (int j = 0; j < 3; ++j) {
+        const float length = std::sqrt(box.halfAxisLengthsSquared[j]);
+        obb.extent[j] = length;
+        for (int c = 0; c < 3; ++c) {
+            obb.axis[j][c] = box.halfAxes[j][c] / length;
+        }
+        obb.centre[j] = box.centre[j];
+    }
+    return obb;
+}
+
+Obb obbOf(const Vector& centre, const float halfWidths[3]) {
+    Obb obb{};
+    for (int j = 0; j < 3; ++j) {
+        obb.centre[j] = centre[j];
+        obb.axis[j][j] = 1;
+        obb.extent[j] = halfWidths[j];
+    }
+    return obb;
+}
+
+Obb obbOf(const Cube& cube) {
+    const float h[3] = {cube.halfSize, cube.halfSize, cube.halfSize};
+    return obbOf(cube.centre, h);
+}
+
+Obb obbOf(const AlignedBox& aligned) {
+    Vector centre;
+    float h[3];
+    for (int i = 0; i < 3; ++i) {
+        h[i] = (aligned.maximum[i] - aligned.minimum[i]) / 2;
+    }
+    centre = Vector{(aligned.minimum.x + aligned.maximum.x) / 2,
+                    (aligned.minimum.y + aligned.maximum.y) / 2,
+                    (aligned.minimum.z + aligned.maximum.z) / 2};
+    return obbOf(centre, h);
+}
+
+bool textbookObbOverlap(const Obb& a, const Obb& b) {
+    constexpr float epsilon = 1e-6f;
+    float R[3][3], absR[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            R[i][j] = a.axis[i][0] * b.axis[j][0] + a.axis[i][1] * b.axis[j][1] +
+                      a.axis[i][2] * b.axis[j][2];
+            absR[i][j] = std::fabs(R[i][j]) + epsilon;
+        }
+    }
+    const float d[3] = {b.centre[0] - a.centre[0], b.centre[1] - a.centre[1],
+                        b.centre[2] - a.centre[2]};
+    float t[3];
+    for (int i = 0; i < 3; ++i) {
+        t[i] = d[0] * a.axis[i][0] + d[1] * a.axis[i][1] + d[2] * a.axis[i][2];
+    }
+    const float* ea = a.extent;
+    const float* eb = b.extent;
+    for (int i = 0; i < 3; ++i) {
+        const float rb = eb[0] * absR[i][0] + eb[1] * absR[i][1] + eb[2] * absR[i][2];
+        if (std::fabs(t[i]) > ea[i] + rb) {
+            return false;
+        }
+    }
+    for (int j = 0; j < 3; ++j) {
+        const float ra = ea[0] * absR[0][j] + ea[1] * absR[1][j] + ea[2] * absR[2][j];
+        if (std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) > ra + eb[j]) {
+            return false;
+        }
+    }
+    // Ai × Bj, with i1, i2 the other two axes of A and j1, j2 those of B.
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const float ra = ea[i1] * absR[i2][j] + ea[i2] * absR[i1][j];
+            const float rb = eb[j1] * absR[i][j2] + eb[j2] * absR[i][j1];
+            if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) > ra + rb) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+template <typename Solid>
+std::vector<Obb> obbsOf(const std::vector<Solid>& solids) {
+    std::vector<Obb> out;
+    for (const Solid& solid : solids) {
+        out.push_back(obbOf(solid));
+    }
+    return out;
+}
+
+void BM_BoxCube_TextbookObb(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runPairs(state, obbsOf(p.boxes), obbsOf(p.cubes), p.boxCube, textbookObbOverlap);
+}
+BENCHMARK_CAPTURE(BM_BoxCube_TextbookObb, random, Set::Random);
+BENCHMARK_CAPTURE(BM_BoxCube_TextbookObb, near_touch, Set::NearTouch);
+
+void BM_BoxAlignedBox_TextbookObb(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runPairs(state, obbsOf(p.boxes), obbsOf(p.alignedBoxes), p.boxAlignedBox, textbookObbOverlap);
+}
+BENCHMARK_CAPTURE(BM_BoxAlignedBox_TextbookObb, random, Set::Random);
+BENCHMARK_CAPTURE(BM_BoxAlignedBox_TextbookObb, near_touch, Set::NearTouch);
+
+#if QUORIN_HAVE_FCL
+template <typename S>
+fcl::OBB<S> fclObbOf(const Obb& obb) {
+    fcl::Matrix3<S> axes;
+    for (int j = 0; j < 3; ++j) {
+        for (int c = 0; c < 3; ++c) {
+            axes(c, j) = obb.axis[j][c];
+        }
+    }
+    return fcl::OBB<S>(axes, fcl::Vector3<S>(obb.centre[0], obb.centre[1], obb.centre[2]),
+                       fcl::Vector3<S>(obb.extent[0], obb.extent[1], obb.extent[2]));
+}
+
+template <typename S, typename Solid>
+std::vector<fcl::OBB<S>> fclObbsOf(const std::vector<Solid>& solids) {
+    std::vector<fcl::OBB<S>> out;
+    for (const Solid& solid : solids) {
+        out.push_back(fclObbOf<S>(obbOf(solid)));
+    }
+    return out;
+}
+
+template <typename S, typename Solid>
+void runFclObb(benchmark::State& state, const std::vector<Box>& boxes,
+               const std::vector<Solid>& others, const std::vector<bool>& exact) {
+    runPairs(state, fclObbsOf<S>(boxes), fclObbsOf<S>(others), exact,
+             [](const fcl::OBB<S>& a, const fcl::OBB<S>& b) { return a.overlap(b); });
+}
+
+void BM_BoxCube_FclObbFloat(benchmark::State& state, Set set) {
+    runFclObb<float>(state, pairs(set).boxes, pairs(set).cubes, pairs(set).boxCube);
+}
+BENCHMARK_CAPTURE(BM_BoxCube_FclObbFloat, random, Set::Random);
+BENCHMARK_CAPTURE(BM_BoxCube_FclObbFloat, near_touch, Set::NearTouch);
+
+void BM_BoxCube_FclObbDouble(benchmark::State& state, Set set) {
+    runFclObb<double>(state, pairs(set).boxes, pairs(set).cubes, pairs(set).boxCube);
+}
+BENCHMARK_CAPTURE(BM_BoxCube_FclObbDouble, random, Set::Random);
+BENCHMARK_CAPTURE(BM_BoxCube_FclObbDouble, near_touch, Set::NearTouch);
+
+void BM_BoxAlignedBox_FclObbFloat(benchmark::State& state, Set set) {
+    runFclObb<float>(state, pairs(set).boxes, pairs(set).alignedBoxes, pairs(set).boxAlignedBox);
+}
+BENCHMARK_CAPTURE(BM_BoxAlignedBox_FclObbFloat, random, Set::Random);
+BENCHMARK_CAPTURE(BM_BoxAlignedBox_FclObbFloat, near_touch, Set::NearTouch);
+
+fcl::AABB<float> fclAabbOf(const Vector& low, const Vector& high) {
+    return fcl::AABB<float>(fcl::Vector3<float>(low.x, low.y, low.z),
+                            fcl::Vector3<float>(high.x, high.y, high.z));
+}
+
+void BM_AlignedBoxCube_FclAabbFloat(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    std::vector<fcl::AABB<float>> boxes, cubes;
+    for (std::size_t n = 0; n < p.alignedBoxes.size(); ++n) {
+        boxes.push_back(fclAabbOf(p.alignedBoxes[n].minimum, p.alignedBoxes[n].maximum));
+        const Cube& c = p.alignedCubes[n];
+        const Vector low{c.centre.x - c.halfSize, c.centre.y - c.halfSize, c.centre.z - c.halfSize};
+        const Vector high{c.centre.x + c.halfSize, c.centre.y + c.halfSize,
+                          c.centre.z + c.halfSize};
+        cubes.push_back(fclAabbOf(low, high));
+    }
+    runPairs(state, boxes, cubes, p.alignedBoxCube,
+             [](const fcl::AABB<float>& a, const fcl::AABB<float>& b) { return a.overlap(b); });
+}
+BENCHMARK_CAPTURE(BM_AlignedBoxCube_FclAabbFloat, random, Set::Random);
+BENCHMARK_CAPTURE(BM_AlignedBoxCube_FclAabbFloat, near_touch, Set::NearTouch);
+#endif
+
+// The batch tests: one solid against many stored as a structure of arrays. For the random set
+// each of 16 boxes meets all 4096 cubes; for the near-touch set each of 16 boxes meets 1024
+// solids placed near it.
+
+struct Batch {
+    std::vector<Box> boxes;
+    std::vector<AlignedBox> alignedProbes;
+    // Per probe: its partners, as columns.
+    std::vector<std::vector<float>> cubeColumns[4];
+    std::vector<std::vector<float>> alignedColumns[6];
+    std::vector<std::vector<float>> probeCubeColumns[4]; // cubes for the aligned probes
+
+    static void addCubes(std::vector<std::vector<float>> (&columns)[4],
+                         const std::vector<Cube>& cubes) {
+        for (auto& column : columns) {
+            column.emplace_back();
+        }
+        for (const Cube& c : cubes) {
+            columns[0].back().push_back(c.centre.x);
+            columns[1].back().push_back(c.centre.y);
+            columns[2].back().push_back(c.centre.z);
+            columns[3].back().push_back(c.halfSize);
+        }
+    }
+    void addAligned(const std::vector<AlignedBox>& boxes) {
+        for (auto& column : alignedColumns) {
+            column.emplace_back();
+        }
+        for (const AlignedBox& a : boxes) {
+            for (int c = 0; c < 3; ++c) {
+                alignedColumns[c].back().push_back(a.minimum[c]);
+                alignedColumns[3 + c].back().push_back(a.maximum[c]);
+            }
+        }
+    }
+    CubeColumns cubes(std::size_t probe) const { return columnsOf(cubeColumns, probe); }
+    CubeColumns probeCubes(std::size_t probe) const { return columnsOf(probeCubeColumns, probe); }
+    static CubeColumns columnsOf(const std::vector<std::vector<float>> (&columns)[4],
+                                 std::size_t probe) {
+        return CubeColumns{columns[0][probe].data(), columns[1][probe].data(),
+                           columns[2][probe].data(), columns[3][probe].data(),
+                           columns[0][probe].size()};
+    }
+    AlignedBoxColumns aligned(std::size_t probe) const {
+        const auto& c = alignedColumns;
+        return AlignedBoxColumns{c[0][probe].data(), c[1][probe].data(), c[2][probe].data(),
+                                 c[3][probe].data(), c[4][probe].data(), c[5][probe].data(),
+                                 c[0][probe].size()};
+    }
+};
+
+const Batch& batch(Set set) {
+    constexpr int probes = 16;
+    static const Batch random = [] {
+        Batch b;
+        const Pairs& p = pairs(Set::Random);
+        for (int n = 0; n < probes; ++n) {
+            b.boxes.push_back(p.boxes[static_cast<std::size_t>(n)]);
+            b.alignedProbes.push_back(p.alignedBoxes[static_cast<std::size_t>(n)]);
+            Batch::addCubes(b.cubeColumns, p.cubes);
+            b.addAligned(p.alignedBoxes);
+            Batch::addCubes(b.probeCubeColumns, p.cubes);
+        }
+        return b;
+    }();
+    static const Batch near = [] {
+        Batch b;
+        Rng rng(8);
+        for (int n = 0; n < probes; ++n) {
+            const Box box = randomBox(rng, Orientation::Any);
+            const AlignedBox probe = alignedBoxNearBox(rng, box, 0);
+            std::vector<Cube> cubes, probeCubes;
+            std::vector<AlignedBox> aligned;
+            for (int m = 0; m < 1024; ++m) {
+                const double relative = relativeDistances[m % 6];
+                cubes.push_back(cubeNearBox(rng, box, relative));
+                aligned.push_back(alignedBoxNearBox(rng, box, relative));
+                probeCubes.push_back(cubeNearAlignedBox(rng, probe, relative));
+            }
+            b.boxes.push_back(box);
+            b.alignedProbes.push_back(probe);
+            Batch::addCubes(b.cubeColumns, cubes);
+            b.addAligned(aligned);
+            Batch::addCubes(b.probeCubeColumns, probeCubes);
+        }
+        return b;
+    }();
+    return set == Set::Random ? random : near;
+}
+
+// Times `run` over the probes, and counts the answers that differ from the scalar exact test,
+// `exact(probe, partner)`.
+template <typename Run, typename Exact>
+void runBatch(benchmark::State& state, const Batch& b, std::size_t partners, Run&& run,
+              Exact&& exact) {
+    std::vector<std::uint8_t> results(partners);
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (std::size_t probe = 0; probe < b.boxes.size(); ++probe) {
+            run(probe, results.data());
+            hits += results[probe];
+        }
+        benchmark::ClobberMemory();
+    }
+    report(state, b.boxes.size() * partners, hits);
+    double wrong = 0;
+    for (std::size_t probe = 0; probe < b.boxes.size(); ++probe) {
+        run(probe, results.data());
+        for (std::size_t n = 0; n < partners; ++n) {
+            wrong += (results[n] == 1) != exact(probe, n);
+        }
+    }
+    state.counters["wrong"] = wrong;
+}
+
+void BM_BoxCube_ExactBatch(benchmark::State& state, Set set) {
+    const Batch& b = batch(set);
+    std::vector<BoxBatch> prepared(b.boxes.begin(), b.boxes.end());
+    runBatch(
+        state, b, b.cubes(0).count,
+        [&](std::size_t probe, std::uint8_t* results) {
+            prepared[probe].intersects(b.cubes(probe), results);
+        },
+        [&](std::size_t probe, std::size_t n) {
+            return b.boxes[probe].intersects(b.cubes(probe).at(n));
+        });
+}
+BENCHMARK_CAPTURE(BM_BoxCube_ExactBatch, random, Set::Random);
+BENCHMARK_CAPTURE(BM_BoxCube_ExactBatch, near_touch, Set::NearTouch);
+
+void BM_BoxAlignedBox_ExactBatch(benchmark::State& state, Set set) {
+    const Batch& b = batch(set);
+    std::vector<BoxBatch> prepared(b.boxes.begin(), b.boxes.end());
+    runBatch(
+        state, b, b.aligned(0).count,
+        [&](std::size_t probe, std::uint8_t* results) {
+            prepared[probe].intersects(b.aligned(probe), results);
+        },
+        [&](std::size_t probe, std::size_t n) {
+            return b.boxes[probe].intersects(b.aligned(probe).at(n));
+        });
+}
+BENCHMARK_CAPTURE(BM_BoxAlignedBox_ExactBatch, random, Set::Random);
+BENCHMARK_CAPTURE(BM_BoxAlignedBox_ExactBatch, near_touch, Set::NearTouch);
+
+void BM_AlignedBoxCube_ExactBatch(benchmark::State& state, Set set) {
+    const Batch& b = batch(set);
+    std::vector<AlignedBoxBatch> prepared(b.alignedProbes.begin(), b.alignedProbes.end());
+    runBatch(
+        state, b, b.probeCubes(0).count,
+        [&](std::size_t probe, std::uint8_t* results) {
+            prepared[probe].intersects(b.probeCubes(probe), results);
+        },
+        [&](std::size_t probe, std::size_t n) {
+            return b.alignedProbes[probe].intersects(b.probeCubes(probe).at(n));
+        });
+}
+BENCHMARK_CAPTURE(BM_AlignedBoxCube_ExactBatch, random, Set::Random);
+BENCHMARK_CAPTURE(BM_AlignedBoxCube_ExactBatch, near_touch, Set::NearTouch);
+
+// Preparing a box for the batch, which the batch's figures above leave out.
+void BM_BoxBatch_Prepare(benchmark::State& state) {
+    const Pairs& p = pairs(Set::Random);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        BoxBatch prepared(p.boxes[n++ % p.boxes.size()]);
+        benchmark::DoNotOptimize(prepared);
+    }
+}
+BENCHMARK(BM_BoxBatch_Prepare);
+
+} // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,489 @@
+// Messages between threads: loopers and the application loop beside a plain
+// std::mutex + std::condition_variable + std::deque queue, measured in the same run.
+//
+//   throughput   N messages from 1 or 4 producers into one loop, waited for
+//   round trip   a message from one loop to another and back (p50, p99 in counters)
+//   burst        10,000 posts into a loop that was asleep, waited for
+//   idle         CPU used by an idle looper and an idle application loop over 3 seconds
+//
+// Every heap allocation of the process is counted (operator new is replaced below), and the
+// throughput rows report allocations per message; the message pools' blocks are reported too.
+#include "quorin/application/Application.h"
+#include "quorin/application/Handler.h"
+#include "quorin/application/Looper.h"
+#include "quorin/application/Message.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+std::atomic<long> heapAllocations{0};
+} // namespace
+
+// The replacements pair malloc with free themselves; once inlined into a new/delete pair GCC
+// cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    heapAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using quorin::application::Application;
+using quorin::application::Handler;
+using quorin::application::Looper;
+using quorin::application::Message;
+using quorin::application::Messenger;
+using Clock = std::chrono::steady_clock;
+
+constexpr int throughputMessages = 200'000;
+
+// Counts what it is given. Only the loop's thread writes the count.
+class Counter : public Handler {
+public:
+    bool handleMessage(Message*) override {
+        handled.store(handled.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        return true;
+    }
+    std::atomic<long> handled{0};
+};
+
+void waitFor(const std::atomic<long>& count, long target) {
+    while (count.load(std::memory_order_acquire) < target) {
+        std::this_thread::yield();
+    }
+}
+
+// The baseline: one consumer thread taking items one at a time from a locked deque.
+class BaselineLoop {
+public:
+    struct Item {
+        void* target;
+        int what;
+    };
+
+    BaselineLoop() : consumer([this] { loop(); }) {}
+    ~BaselineLoop() {
+        post({nullptr, -1});
+        consumer.join();
+    }
+
+    void post(const Item& item) {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            items.push_back(item);
+        }
+        ready.notify_one();
+    }
+
+    std::atomic<long> handled{0};
+    // Called on the consumer thread for every item, when set.
+    void (*onItem)(BaselineLoop&, const Item&) = nullptr;
+    void* context = nullptr;
+
+private:
+    void loop() {
+        for (;;) {
+            std::unique_lock<std::mutex> hold(mutex);
+            ready.wait(hold, [this] { return !items.empty(); });
+            const Item item = items.front();
+            items.pop_front();
+            hold.unlock();
+            if (item.what == -1) {
+                return;
+            }
+            if (onItem != nullptr) {
+                onItem(*this, item);
+            }
+            handled.store(handled.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Item> items;
+    std::thread consumer;
+};
+
+// Runs an application loop on a thread of its own for as long as it lives.
+class RunningApplication {
+public:
+    RunningApplication() {
+        application.addHandler(&counter);
+        runner = std::thread([this] { application.run(); });
+        while (application.getThread() == nullptr) {
+            std::this_thread::yield();
+        }
+    }
+    ~RunningApplication() {
+        Messenger::post(&application, Message::Quit);
+        runner.join();
+    }
+
+    Application application;
+    Counter counter;
+    std::thread runner;
+};
+
+// Posts `perProducer` messages from each of `producers` threads through `post`.
+template <typename Post>
+void produce(int producers, int perProducer, Post post) {
+    if (producers == 1) {
+        for (int i = 0; i < perProducer; ++i) {
+            post(i);
+        }
+        return;
+    }
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < perProducer; ++i) {
+                post(i);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+void reportThroughput(benchmark::State& state, long allocationsBefore,
+                      const Message::PoolUse* poolBefore) {
+    const long messages = state.iterations() * throughputMessages;
+    state.SetItemsProcessed(messages);
+    state.counters["allocs/msg"] =
+        static_cast<double>(heapAllocations.load() - allocationsBefore) / messages;
+    if (poolBefore != nullptr) {
+        state.counters["pool blocks added"] =
+            Message::poolUse().messageBlocks - poolBefore->messageBlocks;
+    }
+}
+
+// Throughput.
+
+void BM_LooperThroughput(benchmark::State& state) {
+    const int producers = static_cast<int>(state.range(0));
+    const int perProducer = throughputMessages / producers;
+    Looper looper;
+    Counter counter;
+    looper.addHandler(&counter);
+    looper.start();
+    // Warm-up: grows the pools and the queue to the burst, outside the measurement.
+    produce(producers, perProducer, [&](int i) { Messenger::post(&counter, i); });
+    long target = throughputMessages;
+    waitFor(counter.handled, target);
+
+    const long allocationsBefore = heapAllocations.load();
+    const Message::PoolUse poolBefore = Message::poolUse();
+    for (auto _ : state) {
+        produce(producers, perProducer, [&](int i) { Messenger::post(&counter, i); });
+        target += throughputMessages;
+        waitFor(counter.handled, target);
+    }
+    reportThroughput(state, allocationsBefore, &poolBefore);
+    looper.stop();
+}
+BENCHMARK(BM_LooperThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ApplicationThroughput(benchmark::State& state) {
+    const int producers = static_cast<int>(state.range(0));
+    const int perProducer = throughputMessages / producers;
+    RunningApplication running;
+    Counter& counter = running.counter;
+    produce(producers, perProducer, [&](int i) { Messenger::post(&counter, i); });
+    long target = throughputMessages;
+    waitFor(counter.handled, target);
+
+    const long allocationsBefore = heapAllocations.load();
+    const Message::PoolUse poolBefore = Message::poolUse();
+    for (auto _ : state) {
+        produce(producers, perProducer, [&](int i) { Messenger::post(&counter, i); });
+        target += throughputMessages;
+        waitFor(counter.handled, target);
+    }
+    reportThroughput(state, allocationsBefore, &poolBefore);
+}
+BENCHMARK(BM_ApplicationThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_BaselineThroughput(benchmark::State& state) {
+    const int producers = static_cast<int>(state.range(0));
+    const int perProducer = throughputMessages / producers;
+    BaselineLoop loop;
+    int target = 0;
+    produce(producers, perProducer, [&](int i) { loop.post({&target, i}); });
+    long expected = throughputMessages;
+    waitFor(loop.handled, expected);
+
+    const long allocationsBefore = heapAllocations.load();
+    for (auto _ : state) {
+        produce(producers, perProducer, [&](int i) { loop.post({&target, i}); });
+        expected += throughputMessages;
+        waitFor(loop.handled, expected);
+    }
+    reportThroughput(state, allocationsBefore, nullptr);
+}
+BENCHMARK(BM_BaselineThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Round trips.
+
+constexpr int roundTrips = 20'000;
+
+// The measuring thread sleeps while the two loops play, so pinning the process to two cores
+// leaves both to them.
+class Done {
+public:
+    void reset() {
+        std::lock_guard<std::mutex> hold(mutex);
+        done = false;
+    }
+    void set() {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            done = true;
+        }
+        changed.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait(hold, [this] { return done; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+};
+
+void reportRoundTrips(benchmark::State& state, std::vector<double>& samples) {
+    std::sort(samples.begin(), samples.end());
+    if (samples.empty()) {
+        return;
+    }
+    double total = 0;
+    for (double sample : samples) {
+        total += sample;
+    }
+    state.counters["p50 us"] = samples[samples.size() / 2];
+    state.counters["p99 us"] = samples[samples.size() * 99 / 100];
+    state.counters["p99.9 us"] = samples[samples.size() * 999 / 1000];
+    state.counters["mean us"] = total / static_cast<double>(samples.size());
+}
+
+// The first round of each run warms the threads up and is left out of the figures.
+
+// One side of a ping-pong: answers every message with one to `peer`, and on the starting
+// side times each answer.
+class Player : public Handler {
+public:
+    bool handleMessage(Message*) override {
+        if (timing) {
+            samples.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+            if (static_cast<int>(samples.size()) == roundTrips) {
+                done.set();
+                return true;
+            }
+            sent = Clock::now();
+        }
+        Messenger::post(peer, 0);
+        return true;
+    }
+    Handler* peer = nullptr;
+    bool timing = false;
+    Clock::time_point sent;
+    std::vector<double> samples;
+    Done done;
+};
+
+void BM_LooperRoundTrip(benchmark::State& state) {
+    Looper left, right;
+    Player ping, pong;
+    ping.peer = &pong;
+    pong.peer = &ping;
+    ping.timing = true;
+    left.addHandler(&ping);
+    right.addHandler(&pong);
+    left.start();
+    right.start();
+    ping.samples.reserve(roundTrips);
+    std::vector<double> samples;
+    bool warmedUp = false;
+    for (auto _ : state) {
+        ping.samples.clear();
+        ping.done.reset();
+        ping.sent = Clock::now();
+        Messenger::post(&pong, 0);
+        ping.done.wait();
+        if (warmedUp) {
+            samples.insert(samples.end(), ping.samples.begin(), ping.samples.end());
+        }
+        warmedUp = true;
+    }
+    reportRoundTrips(state, samples);
+    right.stop();
+    left.stop();
+}
+BENCHMARK(BM_LooperRoundTrip)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_BaselineRoundTrip(benchmark::State& state) {
+    struct Side {
+        BaselineLoop* peer;
+        bool timing;
+        Clock::time_point sent;
+        std::vector<double> samples;
+        Done done;
+    };
+    BaselineLoop left, right;
+    Side ping{&right, true, {}, {}, {}};
+    Side pong{&left, false, {}, {}, {}};
+    left.context = &ping;
+    right.context = &pong;
+    auto answer = [](BaselineLoop& loop, const BaselineLoop::Item&) {
+        Side& side = *static_cast<Side*>(loop.context);
+        if (side.timing) {
+            side.samples.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - side.sent).count());
+            if (static_cast<int>(side.samples.size()) == roundTrips) {
+                side.done.set();
+                return;
+            }
+            side.sent = Clock::now();
+        }
+        side.peer->post({nullptr, 0});
+    };
+    left.onItem = answer;
+    right.onItem = answer;
+    ping.samples.reserve(roundTrips);
+    std::vector<double> samples;
+    bool warmedUp = false;
+    for (auto _ : state) {
+        ping.samples.clear();
+        ping.done.reset();
+        ping.sent = Clock::now();
+        right.post({nullptr, 0});
+        ping.done.wait();
+        if (warmedUp) {
+            samples.insert(samples.end(), ping.samples.begin(), ping.samples.end());
+        }
+        warmedUp = true;
+    }
+    reportRoundTrips(state, samples);
+}
+BENCHMARK(BM_BaselineRoundTrip)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Bursts into a sleeping loop.
+
+constexpr int burst = 10'000;
+
+void sleepBetweenBursts(benchmark::State& state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the loop falls asleep
+    state.ResumeTiming();
+}
+
+void BM_LooperBurst(benchmark::State& state) {
+    Looper looper;
+    Counter counter;
+    looper.addHandler(&counter);
+    looper.start();
+    long target = 0;
+    for (auto _ : state) {
+        sleepBetweenBursts(state);
+        for (int i = 0; i < burst; ++i) {
+            Messenger::post(&counter, i);
+        }
+        target += burst;
+        waitFor(counter.handled, target);
+    }
+    state.SetItemsProcessed(state.iterations() * burst);
+    looper.stop();
+}
+BENCHMARK(BM_LooperBurst)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ApplicationBurst(benchmark::State& state) {
+    RunningApplication running;
+    long target = 0;
+    for (auto _ : state) {
+        sleepBetweenBursts(state);
+        for (int i = 0; i < burst; ++i) {
+            Messenger::post(&running.counter, i);
+        }
+        target += burst;
+        waitFor(running.counter.handled, target);
+    }
+    state.SetItemsProcessed(state.iterations() * burst);
+}
+BENCHMARK(BM_ApplicationBurst)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_BaselineBurst(benchmark::State& state) {
+    BaselineLoop loop;
+    long target = 0;
+    for (auto _ : state) {
+        sleepBetweenBursts(state);
+        for (int i = 0; i < burst; ++i) {
+            loop.post({nullptr, i});
+        }
+        target += burst;
+        waitFor(loop.handled, target);
+    }
+    state.SetItemsProcessed(state.iterations() * burst);
+}
+BENCHMARK(BM_BaselineBurst)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Idle loops: the share of one core the process uses while a looper and an application loop
+// wait with nothing to do (after handling one message each, so both went through their spin).
+void BM_IdleLoops(benchmark::State& state) {
+    Looper looper;
+    Counter counter;
+    looper.addHandler(&counter);
+    looper.start();
+    RunningApplication running;
+    for (auto _ : state) {
+        Messenger::post(&counter, 0);
+        Messenger::post(&running.counter, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::clock_t cpuBefore = std::clock();
+        const auto wallBefore = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const double cpu = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+        state.counters["cpu % of a core"] = 100.0 * cpu / wall;
+    }
+    looper.stop();
+}
+BENCHMARK(BM_IdleLoops)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,140 @@
+#include "samples/intersection/RandomObjects.h"
+
+#include "quorin/object/Startup.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace quorin::intersection {
+
+namespace {
+
+RandomObjects objects QUORIN_STARTUP(QUORIN_STARTUP_RANDOM_RANGES);
+
+using Matrix = double[3][3];
+
+// Rotation by `angle` radians about the unit axis (ax, ay, az), counter-clockwise seen from
+// the axis's tip.
+void rotation(double angle, double ax, double ay, double az, Matrix out) {
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double t = 1.0 - c;
+    out[0][0] = c + t * ax * ax;
+    out[0][1] = t * ax * ay - s * az;
+    out[0][2] = t * ax * az + s * ay;
+    out[1][0] = t * ax * ay + s * az;
+    out[1][1] = c + t * ay * ay;
+    out[1][2] = t * ay * az - s * ax;
+    out[2][0] = t * ax * az - s * ay;
+    out[2][1] = t * ay * az + s * ax;
+    out[2][2] = c + t * az * az;
+}
+
+double radians(float degrees) {
+    return degrees * (std::numbers::pi / 180.0);
+}
+
+} // namespace
+
+RandomObjects::RandomObjects() noexcept
+    : positions(-200.0f, 200.0f), sizes(50.0f, 200.0f), angles(0.0f, 360.0f) {}
+
+void RandomObjects::randomCube() {
+    cube.centre.z = positions.sample();
+    cube.centre.y = positions.sample();
+    cube.centre.x = positions.sample();
+    cube.halfSize = sizes.sample();
+    report();
+}
+
+void RandomObjects::randomAlignedBox() {
+    float p[3];
+    float q[3];
+    for (float& value : p) {
+        value = positions.sample();
+    }
+    for (float& value : q) {
+        value = positions.sample();
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (p[i] > q[i]) {
+            std::swap(p[i], q[i]);
+        }
+    }
+    alignedBox.minimum = Vector{p[0], p[1], p[2]};
+    alignedBox.maximum = Vector{q[0], q[1], q[2]};
+    report();
+}
+
+void RandomObjects::randomBox() {
+    const double first = radians(angles.sample());
+    const double second = radians(angles.sample());
+    const double diagonal = static_cast<float>(1.0 / std::numbers::sqrt2);
+    Matrix r1;
+    Matrix r2;
+    rotation(first, diagonal, 0.0, diagonal, r1);
+    rotation(second, 0.0, 1.0, 0.0, r2);
+    Matrix m;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            m[i][j] = r1[i][0] * r2[0][j] + r1[i][1] * r2[1][j] + r1[i][2] * r2[2][j];
+        }
+    }
+
+    Vector centre;
+    centre.z = positions.sample();
+    centre.y = positions.sample();
+    centre.x = positions.sample();
+    Vector halfAxes[3];
+    for (int j = 0; j < 3; ++j) {
+        const double extent = sizes.sample();
+        halfAxes[j] =
+            Vector{static_cast<float>(extent * m[0][j]), static_cast<float>(extent * m[1][j]),
+                   static_cast<float>(extent * m[2][j])};
+    }
+    box = Box(centre, halfAxes[0], halfAxes[1], halfAxes[2]);
+    report();
+}
+
+types::String RandomObjects::reportText() const {
+    types::String text;
+    if (alignedBox.intersects(cube)) {
+        text.append("Cube+AlignedBox  ");
+    }
+    if (box.intersects(cube)) {
+        text.append("Cube+Box  ");
+    }
+    if (box.intersects(alignedBox)) {
+        text.append("AlignedBox+Box  ");
+    }
+    return text;
+}
+
+void RandomObjects::report() {
+    const types::String text = reportText();
+    if (label != nullptr) {
+        label->setText(text.getText());
+    }
+}
+
+RandomObjects& randomObjects() noexcept {
+    return objects;
+}
+
+void randomCube() {
+    objects.randomCube();
+}
+
+void randomAlignedBox() {
+    objects.randomAlignedBox();
+}
+
+void randomBox() {
+    objects.randomBox();
+}
+
+void report() {
+    objects.report();
+}
+
+} // namespace quorin::intersection

@@ -1,0 +1,73 @@
+#pragma once
+
+// Four-lane float vectors in the compiler's generic vector extension (GCC and Clang), which
+// maps to SSE on x86-64 and to NEON on ARM. The scalar intersection tests keep three values in
+// lanes 0 to 2; lane 3 is padding that no decision reads.
+
+#include "samples/intersection/Vector.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace quorin::intersection::simd {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Mask4 = std::int32_t __attribute__((vector_size(16)));
+
+inline Float4 load(const Vector& v) noexcept {
+    return Float4{v.x, v.y, v.z, 0.0f};
+}
+
+// The vector's three floats and whatever float follows them in memory: one unaligned load.
+// The caller must own the four floats and must not let lane 3 decide anything.
+inline Float4 loadPadded(const float* first) noexcept {
+    Float4 v;
+    std::memcpy(&v, first, sizeof v);
+    return v;
+}
+
+inline Float4 splat(float x) noexcept {
+    return Float4{x, x, x, x};
+}
+
+inline Float4 abs(Float4 v) noexcept {
+    return reinterpret_cast<Float4>(reinterpret_cast<Mask4>(v) & 0x7FFFFFFF);
+}
+
+// The lanes taken in the order given.
+template <int A, int B, int C, int D>
+inline Float4 pick(Float4 v) noexcept {
+    return __builtin_shufflevector(v, v, A, B, C, D);
+}
+
+// Lanes of a (0 to 3) and b (4 to 7).
+template <int A, int B, int C, int D>
+inline Float4 pick(Float4 a, Float4 b) noexcept {
+    return __builtin_shufflevector(a, b, A, B, C, D);
+}
+
+inline Float4 max(Float4 a, Float4 b) noexcept {
+#if defined(__SSE__)
+    return __builtin_ia32_maxps(a, b);
+#else
+    const Mask4 greater = a > b;
+    return reinterpret_cast<Float4>((greater & reinterpret_cast<Mask4>(a)) |
+                                    (~greater & reinterpret_cast<Mask4>(b)));
+#endif
+}
+
+// The largest of lanes 0 to 2, in every lane.
+inline Float4 largestOf3(Float4 v) noexcept {
+    const float ab = v[0] > v[1] ? v[0] : v[1];
+    return splat(ab > v[2] ? ab : v[2]);
+}
+
+inline bool anyOf3(Mask4 m) noexcept {
+#if defined(__SSE__)
+    return (__builtin_ia32_movmskps(reinterpret_cast<Float4>(m)) & 7) != 0;
+#else
+    return (m[0] | m[1] | m[2]) != 0;
+#endif
+}
+
+} // namespace quorin::intersection::simd

@@ -4,6 +4,7 @@
 //   throughput   N messages from 1 or 4 producers into one loop, waited for
 //   round trip   a message from one loop to another and back (p50, p99 in counters)
 //   burst        10,000 posts into a loop that was asleep, waited for
+//   steady       posting after a warm-up, with every heap allocation of the process counted
 //   idle         CPU used by an idle looper and an idle application loop over 3 seconds
 //
 // Every heap allocation of the process is counted (operator new is replaced below), and the
@@ -460,6 +461,79 @@ void BM_BaselineBurst(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * burst);
 }
 BENCHMARK(BM_BaselineBurst)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Holds its loop while `hold` is set.
+class Gate : public Handler {
+public:
+    bool handleMessage(Message*) override {
+        holding = true;
+        while (hold) {
+            std::this_thread::yield();
+        }
+        holding = false;
+        return true;
+    }
+    std::atomic<bool> hold{false};
+    std::atomic<bool> holding{false};
+};
+
+// Steady state: batches of 1,000 posts, each waited for, into a looper and the application
+// loop after a warm-up. Every heap allocation of the process is counted; the posting path
+// makes none, and the pools do not grow.
+void BM_SteadyStatePosting(benchmark::State& state) {
+    Looper looper;
+    Counter toLooper;
+    looper.addHandler(&toLooper);
+    looper.start();
+    RunningApplication running;
+    long target = 0;
+    auto round = [&] {
+        for (int i = 0; i < 1000; ++i) {
+            Messenger::post(&toLooper, i);
+            Messenger::post(&running.counter, i);
+        }
+        target += 1000;
+        waitFor(toLooper.handled, target);
+        waitFor(running.counter.handled, target);
+    };
+    // The warm-up grows the pools and the looper's queue to more than a round can need: twice
+    // a round of posts queued while the looper is held, so they arrive in one batch, and twice
+    // over, for both of the queue's vectors (they swap); then rounds as measured.
+    Gate gate;
+    looper.addHandler(&gate);
+    for (int burst = 0; burst < 2; ++burst) {
+        gate.hold = true;
+        Messenger::post(&gate, 0);
+        while (!gate.holding) {
+            std::this_thread::yield();
+        }
+        for (int i = 0; i < 2000; ++i) {
+            Messenger::post(&toLooper, i);
+            Messenger::post(&running.counter, i);
+        }
+        gate.hold = false;
+        target += 2000;
+        waitFor(toLooper.handled, target);
+        waitFor(running.counter.handled, target);
+    }
+    for (int i = 0; i < 20; ++i) {
+        round();
+    }
+    const long allocationsBefore = heapAllocations.load();
+    const Message::PoolUse poolBefore = Message::poolUse();
+    long allocations = 0;
+    for (auto _ : state) {
+        round();
+        // Read inside the loop, so what the benchmark library does around it is left out.
+        allocations = heapAllocations.load() - allocationsBefore;
+    }
+    state.SetItemsProcessed(state.iterations() * 2000);
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["pool blocks added"] =
+        Message::poolUse().messageBlocks - poolBefore.messageBlocks;
+    looper.stop();
+}
+BENCHMARK(BM_SteadyStatePosting)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Idle loops: the share of one core the process uses while a looper and an application loop
 // wait with nothing to do (after handling one message each, so both went through their spin).

@@ -18,6 +18,9 @@ namespace quorin::platform {
 // goes to a free list for the next thread, so a poster that still holds a pointer to it (from
 // its cache, or from a registry look-up that raced with the end) can always lock it and then
 // find out, from `ownerId`, that it no longer belongs to the thread it wanted.
+// Room for this many messages in each of a queue's two vectors from the start.
+constexpr std::size_t initialCapacity = 64;
+
 struct NativeQueue {
     // The posters' side, guarded by `lock`. The three groups of fields sit on cache lines of
     // their own, so the owner working through its batch never touches the posters' line.
@@ -43,7 +46,8 @@ struct NativeQueue {
     EventSource* source = nullptr;
     long long lastSwap = 0;
     std::size_t lastSwapCount = 0;
-    NativeQueue* nextFree = nullptr; // guarded by the registry lock
+    std::size_t largestBatch = initialCapacity; // the capacity both vectors grow to
+    NativeQueue* nextFree = nullptr;            // guarded by the registry lock
 };
 
 namespace {
@@ -170,11 +174,20 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
         gather(state);
         state.taken.clear();
         state.nextTaken = 0;
+        // The vector the posters get next is grown here, outside the lock, to the largest
+        // batch seen, so posts rarely grow a vector while they hold the lock and a queue that
+        // has seen its largest burst allocates nothing more.
+        if (state.taken.capacity() < state.largestBatch) {
+            state.taken.reserve(state.largestBatch);
+        }
         state.lock.lock();
         state.taken.swap(state.incoming);
         state.pending.store(false, std::memory_order_relaxed);
         state.lock.unlock();
         state.lastSwapCount = state.taken.size();
+        if (state.taken.capacity() > state.largestBatch) {
+            state.largestBatch = state.taken.capacity();
+        }
         if (state.taken.empty()) {
             return false;
         }
@@ -286,6 +299,7 @@ ThreadQueue& ThreadQueue::current() {
     }
 
     state->lock.lock();
+    state->incoming.reserve(initialCapacity);
     state->ownerId = ownerId;
     // Without a waker the owner could never be woken: such a queue refuses every post.
     state->closed = state->waker == nullptr;
@@ -295,6 +309,8 @@ ThreadQueue& ThreadQueue::current() {
     state->taken.clear();
     state->nextTaken = 0;
     state->source = nullptr;
+    state->largestBatch = initialCapacity;
+    state->taken.reserve(initialCapacity);
 
     pthread_mutex_lock(&known.lock);
     known.byId[ownerId] = state;

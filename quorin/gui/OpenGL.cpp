@@ -1,6 +1,7 @@
 #include "quorin/gui/OpenGL.h"
 
 #include "quorin/graphics3d/Context.h"
+#include "quorin/graphics3d/Graphics3dException.h"
 #include "quorin/gui/Window.h"
 #include "quorin/platform/Display.h"
 #include "quorin/platform/WindowMessage.h"
@@ -127,27 +128,39 @@ bool OpenGL::attach() {
         return false;
     }
     if (!rendering().makeCurrent(getDeviceContext(), renderingContext)) {
-        rendering().deleteContext(renderingContext);
-        renderingContext = nullptr;
+        deleteRenderingContext();
+        return false;
+    }
+    // Looked up for the context just made current: the record the thread remembers may be
+    // another view's, or that of a context deleted since.
+    try {
+        context3d = graphics3d::Context::lookup();
+    } catch (const graphics3d::Graphics3dException&) {
+        // A driver without what the framework needs: the view stays blank.
+        deleteRenderingContext();
         return false;
     }
     int width;
     int height;
     pixelSize(getWorldTransform(), width, height);
     glViewport(0, 0, width, height);
-    context3d = graphics3d::Context::current();
     return true;
 }
 
-bool OpenGL::detach() {
-    if (context3d != nullptr) {
+void OpenGL::deleteRenderingContext() {
+    if (rendering().currentContext() == renderingContext) {
         rendering().makeCurrent(nullptr, nullptr);
-        rendering().deleteContext(renderingContext);
-        renderingContext = nullptr;
-        context3d = nullptr;
-    } else if (renderingContext != nullptr) {
-        rendering().deleteContext(renderingContext);
-        renderingContext = nullptr;
+    }
+    rendering().deleteContext(renderingContext);
+    // The record no longer answers for the handle, and this thread stops naming it.
+    graphics3d::Context::forget(renderingContext);
+    renderingContext = nullptr;
+    context3d = nullptr;
+}
+
+bool OpenGL::detach() {
+    if (renderingContext != nullptr) {
+        deleteRenderingContext();
     }
     if (palette != nullptr) {
         display().unrealizePalette(palette);
@@ -166,7 +179,10 @@ bool OpenGL::resized(Size) {
     int height;
     pixelSize(getWorldTransform(), width, height);
     context3d->getFrameBuffer().setSize(width, height);
-    glViewport(0, 0, width, height);
+    // The viewport is the view's own context's: another view of the thread may be current.
+    if (context3d->makeCurrent()) {
+        glViewport(0, 0, width, height);
+    }
     return true;
 }
 

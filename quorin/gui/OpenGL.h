@@ -70,6 +70,9 @@ private:
     bool choosePixelFormat(platform::PixelFormat& described);
     void makePalette(const platform::PixelFormat& described);
     void realize();
+    // Deletes the rendering context (released first if it is current) and its record's claim
+    // on it.
+    void deleteRenderingContext();
 
     graphics3d::Context* context3d = nullptr;
     platform::NativeGLContext* renderingContext = nullptr;

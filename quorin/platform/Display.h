@@ -54,7 +54,8 @@ public:
     // Any thread: the id of the owning thread; 0 for a destroyed window.
     virtual std::uint32_t getWindowThreadId(NativeWindow* window) = 0;
     // Any thread: the window system's own id of the window (an X window id), for tools and
-    // tests that talk to the window system directly; 0 for a destroyed window.
+    // tests that talk to the window system directly; the server knows it by the time
+    // createWindow returns. 0 for a destroyed window.
     virtual std::uintptr_t getSystemId(NativeWindow* window) = 0;
 
     // The procedure of a window and per-window storage. Any thread. The setters answer the

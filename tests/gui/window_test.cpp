@@ -2,6 +2,7 @@
 
 #include "tests/support/DisplaySupport.h"
 
+#include "quorin/graphics3d/Context.h"
 #include "quorin/gui/OpenGL.h"
 #include "quorin/gui/Window.h"
 #include "quorin/platform/Display.h"
@@ -114,9 +115,11 @@ public:
     std::atomic<bool> keyAnswer{true};
 };
 
+// Clears to one colour (0xRRGGBB).
 class ClearView : public gui::OpenGL {
 public:
-    explicit ClearView(const Rect& frame) : OpenGL(frame) {
+    explicit ClearView(const Rect& frame, std::uint32_t colour = 0x00FF00)
+        : OpenGL(frame), colour(colour) {
         colorBits = 24;
         alphaBits = 8;
         depthBits = 24;
@@ -128,11 +131,19 @@ public:
         return attachedNow;
     }
     void render() override {
-        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        auto channel = [&](int shift) {
+            return static_cast<float>((colour >> shift) & 0xFF) / 255;
+        };
+        glClearColor(channel(16), channel(8), channel(0), 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        viewportWidth = viewport[2];
         ++frames;
     }
+    const std::uint32_t colour;
     std::atomic<int> frames{0};
+    std::atomic<int> viewportWidth{0};
     std::atomic<bool> attached{false};
 };
 
@@ -372,9 +383,9 @@ TEST_F(WindowTest, EnterMoveLeaveGiveOneEnteredAndOneLeft) {
     view->release();
 }
 
-// Disabled: about one run in ten under load loses the pointer events of this test (an open
-// issue of the window layer, not yet understood); the wheel and key paths are covered above.
-TEST_F(WindowTest, DISABLED_EachButtonGivesItsTransitionBits) {
+// Over the view a button reaches the view's hook, beside it the window's own, each with the one
+// transition bit of what happened.
+TEST_F(WindowTest, EachButtonGivesItsTransitionBits) {
     TestWindow window;
     auto* view = new TestView({0, 0, 100, 160});
     window.addView(view);
@@ -388,29 +399,29 @@ TEST_F(WindowTest, DISABLED_EachButtonGivesItsTransitionBits) {
     const Case cases[] = {{Button1, gui::Window::MouseLeftDown, gui::Window::MouseLeftUp},
                           {Button2, gui::Window::MouseMiddleDown, gui::Window::MouseMiddleUp},
                           {Button3, gui::Window::MouseRightDown, gui::Window::MouseRightUp}};
-    // Open issue: under heavy load the very first press after the window appears is sometimes
-    // not delivered. A first click, repeated until it arrives, keeps that out of the checks
-    // below, which then hold for every button.
-    pointAt(window.getHandle(), 50, 50);
-    ASSERT_TRUE(eventually([&] {
-        if (view->clicks.load() == 0) {
-            server.button(Button1, true);
-            server.button(Button1, false);
-        }
-        return eventually([&] { return view->clicks.load() >= 2; }, 2.0);
-    }));
+    std::vector<std::uint32_t> windowBits;
     for (const Case& each : cases) {
-        // Over the view: its hook.
         pointAt(window.getHandle(), 50, 50);
         int clicks = view->clicks.load();
         server.button(each.button, true);
         ASSERT_TRUE(eventually([&] { return view->clicks.load() == clicks + 1; }))
-            << "button " << each.button << " clicks " << view->clicks.load();
+            << "button " << each.button;
         EXPECT_EQ(view->lastButton.load(), each.down);
         server.button(each.button, false);
-        ASSERT_TRUE(eventually([&] { return view->clicks.load() == clicks + 2; }));
+        ASSERT_TRUE(eventually([&] { return view->clicks.load() == clicks + 2; }))
+            << "button " << each.button;
         EXPECT_EQ(view->lastButton.load(), each.up);
+
+        pointAt(window.getHandle(), 150, 50);
+        server.button(each.button, true);
+        server.button(each.button, false);
+        windowBits.push_back(each.down);
+        windowBits.push_back(each.up);
+        ASSERT_TRUE(eventually([&] { return window.buttonBits().size() == windowBits.size(); }))
+            << "button " << each.button;
+        EXPECT_EQ(window.buttonBits(), windowBits);
     }
+    EXPECT_EQ(view->clicks.load(), 6) << "the window's clicks are not the view's";
     EXPECT_TRUE(window.hide());
     view->release();
 }
@@ -506,6 +517,7 @@ TEST_F(WindowTest, AnOpenGLViewDrawsWhatAReadBackShows) {
     EXPECT_GE(view->getStencilBits(), 8u);
     EXPECT_EQ(view->getAccumBits(), 0u);
     EXPECT_EQ(view->getAuxBuffers(), 0u);
+    ASSERT_TRUE(viewable(view));
     std::uintptr_t child = xid(view->getHandle());
     ASSERT_TRUE(eventually([&] {
         view->invalidate();
@@ -514,6 +526,67 @@ TEST_F(WindowTest, AnOpenGLViewDrawsWhatAReadBackShows) {
     EXPECT_GT(view->frames.load(), 0);
     EXPECT_TRUE(window.hide());
     view->release();
+}
+
+// Two OpenGL views of one window share its thread: each has a record of its own context, draws
+// through it into its own child window, and a view attached again gets a fresh record.
+TEST_F(WindowTest, TwoOpenGLViewsOfAWindowEachDrawThroughTheirOwnRecord) {
+    TestWindow window;
+    auto* red = new ClearView({0, 0, 90, 90}, 0xFF0000);
+    auto* blue = new ClearView({100, 0, 90, 90}, 0x0000FF);
+    window.addView(red);
+    window.addView(blue);
+    ASSERT_TRUE(window.show());
+    // Read back once the child window (made again with the chosen visual) is on the screen.
+    auto drawsItsColour = [&](ClearView* view) {
+        return eventually([&] { return view->attached.load(std::memory_order_acquire); }) &&
+               viewable(view) && eventually([&] {
+                   view->invalidate();
+                   return server.pixel(xid(view->getHandle()), 45, 45) ==
+                          static_cast<long>(view->colour);
+               });
+    };
+    auto ownRecord = [](ClearView* view) {
+        graphics3d::Context* record = view->getContext3d();
+        return record != nullptr && view->getRenderingContext() != nullptr &&
+               record->getRenderingContext() == view->getRenderingContext() &&
+               record->getWindow() == view->getHandle();
+    };
+    EXPECT_TRUE(drawsItsColour(red));
+    EXPECT_TRUE(drawsItsColour(blue));
+    EXPECT_TRUE(ownRecord(red));
+    EXPECT_TRUE(ownRecord(blue));
+    EXPECT_NE(red->getContext3d(), blue->getContext3d());
+
+    // Out and in again on the open window: a new context, so a new record.
+    graphics3d::Context* before = red->getContext3d();
+    ASSERT_TRUE(window.removeView(red));
+    EXPECT_EQ(before->getRenderingContext(), nullptr) << "the old record gave up its context";
+    red->attached = false;
+    ASSERT_TRUE(window.addView(red));
+    EXPECT_TRUE(drawsItsColour(red));
+    EXPECT_TRUE(ownRecord(red));
+    EXPECT_NE(red->getContext3d(), before);
+    EXPECT_NE(red->getContext3d(), blue->getContext3d());
+    EXPECT_TRUE(drawsItsColour(blue));
+
+    // Stretched while the other view's context is current: the viewport set is its own.
+    int blueFrames = blue->frames.load();
+    blue->invalidate();
+    ASSERT_TRUE(eventually([&] { return blue->frames.load() > blueFrames; }));
+    red->setAutoresizeMask(View::AnchorLeft | View::AnchorRight);
+    window.setSize({230, 160});
+    EXPECT_TRUE(eventually([&] {
+        red->invalidate();
+        return red->viewportWidth.load() == 120;
+    }));
+    EXPECT_TRUE(eventually([&] {
+        blue->invalidate();
+        return blue->frames.load() > blueFrames + 1 && blue->viewportWidth.load() == 90;
+    }));
+    EXPECT_TRUE(window.hide());
+    red->release();
+    blue->release();
 }
 
 TEST_F(WindowTest, TwoHundredOpenCloseCyclesLeaveNothingBehind) {

@@ -139,6 +139,15 @@ protected:
                                                 0, x, y, width, height, parent, nullptr);
     }
 
+    // Pumps until a new top-level window has painted and been activated: the focus comes last
+    // of what showing it brings, so after that the window system is quiet until the test acts.
+    bool shownAndActive(platform::NativeWindow* window) {
+        return pumpUntil([&] {
+            return recorder.count(window, platform::message::Paint) >= 1 &&
+                   recorder.count(window, platform::message::Activate) >= 1;
+        });
+    }
+
     Recorder& recorder = Recorder::instance();
     std::vector<platform::NativeWindow*> made;
 };

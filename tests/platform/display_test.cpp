@@ -83,7 +83,7 @@ TEST_F(DisplayTest, ProceduresCanBePutInFrontOfOneAnother) {
 TEST_F(DisplayTest, PaintComesOnlyWhenTheQueueHoldsNothingElse) {
     platform::NativeWindow* window = topLevel(100, 80);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return recorder.count(window, msg::Paint) >= 1; }));
+    ASSERT_TRUE(shownAndActive(window));
     recorder.clear();
     platform::WindowRect part{10, 10, 20, 30};
     EXPECT_TRUE(display().invalidateRect(window, &part, false));
@@ -103,17 +103,102 @@ TEST_F(DisplayTest, PaintComesOnlyWhenTheQueueHoldsNothingElse) {
 TEST_F(DisplayTest, InvalidateFromAnotherThreadWakesTheOwner) {
     platform::NativeWindow* window = topLevel(100, 80);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return recorder.count(window, msg::Paint) >= 1; }));
+    ASSERT_TRUE(shownAndActive(window));
     recorder.clear();
     std::thread other([&] { display().invalidateRect(window, nullptr, true); });
     other.join();
-    // The owner sleeps in get() until the wake-up; the paint then comes by itself.
+    // The owner sleeps in get() until the wake-up; the paint then comes by itself, behind
+    // whatever the window system may still have had to say.
+    platform::ThreadQueue& queue = platform::ThreadQueue::current();
     platform::NativeMessage message;
-    ASSERT_TRUE(platform::ThreadQueue::current().get(message));
+    do {
+        ASSERT_TRUE(queue.get(message));
+        queue.dispatch(message);
+    } while (message.code != msg::Paint);
     EXPECT_EQ(message.window, window);
-    EXPECT_EQ(message.code, msg::Paint);
-    platform::ThreadQueue::current().dispatch(message);
     EXPECT_EQ(recorder.count(window, msg::EraseBackground), 1);
+}
+
+// Counts the close requests of a window in the counter its creation parameter points to.
+std::intptr_t countCloses(platform::NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
+                          std::intptr_t lParam) {
+    if (code == msg::Create) {
+        auto* info = reinterpret_cast<const platform::CreateInfo*>(lParam);
+        display().setUserData(window, reinterpret_cast<std::intptr_t>(info->parameter));
+        return 0;
+    }
+    if (code == msg::Close) {
+        ++*reinterpret_cast<std::atomic<int>*>(display().getUserData(window));
+        return 0;
+    }
+    return display().defaultProcedure(window, code, wParam, lParam);
+}
+
+// Events that come one at a time, each right after the owner has served the one before, find
+// it on its way back to sleep on its connection, again and again. An event the backend has read
+// from the connection but not yet turned into a message would wait there for the next one, and
+// the last one for ever. Several owners at once, each sent to by a connection of its own, so
+// the moment is met often.
+TEST_F(DisplayTest, EveryEventReachesAnOwnerThatSleepsBetweenThem) {
+    platform::WindowClass windowClass;
+    windowClass.name = "quorin::test::close-counter";
+    windowClass.procedure = &countCloses;
+    display().registerClass(windowClass);
+    constexpr int owners = 4;
+    constexpr int requests = 1500;
+    struct Owner {
+        std::atomic<int> closes{0};
+        std::atomic<std::uintptr_t> xid{0};
+        std::atomic<std::uint32_t> threadId{0};
+        std::atomic<bool> sent{false};
+        std::thread thread;
+    };
+    Owner all[owners];
+    for (Owner& owner : all) {
+        owner.thread = std::thread([&owner, &windowClass] {
+            platform::NativeWindow* window =
+                display().createWindow(windowClass.name, "owner", platform::style::Caption, 0, 0, 0,
+                                       40, 40, nullptr, &owner.closes);
+            platform::ThreadQueue& queue = platform::ThreadQueue::current();
+            owner.threadId = platform::kernel().currentThreadId();
+            owner.xid = display().getSystemId(window);
+            platform::NativeMessage message;
+            while (queue.get(message)) {
+                queue.dispatch(message);
+            }
+            display().destroyWindow(window);
+        });
+    }
+    std::vector<std::thread> senders;
+    for (Owner& owner : all) {
+        senders.emplace_back([&owner] {
+            TestConnection server;
+            if (!server.isOpen() || !eventually([&] { return owner.xid.load() != 0; })) {
+                return;
+            }
+            for (int request = 0; request < requests; ++request) {
+                server.requestClose(owner.xid.load());
+                // Watched closely, so the next one comes while the owner is on its way back.
+                auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (owner.closes.load() == request && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::yield();
+                }
+                if (owner.closes.load() == request) {
+                    return;
+                }
+            }
+            owner.sent = true;
+        });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    for (Owner& owner : all) {
+        EXPECT_TRUE(owner.sent.load()) << owner.closes.load() << " of " << requests << " arrived";
+        EXPECT_EQ(owner.closes.load(), requests);
+        platform::ThreadQueue::postThread(owner.threadId.load(), msg::Quit, 0, 0);
+        owner.thread.join();
+    }
 }
 
 TEST_F(DisplayTest, TextAndPositionFromAnotherThreadAreServedByTheOwner) {

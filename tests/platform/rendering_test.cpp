@@ -143,6 +143,57 @@ TEST_F(RenderingTest, EntryPointsCountOnlyWhenTheirExtensionIsAdvertised) {
     rendering().deleteContext(context);
 }
 
+// A format with another visual gives the window a new X window. A click the server has sent to
+// the old one before that still arrives, and so does its release.
+TEST_F(RenderingTest, AClickAcrossTheChangeOfVisualArrives) {
+    platform::NativeWindow* window = topLevel(120, 90);
+    ASSERT_NE(window, nullptr);
+    // A format whose visual is not the one windows are made with, found on a window of its own.
+    int format = 0;
+    PixelFormat described;
+    int count = rendering().describePixelFormat(window, 1, described);
+    for (int each = 1; each <= count && format == 0; ++each) {
+        platform::NativeWindow* probe = child(window, 0, 0, 8, 8);
+        std::uintptr_t made = platform::display().getSystemId(probe);
+        if (rendering().setPixelFormat(probe, each) &&
+            platform::display().getSystemId(probe) != made) {
+            format = each;
+        }
+        platform::display().destroyWindow(probe);
+    }
+    if (format == 0) {
+        GTEST_SKIP() << "every format has the visual windows are made with";
+    }
+    platform::NativeWindow* view = child(window, 10, 10, 60, 50);
+    ASSERT_NE(view, nullptr);
+    TestConnection server;
+    ASSERT_TRUE(server.isOpen());
+    auto before = static_cast<::Window>(platform::display().getSystemId(view));
+    ASSERT_TRUE(eventually([&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(server.get(), before, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }));
+    int left = 0;
+    int top = 0;
+    ASSERT_TRUE(server.origin(before, left, top));
+    server.movePointer(left + 20, top + 20);
+    // Sent, and with the server's answer to the test's own connection it is on its way to the
+    // window's: the owner (this thread) has not read it yet.
+    server.button(Button1, true);
+    ASSERT_TRUE(rendering().setPixelFormat(view, format));
+    ASSERT_NE(platform::display().getSystemId(view), before);
+    EXPECT_TRUE(
+        pumpUntil([&] { return recorder.count(view, platform::message::LeftButtonDown) == 1; }));
+    server.button(Button1, false);
+    EXPECT_TRUE(
+        pumpUntil([&] { return recorder.count(view, platform::message::LeftButtonUp) == 1; }));
+    std::vector<Recorded> down = recorder.of(view, platform::message::LeftButtonDown);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(platform::message::lowWord(down[0].lParam), 20);
+    EXPECT_EQ(platform::message::highWord(down[0].lParam), 20);
+}
+
 TEST_F(RenderingTest, WindowRectangleFollowsSetPositionAndIsClamped) {
     platform::NativeWindow* window = topLevel(120, 90);
     ASSERT_NE(window, nullptr);

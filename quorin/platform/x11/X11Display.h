@@ -97,6 +97,9 @@ struct WindowRecord {
     bool trackLeave = false;
     unsigned long configureSerial = 0;
     MinMaxInfo tracking;
+    // The X windows this one had before it was made again with another visual, until their
+    // DestroyNotify comes.
+    std::vector<::Window> retired;
 
     NativeWindow* handle() const noexcept { return reinterpret_cast<NativeWindow*>(id); }
 };

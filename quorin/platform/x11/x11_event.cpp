@@ -222,13 +222,15 @@ void ThreadState::pump(ThreadQueue&) {
     inPump = true;
     runPendingCalls();
     ::Display* display = connection->display;
+    // Once this returns, the queue sleeps on the connection's descriptor, and an event Xlib has
+    // read into its own queue already never makes that readable again. So the loop ends only on
+    // an XPending that answered 0: it flushed what the handlers asked for and then found nothing
+    // queued or readable. Nothing may touch the connection after it; an XFlush here, for one,
+    // reads whatever has just arrived into Xlib's queue, where it would wait for the next event.
     while (!releasePending && XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         handleEvent(event);
-    }
-    if (!releasePending) {
-        XFlush(display);
     }
     inPump = false;
     if (releasePending) {
@@ -248,6 +250,27 @@ void ThreadState::handleEvent(XEvent& event) {
     }
     WindowRecord* window = found->second;
     ::Display* display = connection->display;
+    if (event.xany.window != window->xid) {
+        // A window made again with another visual: the old one's input is the window's, the
+        // rest (its exposure, crossing, focus and structure) died with it.
+        switch (event.type) {
+        case DestroyNotify: {
+            auto& retired = window->retired;
+            retired.erase(std::remove(retired.begin(), retired.end(), event.xany.window),
+                          retired.end());
+            byXid.erase(found);
+            return;
+        }
+        case KeyPress:
+        case KeyRelease:
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify:
+            break;
+        default:
+            return;
+        }
+    }
     switch (event.type) {
     case KeyPress: {
         unsigned int code = event.xkey.keycode & 0xFF;

@@ -396,7 +396,9 @@ NativeWindow* X11Display::createWindow(const char* className, const char* title,
     if ((windowStyle & style::Visible) != 0 && isWindow(handle)) {
         applyShow(window, style::Show);
     }
-    XFlush(connection.display);
+    // Synced, not only flushed: the window's id may go to another connection as soon as the
+    // handle is out (getSystemId), and the server must know the window by then.
+    XSync(connection.display, False);
     return isWindow(handle) ? handle : nullptr;
 }
 
@@ -433,6 +435,9 @@ bool X11Display::destroyWindow(NativeWindow* handle) {
     XDestroyWindow(display, window->xid);
     for (WindowRecord* each : doomed) {
         state->byXid.erase(each->xid);
+        for (::Window earlier : each->retired) {
+            state->byXid.erase(earlier);
+        }
         auto& windows = state->windows;
         windows.erase(std::remove(windows.begin(), windows.end(), each), windows.end());
         if (each->colormap != 0) {
@@ -467,7 +472,9 @@ bool recreateWindow(WindowRecord* window, Visual* visual, int depth) {
     }
     ::Window old = window->xid;
     ::Colormap oldColormap = window->colormap;
-    state->byXid.erase(old);
+    // Input the server has sent to the old window already still counts: it keeps answering
+    // for the record until the server reports it gone.
+    window->retired.push_back(old);
     {
         std::lock_guard<std::mutex> held(registry().lock);
         window->xid = replacement;

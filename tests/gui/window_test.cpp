@@ -15,7 +15,9 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace quorin::testing {
@@ -34,6 +36,33 @@ int countEntries(const char* path) {
     int count = 0;
     while (readdir(directory) != nullptr) {
         ++count;
+    }
+    closedir(directory);
+    return count;
+}
+
+std::string readLine(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// The threads of this process that carry the process's own name. Threads the framework starts
+// inherit it; the GL driver names its worker and compiler threads, which it may start lazily
+// whenever it likes, so they are not counted.
+int countOwnThreads() {
+    const std::string own = readLine("/proc/self/comm");
+    DIR* directory = opendir("/proc/self/task");
+    if (directory == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    while (dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] != '.' &&
+            readLine(std::string("/proc/self/task/") + entry->d_name + "/comm") == own) {
+            ++count;
+        }
     }
     closedir(directory);
     return count;
@@ -597,14 +626,15 @@ TEST_F(WindowTest, TwoHundredOpenCloseCyclesLeaveNothingBehind) {
     // driver's threads) is made once.
     ASSERT_TRUE(window->show());
     ASSERT_TRUE(window->hide());
-    int threads = countEntries("/proc/self/task");
+    int threads = countOwnThreads();
     int descriptors = countEntries("/proc/self/fd");
     int windows = server.topLevelCount();
     for (int cycle = 0; cycle < 200; ++cycle) {
         ASSERT_TRUE(window->show()) << "cycle " << cycle;
         ASSERT_TRUE(window->hide()) << "cycle " << cycle;
     }
-    EXPECT_TRUE(eventually([&] { return countEntries("/proc/self/task") <= threads; }));
+    EXPECT_TRUE(eventually([&] { return countOwnThreads() <= threads; }))
+        << countOwnThreads() << " threads, " << threads << " before";
     EXPECT_LE(countEntries("/proc/self/fd"), descriptors);
     EXPECT_TRUE(eventually([&] {
         XSync(server.get(), False);

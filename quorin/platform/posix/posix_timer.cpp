@@ -26,11 +26,11 @@ NativeTimer* PosixKernel::createTimer() {
 }
 
 void PosixKernel::setTimer(NativeTimer* timer, std::uint32_t periodMs) {
-    itimerspec spec{};
-    spec.it_value.tv_nsec = 1; // due at once
-    spec.it_interval.tv_sec = static_cast<time_t>(periodMs / 1000);
-    spec.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000L;
-    timerfd_settime(timer->descriptor, 0, &spec, nullptr);
+    itimerspec schedule{};
+    schedule.it_value.tv_nsec = 1; // due at once
+    schedule.it_interval.tv_sec = static_cast<time_t>(periodMs / 1000);
+    schedule.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000L;
+    timerfd_settime(timer->descriptor, 0, &schedule, nullptr);
 }
 
 void PosixKernel::cancelTimer(NativeTimer* timer) {

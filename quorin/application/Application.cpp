@@ -4,7 +4,6 @@
 #include "quorin/system/Thread.h"
 
 #include <chrono>
-#include <new>
 
 namespace quorin::application {
 namespace {
@@ -15,14 +14,7 @@ std::atomic<Application*> currentApplication{nullptr};
 // a message it just handled usually comes sooner than a sleeping core wakes.
 constexpr std::chrono::microseconds spinTime{50};
 constexpr std::chrono::microseconds gatherTime{8};
-constexpr std::chrono::microseconds shortGatherTime{2};
-// Room for this many posts in each of the two vectors from the start; both grow to the largest
-// batch seen, outside the mutex.
-constexpr std::size_t initialCapacity = 64;
-// How many messages ahead the loop asks for the records it will handle. The records were
-// written on the posting cores; enough of them on their way at once hides the time each takes
-// to come over.
-constexpr std::size_t prefetchAhead = 12;
+constexpr int batchLimit = 256;
 
 // Moves every message of `from` to the front of `to`, keeping their order.
 void prepend(container::Queue<Message>& from, container::Queue<Message>& to) {
@@ -37,22 +29,14 @@ void prepend(container::Queue<Message>& from, container::Queue<Message>& to) {
 
 } // namespace
 
-Application::Application() : largestBatch(initialCapacity) {
-    incoming.reserve(initialCapacity);
-    taken.reserve(initialCapacity);
+Application::Application() {
     currentApplication.store(this, std::memory_order_release);
 }
 
 Application::~Application() {
     Application* self = this;
     currentApplication.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
-    urgentTaken.clear();
-    for (std::size_t i = nextTaken; i < taken.size(); ++i) {
-        Message::releaseMessage(taken[i]);
-    }
-    for (Message* message : incoming) {
-        Message::releaseMessage(message);
-    }
+    batch.clear();
     // The queue releases what still waits in it when it goes.
 }
 
@@ -71,7 +55,9 @@ bool Application::onQuit() {
 bool Application::queueUrgentMessage(Message* message) {
     mutex.lock();
     queue.getQueue().pushFront(message);
+    ++urgentWaiting;
     urgent.store(true, std::memory_order_release);
+    pending.store(true, std::memory_order_release);
     const bool wake = sleeping;
     if (wake) {
         sleeping = false;
@@ -84,14 +70,13 @@ bool Application::queueUrgentMessage(Message* message) {
 }
 
 bool Application::queueMessage(Message* message) {
+    // What the push writes besides the message itself, most likely last written on another
+    // core: fetched before the mutex, so the holder does not wait for it.
+    __builtin_prefetch(&queue, 1);
+    __builtin_prefetch(lastQueued.load(std::memory_order_relaxed), 1);
     mutex.lock();
-    try {
-        incoming.push_back(message);
-    } catch (const std::bad_alloc&) {
-        mutex.unlock();
-        Message::releaseMessage(message);
-        return false;
-    }
+    queue.getQueue().pushBack(message);
+    lastQueued.store(message, std::memory_order_relaxed);
     if (!pending.load(std::memory_order_relaxed)) {
         pending.store(true, std::memory_order_release);
     }
@@ -135,49 +120,33 @@ bool Application::run() {
     }
 }
 
-// The next message to handle, waiting for one when none is queued. The loop takes all the
-// normal posts in one swap and works through them without the mutex; urgent messages that
-// arrive meanwhile go in front of what it still holds.
+// The next message to handle, waiting for one when none is queued. The loop takes the whole
+// queue in one go and works through it without the mutex; urgent messages that arrive
+// meanwhile are moved in front of what it still holds.
 Message* Application::next() {
     bool maySpin = true;
     for (;;) {
         if (urgent.load(std::memory_order_acquire)) {
             takeUrgent();
         }
-        if (Message* message = urgentTaken.popFront()) {
+        if (Message* message = batch.popFront()) {
             return message;
-        }
-        if (nextTaken < taken.size()) {
-            if (nextTaken + prefetchAhead < taken.size()) {
-                // For writing: the loop gives the record back to its pool, which writes it,
-                // and a line fetched for reading would cost a second trip then.
-                const auto* ahead = reinterpret_cast<const char*>(taken[nextTaken + prefetchAhead]);
-                __builtin_prefetch(ahead, 1);
-                __builtin_prefetch(ahead + sizeof(Message) - 1, 1);
-            }
-            return taken[nextTaken++];
         }
         if (pending.load(std::memory_order_acquire)) {
             gather();
-            taken.clear();
-            nextTaken = 0;
-            // The vector the posters get next grows here, outside the mutex, to the largest
-            // batch seen, so a post rarely grows it while it holds the mutex.
-            if (taken.capacity() < largestBatch) {
-                try {
-                    taken.reserve(largestBatch);
-                } catch (const std::bad_alloc&) {
-                    // The posters grow it themselves, or give up on the post.
-                }
-            }
             mutex.lock();
-            taken.swap(incoming);
-            pending.store(false, std::memory_order_relaxed);
-            mutex.unlock();
-            lastTakeCount = taken.size();
-            if (taken.capacity() > largestBatch) {
-                largestBatch = taken.capacity();
+            // A bounded batch keeps the posters' wait for the mutex short however long the
+            // queue has grown. Urgent messages are at the front, so they are taken first.
+            container::Queue<Message>& shared = queue.getQueue();
+            int taken = 0;
+            for (; taken < batchLimit && !shared.isEmpty(); ++taken) {
+                batch.pushBack(shared.popFront());
             }
+            lastTakeCount = taken;
+            urgentWaiting = urgentWaiting > taken ? urgentWaiting - taken : 0;
+            urgent.store(urgentWaiting > 0, std::memory_order_relaxed);
+            pending.store(!shared.isEmpty(), std::memory_order_relaxed);
+            mutex.unlock();
             continue;
         }
         // Spin once after work, not after a wake-up that found nothing.
@@ -191,17 +160,19 @@ Message* Application::next() {
     }
 }
 
-// Taking the posts moves the vector and the mutex to this thread, and the next posts have to
-// fetch them back, which costs more the fewer messages each take brings. While the takes bring
-// several messages each (a stream of posts), the loop therefore takes at most once per
+// Taking the queue moves its cache lines to this thread, and the next posts have to fetch them
+// back, which costs more the fewer messages each take brings. While the takes bring several
+// messages each (a stream of posts), the loop therefore takes the queue at most once per
 // gathering time, so each take brings a batch; a take that brought one message (a
 // conversation, or a post to an idle loop) is not held back.
 void Application::gather() {
     auto now = std::chrono::steady_clock::now();
-    const auto due = lastTake + (lastTakeCount > 1 ? gatherTime : shortGatherTime);
-    while (now < due) {
-        platform::relax();
-        now = std::chrono::steady_clock::now();
+    if (lastTakeCount > 1) {
+        const auto due = lastTake + gatherTime;
+        while (now < due) {
+            platform::relax();
+            now = std::chrono::steady_clock::now();
+        }
     }
     lastTake = now;
 }
@@ -210,7 +181,7 @@ bool Application::spin() const {
     const auto until = std::chrono::steady_clock::now() + spinTime;
     do {
         for (int i = 0; i < 64; ++i) {
-            if (pending.load(std::memory_order_relaxed) || urgent.load(std::memory_order_relaxed)) {
+            if (pending.load(std::memory_order_relaxed)) {
                 return true;
             }
             platform::relax();
@@ -219,16 +190,13 @@ bool Application::spin() const {
     return false;
 }
 
-// The decision to sleep is made under the mutex, after a last look at both queues, and a post
+// The decision to sleep is made under the mutex, after a last look at the queue, and a post
 // that finds the loop asleep sets the signal, which stays set until the loop resets it after
-// waking: a post at any moment after that look wakes the loop, and a loop with nothing queued
+// waking: a post at any moment after that look wakes the loop, and a loop with an empty queue
 // waits without spinning.
 void Application::sleep() {
     mutex.lock();
-    if (!incoming.empty() || !queue.getQueue().isEmpty()) {
-        // A post whose flag the loop has just cleared, or has not seen: look again.
-        pending.store(!incoming.empty(), std::memory_order_relaxed);
-        urgent.store(!queue.getQueue().isEmpty(), std::memory_order_relaxed);
+    if (!queue.getQueue().isEmpty()) {
         mutex.unlock();
         return;
     }
@@ -238,37 +206,24 @@ void Application::sleep() {
     signal.reset();
 }
 
-// Moves the urgent messages that arrived since the last look in front of those taken before.
 void Application::takeUrgent() {
-    container::Queue<Message> arrived;
     mutex.lock();
     container::Queue<Message>& shared = queue.getQueue();
-    while (Message* message = shared.popFront()) {
-        arrived.pushBack(message);
+    container::Queue<Message> urgentOnes;
+    for (; urgentWaiting > 0; --urgentWaiting) {
+        urgentOnes.pushBack(shared.popFront());
     }
     urgent.store(false, std::memory_order_relaxed);
+    pending.store(!shared.isEmpty(), std::memory_order_relaxed);
     mutex.unlock();
-    prepend(arrived, urgentTaken);
+    prepend(urgentOnes, batch);
 }
 
-// The loop ends: everything it has not handled goes to the queue, in the order it would have
-// handled it, for the destructor to release.
 void Application::putBack() {
     takeUrgent();
     mutex.lock();
-    container::Queue<Message>& shared = queue.getQueue();
-    while (Message* message = urgentTaken.popFront()) {
-        shared.pushBack(message);
-    }
-    for (; nextTaken < taken.size(); ++nextTaken) {
-        shared.pushBack(taken[nextTaken]);
-    }
-    for (Message* message : incoming) {
-        shared.pushBack(message);
-    }
-    incoming.clear();
-    pending.store(false, std::memory_order_relaxed);
-    urgent.store(false, std::memory_order_relaxed);
+    prepend(batch, queue.getQueue());
+    pending.store(!queue.getQueue().isEmpty(), std::memory_order_relaxed);
     mutex.unlock();
 }
 

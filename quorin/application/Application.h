@@ -8,9 +8,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace quorin::application {
 
@@ -32,8 +30,6 @@ public:
     ~Application() override;
 
     bool queueUrgentMessage(Message* message) override;
-    // A message the queue has no room for (memory has run out) goes back to its pool, and the
-    // answer is false.
     bool queueMessage(Message* message) override;
     bool isLooper() const override { return false; }
 
@@ -58,34 +54,27 @@ private:
     void takeUrgent();
     void putBack();
 
-    // Urgent messages, each pushed to the front, so the ones that arrive together come last
-    // first; and, once the loop has ended, every message it did not handle. Guarded by the
-    // mutex.
     MessageQueue queue;
     system::Mutex mutex;
     system::Signal signal;
 
-    // Normal posts, in posting order, guarded by the mutex: an array of pointers rather than a
-    // linked list, so the loop knows the records it will handle next before it reaches them and
-    // fetches them ahead, instead of waiting for each record to learn where the next one is.
-    std::vector<Message*> incoming;
+    // Guarded by the mutex. Urgent messages go to the front of the queue, so the first
+    // `urgentWaiting` messages are the urgent ones that arrived since the loop last looked.
+    std::int32_t urgentWaiting = 0;
     bool sleeping = false;
+    // The message queued last: a hint of what the next push writes; may point anywhere.
+    std::atomic<Message*> lastQueued{nullptr};
 
-    // What the loop reads without the mutex: "normal posts wait" and "urgent messages wait".
-    // Written under the mutex, and only when they change, on a cache line of their own: a loop
-    // that polls them while it spins then costs the posting threads nothing.
+    // What the loop reads without the mutex: "the queue is not empty" and "urgent messages
+    // wait". Written under the mutex, and only when they change, on a cache line of their
+    // own: a loop that polls them while it spins then costs the posting threads nothing.
     alignas(64) std::atomic<bool> pending{false};
     std::atomic<bool> urgent{false};
 
-    // The loop's own. `taken` holds the posts it took from `incoming` in one swap (the two
-    // vectors trade places, so both keep their capacity); `urgentTaken` the urgent messages it
-    // has taken and not handled yet, which go before the rest of `taken`.
-    alignas(64) std::vector<Message*> taken;
-    std::size_t nextTaken = 0;
-    std::size_t largestBatch;
-    container::Queue<Message> urgentTaken;
+    // The loop's own: the messages it took from the queue in one go and has not handled yet.
+    alignas(64) container::Queue<Message> batch;
     std::chrono::steady_clock::time_point lastTake;
-    std::size_t lastTakeCount = 0;
+    int lastTakeCount = 0;
 };
 
 } // namespace quorin::application

@@ -33,7 +33,7 @@ public:
 // magazines carries the records back. Taking a record is then a pop from an array, never a
 // walk down a free list through records that another core has just written.
 constexpr int magazineSize = 64;
-constexpr int prefetchAhead = 12;
+constexpr int prefetchAhead = 4;
 
 struct Magazine {
     Magazine* next = nullptr;

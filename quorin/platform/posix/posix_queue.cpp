@@ -1,7 +1,7 @@
 #include "quorin/platform/EventSource.h"
 #include "quorin/platform/Kernel.h"
 #include "quorin/platform/ThreadQueue.h"
-#include "quorin/platform/posix/FutexLock.h"
+#include "quorin/platform/posix/BackoffLock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -24,7 +24,7 @@ constexpr std::size_t initialCapacity = 64;
 struct NativeQueue {
     // The posters' side, guarded by `lock`. The three groups of fields sit on cache lines of
     // their own, so the owner working through its batch never touches the posters' line.
-    posix::FutexLock lock;
+    posix::BackoffLock lock;
     std::vector<NativeMessage> incoming;
     std::atomic<const NativeMessage*> nextSlot{nullptr}; // a hint; may point anywhere
     std::uint32_t ownerId = 0;                           // 0 while the record belongs to no thread
@@ -59,9 +59,8 @@ using State = NativeQueue;
 // far more than that.
 constexpr long spinNanoseconds = 50'000;
 constexpr long gatherNanoseconds = 8'000;
-constexpr long shortGatherNanoseconds = 2'000;
-constexpr std::size_t prefetchAhead = 12;
-constexpr std::size_t slotsAhead = 16;
+constexpr std::size_t prefetchAhead = 3;
+constexpr std::size_t slotsAhead = 6;
 
 // Every live queue by the id of its thread. Made on first use and never destroyed: queues of
 // threads that end after main() has returned still unregister here.
@@ -155,11 +154,12 @@ State* lookUp(std::uint32_t threadId) {
 // conversation, or a post to an idle owner) is not held back.
 void gather(State& state) {
     long long now = nowNanoseconds();
-    const long long due =
-        state.lastSwap + (state.lastSwapCount > 1 ? gatherNanoseconds : shortGatherNanoseconds);
-    while (now < due) {
-        relax();
-        now = nowNanoseconds();
+    if (state.lastSwapCount > 1) {
+        const long long due = state.lastSwap + gatherNanoseconds;
+        while (now < due) {
+            relax();
+            now = nowNanoseconds();
+        }
     }
     state.lastSwap = now;
 }
@@ -202,11 +202,9 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
         if (state.nextTaken + prefetchAhead < state.taken.size()) {
             const NativeMessage& ahead = state.taken[state.nextTaken + prefetchAhead];
             if (ahead.window == nullptr) {
-                // Fetched for writing: the loop gives the record back to its pool, which
-                // writes it, and a line fetched for reading would cost a second trip then.
                 const auto* record = reinterpret_cast<const char*>(ahead.wParam);
-                __builtin_prefetch(record, 1);
-                __builtin_prefetch(record + 64, 1);
+                __builtin_prefetch(record);
+                __builtin_prefetch(record + 64);
             }
         }
     }

@@ -1,4 +1,4 @@
-#include "quorin/platform/posix/FutexLock.h"
+#include "quorin/platform/posix/BackoffLock.h"
 #include "quorin/platform/posix/PosixKernel.h"
 
 #include <atomic>
@@ -6,11 +6,11 @@
 
 namespace quorin::platform {
 
-// A recursive lock: a futex lock with the owner and depth kept beside it. The framework's
+// A recursive lock: a backoff lock with the owner and depth kept beside it. The framework's
 // locks guard a few pointer moves, so a thread that finds one taken usually gets it after a
-// few looks, without the two system calls of sleeping and being woken.
+// short backoff, without the two system calls of sleeping and being woken.
 struct NativeLock {
-    posix::FutexLock lock;
+    posix::BackoffLock lock;
     // Only the holder writes its own id here, so a thread reads its own id only while it holds
     // the lock.
     std::atomic<pthread_t> owner{};

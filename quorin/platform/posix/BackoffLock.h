@@ -1,0 +1,64 @@
+#pragma once
+
+#include "quorin/platform/Kernel.h"
+
+#include <atomic>
+#include <climits>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace quorin::platform::posix {
+
+// A lock for critical sections of a few pointer moves that many threads enter at once. A
+// thread that finds it taken backs off for longer and longer before it looks again, so the
+// holder usually takes it again at once for its next post while the others wait: the lock and
+// the data behind it stay in one core's cache for a run of posts instead of moving with every
+// one. A waiter that has backed off for a while sleeps on a futex, so a holder that was
+// preempted costs its waiters no processor time.
+class BackoffLock {
+public:
+    void lock() noexcept {
+        int expected = free;
+        if (state.compare_exchange_strong(expected, taken, std::memory_order_acquire)) {
+            return;
+        }
+        int delay = 1;
+        for (int round = 0; round < spinRounds; ++round) {
+            for (int i = 0; i < delay; ++i) {
+                relax();
+            }
+            delay = delay < maxDelay ? delay * 2 : maxDelay;
+            expected = free;
+            if (state.load(std::memory_order_relaxed) == free &&
+                state.compare_exchange_strong(expected, taken, std::memory_order_acquire)) {
+                return;
+            }
+        }
+        // Mark the lock as wanted, and sleep until it is given up.
+        while (state.exchange(wanted, std::memory_order_acquire) != free) {
+            syscall(SYS_futex, reinterpret_cast<int*>(&state), FUTEX_WAIT_PRIVATE, wanted, nullptr,
+                    nullptr, 0);
+        }
+    }
+
+    void unlock() noexcept {
+        if (state.exchange(free, std::memory_order_release) == wanted) {
+            syscall(SYS_futex, reinterpret_cast<int*>(&state), FUTEX_WAKE_PRIVATE, 1, nullptr,
+                    nullptr, 0);
+        }
+    }
+
+private:
+    static constexpr int free = 0;
+    static constexpr int taken = 1;
+    static constexpr int wanted = 2; // taken, and a thread may sleep on it
+    static constexpr int spinRounds = 16;
+    static constexpr int maxDelay = 256;
+
+    std::atomic<int> state{free};
+};
+
+static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is a plain int");
+
+} // namespace quorin::platform::posix

@@ -179,10 +179,14 @@ void produce(int producers, int perProducer, Post post) {
     }
 }
 
+// The share of each round the producers took to post everything (the rest is the loop
+// catching up): near 100 % when posting is the bottleneck.
 void reportThroughput(benchmark::State& state, long allocationsBefore,
-                      const Message::PoolUse* poolBefore) {
+                      const Message::PoolUse* poolBefore, double postingSeconds,
+                      double totalSeconds) {
     const long messages = state.iterations() * throughputMessages;
     state.SetItemsProcessed(messages);
+    state.counters["posting %"] = 100.0 * postingSeconds / totalSeconds;
     state.counters["allocs/msg"] =
         static_cast<double>(heapAllocations.load() - allocationsBefore) / messages;
     if (poolBefore != nullptr) {
@@ -207,12 +211,18 @@ void BM_LooperThroughput(benchmark::State& state) {
 
     const long allocationsBefore = heapAllocations.load();
     const Message::PoolUse poolBefore = Message::poolUse();
+    double posting = 0;
+    double total = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         produce(producers, perProducer, [&](int i) { Messenger::post(&counter, i); });
+        const auto posted = Clock::now();
         target += throughputMessages;
         waitFor(counter.handled, target);
+        posting += std::chrono::duration<double>(posted - start).count();
+        total += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    reportThroughput(state, allocationsBefore, &poolBefore);
+    reportThroughput(state, allocationsBefore, &poolBefore, posting, total);
     looper.stop();
 }
 BENCHMARK(BM_LooperThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -228,12 +238,18 @@ void BM_ApplicationThroughput(benchmark::State& state) {
 
     const long allocationsBefore = heapAllocations.load();
     const Message::PoolUse poolBefore = Message::poolUse();
+    double posting = 0;
+    double total = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         produce(producers, perProducer, [&](int i) { Messenger::post(&counter, i); });
+        const auto posted = Clock::now();
         target += throughputMessages;
         waitFor(counter.handled, target);
+        posting += std::chrono::duration<double>(posted - start).count();
+        total += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    reportThroughput(state, allocationsBefore, &poolBefore);
+    reportThroughput(state, allocationsBefore, &poolBefore, posting, total);
 }
 BENCHMARK(BM_ApplicationThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -247,12 +263,18 @@ void BM_BaselineThroughput(benchmark::State& state) {
     waitFor(loop.handled, expected);
 
     const long allocationsBefore = heapAllocations.load();
+    double posting = 0;
+    double total = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         produce(producers, perProducer, [&](int i) { loop.post({&target, i}); });
+        const auto posted = Clock::now();
         expected += throughputMessages;
         waitFor(loop.handled, expected);
+        posting += std::chrono::duration<double>(posted - start).count();
+        total += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    reportThroughput(state, allocationsBefore, nullptr);
+    reportThroughput(state, allocationsBefore, nullptr, posting, total);
 }
 BENCHMARK(BM_BaselineThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -106,8 +106,44 @@ void BM_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 
+constexpr int plainCell = 32;
+
 // Plain FreeType: open the face by path, pick the same character map (encoding id 0), and load
-// and render each of the 256 codes into a buffer of 16 × 16 cells.
+// and render each of the 256 codes into a buffer of 16 × 16 cells. False when the face does not
+// open.
+bool renderCodes(FT_Library library, const std::string& path, std::vector<std::uint8_t>& buffer) {
+    FT_Face face;
+    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+        return false;
+    }
+    for (int i = 0; i < face->num_charmaps; ++i) {
+        if (face->charmaps[i]->encoding_id == 0) {
+            FT_Set_Charmap(face, face->charmaps[i]);
+            break;
+        }
+    }
+    FT_Set_Pixel_Sizes(face, 24, 24);
+    std::memset(buffer.data(), 0, buffer.size());
+    for (FT_ULong code = 0; code < 256; ++code) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, code);
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 ||
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+            continue;
+        }
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        const int rows = std::min(static_cast<int>(bitmap.rows), plainCell);
+        const int width = std::min(static_cast<int>(bitmap.width), plainCell);
+        std::uint8_t* target =
+            buffer.data() + (code / 16) * plainCell * (16 * plainCell) + (code % 16) * plainCell;
+        for (int y = 0; y < rows; ++y) {
+            std::memcpy(target + y * 16 * plainCell, bitmap.buffer + y * bitmap.pitch,
+                        static_cast<std::size_t>(width));
+        }
+    }
+    FT_Done_Face(face);
+    return true;
+}
+
 void BM_PlainFreetype(benchmark::State& state) {
     const std::string path = (directory().path / "DejaVuSans.ttf").string();
     FT_Library library;
@@ -115,44 +151,53 @@ void BM_PlainFreetype(benchmark::State& state) {
         state.SkipWithError("FT_Init_FreeType");
         return;
     }
-    constexpr int cell = 32;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(16 * cell * 16 * cell));
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(16 * plainCell * 16 * plainCell));
     for (auto _ : state) {
-        FT_Face face;
-        if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+        if (!renderCodes(library, path, buffer)) {
             state.SkipWithError("FT_New_Face");
             break;
         }
-        for (int i = 0; i < face->num_charmaps; ++i) {
-            if (face->charmaps[i]->encoding_id == 0) {
-                FT_Set_Charmap(face, face->charmaps[i]);
-                break;
-            }
-        }
-        FT_Set_Pixel_Sizes(face, 24, 24);
-        std::memset(buffer.data(), 0, buffer.size());
-        for (FT_ULong code = 0; code < 256; ++code) {
-            const FT_UInt glyph = FT_Get_Char_Index(face, code);
-            if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 ||
-                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
-                continue;
-            }
-            const FT_Bitmap& bitmap = face->glyph->bitmap;
-            const int rows = std::min(static_cast<int>(bitmap.rows), cell);
-            const int width = std::min(static_cast<int>(bitmap.width), cell);
-            std::uint8_t* target =
-                buffer.data() + (code / 16) * cell * (16 * cell) + (code % 16) * cell;
-            for (int y = 0; y < rows; ++y) {
-                std::memcpy(target + y * 16 * cell, bitmap.buffer + y * bitmap.pitch,
-                            static_cast<std::size_t>(width));
-            }
-        }
-        FT_Done_Face(face);
         benchmark::DoNotOptimize(buffer.data());
     }
     FT_Done_FreeType(library);
 }
 BENCHMARK(BM_PlainFreetype)->Unit(benchmark::kMillisecond);
+
+// Plain FreeType doing the factory's whole job: open the 20 faces by path to find the one whose
+// family and style are asked for, then render the 256 codes from it.
+void BM_PlainFindAndRender(benchmark::State& state) {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(directory().path)) {
+        paths.push_back(entry.path().string());
+    }
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0) {
+        state.SkipWithError("FT_Init_FreeType");
+        return;
+    }
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(16 * plainCell * 16 * plainCell));
+    for (auto _ : state) {
+        std::string found;
+        for (const std::string& path : paths) {
+            FT_Face face;
+            if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+                if (face->family_name != nullptr && face->style_name != nullptr &&
+                    std::strcmp(face->family_name, "DejaVu Sans") == 0 &&
+                    std::strcmp(face->style_name, "Book") == 0) {
+                    found = path;
+                }
+                FT_Done_Face(face);
+            }
+        }
+        if (found.empty() || !renderCodes(library, found, buffer)) {
+            state.SkipWithError("DejaVu Sans not found");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    FT_Done_FreeType(library);
+}
+BENCHMARK(BM_PlainFindAndRender)->Unit(benchmark::kMillisecond);
 
 // Plain FreeType opening the 20 faces by path and reading their names: what a catalogue costs
 // without the framework's files.

@@ -163,13 +163,37 @@ void BM_PlainFreetype(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFreetype)->Unit(benchmark::kMillisecond);
 
-// Plain FreeType doing the factory's whole job: open the 20 faces by path to find the one whose
-// family and style are asked for, then render the 256 codes from it.
-void BM_PlainFindAndRender(benchmark::State& state) {
+std::vector<std::string> fontPaths() {
     std::vector<std::string> paths;
     for (const auto& entry : std::filesystem::directory_iterator(directory().path)) {
         paths.push_back(entry.path().string());
     }
+    return paths;
+}
+
+// Opens every face by path and reads its names, as a catalogue must; answers the path of the
+// face with the given family and style, or an empty string.
+std::string findFace(FT_Library library, const std::vector<std::string>& paths, const char* family,
+                     const char* style) {
+    std::string found;
+    for (const std::string& path : paths) {
+        FT_Face face;
+        if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+            if (face->family_name != nullptr && face->style_name != nullptr &&
+                std::strcmp(face->family_name, family) == 0 &&
+                std::strcmp(face->style_name, style) == 0) {
+                found = path;
+            }
+            FT_Done_Face(face);
+        }
+    }
+    return found;
+}
+
+// Plain FreeType doing the factory's whole job: open the 20 faces by path to find the one whose
+// family and style are asked for, then render the 256 codes from it.
+void BM_PlainFindAndRender(benchmark::State& state) {
+    const std::vector<std::string> paths = fontPaths();
     FT_Library library;
     if (FT_Init_FreeType(&library) != 0) {
         state.SkipWithError("FT_Init_FreeType");
@@ -177,18 +201,7 @@ void BM_PlainFindAndRender(benchmark::State& state) {
     }
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(16 * plainCell * 16 * plainCell));
     for (auto _ : state) {
-        std::string found;
-        for (const std::string& path : paths) {
-            FT_Face face;
-            if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
-                if (face->family_name != nullptr && face->style_name != nullptr &&
-                    std::strcmp(face->family_name, "DejaVu Sans") == 0 &&
-                    std::strcmp(face->style_name, "Book") == 0) {
-                    found = path;
-                }
-                FT_Done_Face(face);
-            }
-        }
+        const std::string found = findFace(library, paths, "DejaVu Sans", "Book");
         if (found.empty() || !renderCodes(library, found, buffer)) {
             state.SkipWithError("DejaVu Sans not found");
             break;
@@ -202,24 +215,14 @@ BENCHMARK(BM_PlainFindAndRender)->Unit(benchmark::kMillisecond);
 // Plain FreeType opening the 20 faces by path and reading their names: what a catalogue costs
 // without the framework's files.
 void BM_PlainOpenFaces(benchmark::State& state) {
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(directory().path)) {
-        paths.push_back(entry.path().string());
-    }
+    const std::vector<std::string> paths = fontPaths();
     FT_Library library;
     if (FT_Init_FreeType(&library) != 0) {
         state.SkipWithError("FT_Init_FreeType");
         return;
     }
     for (auto _ : state) {
-        for (const std::string& path : paths) {
-            FT_Face face;
-            if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
-                benchmark::DoNotOptimize(face->family_name);
-                benchmark::DoNotOptimize(face->style_name);
-                FT_Done_Face(face);
-            }
-        }
+        benchmark::DoNotOptimize(findFace(library, paths, "DejaVu Sans", "Book"));
     }
     FT_Done_FreeType(library);
 }

@@ -197,15 +197,13 @@ void reportThroughput(benchmark::State& state, long allocationsBefore,
 
 // Throughput.
 
-void BM_LooperThroughput(benchmark::State& state) {
+// Rounds of `throughputMessages` posts into one of the framework's loops, each waited for until
+// `counter` has handled them all, after a warm-up round that grows the pools and the queue.
+void measureFrameworkRounds(benchmark::State& state, Counter& counter) {
     const int producers = static_cast<int>(state.range(0));
     const int perProducer = throughputMessages / producers;
-    Looper looper;
-    Counter counter;
-    looper.addHandler(&counter);
-    looper.start();
-    // Warm-up: grows the pools and the queue to the burst, outside the measurement.
-    produce(producers, perProducer, [&](int i) { Messenger::post(&counter, i); });
+    auto post = [&](int i) { Messenger::post(&counter, i); };
+    produce(producers, perProducer, post);
     long target = throughputMessages;
     waitFor(counter.handled, target);
 
@@ -215,7 +213,7 @@ void BM_LooperThroughput(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        produce(producers, perProducer, [&](int i) { Messenger::post(&counter, i); });
+        produce(producers, perProducer, post);
         const auto posted = Clock::now();
         target += throughputMessages;
         waitFor(counter.handled, target);
@@ -223,33 +221,21 @@ void BM_LooperThroughput(benchmark::State& state) {
         total += std::chrono::duration<double>(Clock::now() - start).count();
     }
     reportThroughput(state, allocationsBefore, &poolBefore, posting, total);
+}
+
+void BM_LooperThroughput(benchmark::State& state) {
+    Looper looper;
+    Counter counter;
+    looper.addHandler(&counter);
+    looper.start();
+    measureFrameworkRounds(state, counter);
     looper.stop();
 }
 BENCHMARK(BM_LooperThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ApplicationThroughput(benchmark::State& state) {
-    const int producers = static_cast<int>(state.range(0));
-    const int perProducer = throughputMessages / producers;
     RunningApplication running;
-    Counter& counter = running.counter;
-    produce(producers, perProducer, [&](int i) { Messenger::post(&counter, i); });
-    long target = throughputMessages;
-    waitFor(counter.handled, target);
-
-    const long allocationsBefore = heapAllocations.load();
-    const Message::PoolUse poolBefore = Message::poolUse();
-    double posting = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        produce(producers, perProducer, [&](int i) { Messenger::post(&counter, i); });
-        const auto posted = Clock::now();
-        target += throughputMessages;
-        waitFor(counter.handled, target);
-        posting += std::chrono::duration<double>(posted - start).count();
-        total += std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    reportThroughput(state, allocationsBefore, &poolBefore, posting, total);
+    measureFrameworkRounds(state, running.counter);
 }
 BENCHMARK(BM_ApplicationThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -70,13 +70,8 @@ bool Application::queueUrgentMessage(Message* message) {
 }
 
 bool Application::queueMessage(Message* message) {
-    // What the push writes besides the message itself, most likely last written on another
-    // core: fetched before the mutex, so the holder does not wait for it.
-    __builtin_prefetch(&queue, 1);
-    __builtin_prefetch(lastQueued.load(std::memory_order_relaxed), 1);
     mutex.lock();
     queue.getQueue().pushBack(message);
-    lastQueued.store(message, std::memory_order_relaxed);
     if (!pending.load(std::memory_order_relaxed)) {
         pending.store(true, std::memory_order_release);
     }

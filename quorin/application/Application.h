@@ -62,8 +62,6 @@ private:
     // `urgentWaiting` messages are the urgent ones that arrived since the loop last looked.
     std::int32_t urgentWaiting = 0;
     bool sleeping = false;
-    // The message queued last: a hint of what the next push writes; may point anywhere.
-    std::atomic<Message*> lastQueued{nullptr};
 
     // What the loop reads without the mutex: "the queue is not empty" and "urgent messages
     // wait". Written under the mutex, and only when they change, on a cache line of their

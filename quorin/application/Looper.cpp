@@ -15,6 +15,11 @@ using platform::ThreadQueue;
 constexpr std::uint32_t deliverCode = platform::message::User + 100;
 // Posted by the loop to itself before it reports ready: proves the queue takes posts.
 constexpr std::uint32_t probeCode = platform::message::User + 101;
+// A message that is nothing but a code, for one of the looper's handlers: the handler in the
+// first word, the code in the second. Its record stays with the poster, and the loop takes one
+// of its own: a record that crosses to the loop's core and comes back when it is reused costs
+// two or three cache-line trips between cores per message, more than all the rest of a post.
+constexpr std::uint32_t deliverBareCode = platform::message::User + 102;
 
 Message* carried(const NativeMessage& native) {
     return native.window == nullptr && native.code == deliverCode
@@ -41,6 +46,15 @@ bool Looper::queueUrgentMessage(Message* message) {
 
 bool Looper::queueMessage(Message* message) {
     const std::uint32_t id = threadId.load(std::memory_order_acquire);
+    // Nobody else holds a bare message with count 1, so which record the handler sees cannot
+    // matter; a message someone keeps, or one with parameters, travels as it is.
+    if (id != 0 && message->getCount() <= 1 && message->getParameters().isEmpty()) {
+        const bool posted = ThreadQueue::postThread(
+            id, deliverBareCode, reinterpret_cast<std::uintptr_t>(message->getTarget()),
+            message->getWhat());
+        Message::releaseMessage(message);
+        return posted;
+    }
     if (id != 0 &&
         ThreadQueue::postThread(id, deliverCode, reinterpret_cast<std::uintptr_t>(message), 0)) {
         return true;
@@ -129,7 +143,10 @@ void Looper::loop() {
             queue.dispatch(native);
             continue;
         }
-        Message* message = carried(native);
+        Message* message = native.code == deliverBareCode
+                               ? Message::newMessage(static_cast<std::int32_t>(native.lParam),
+                                                     reinterpret_cast<Handler*>(native.wParam))
+                               : carried(native);
         if (message == nullptr) {
             continue; // the probe, or a code this loop does not know
         }

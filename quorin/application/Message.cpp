@@ -2,6 +2,7 @@
 
 #include "quorin/container/Allocator.h"
 #include "quorin/object/Startup.h"
+#include "quorin/platform/Kernel.h"
 #include "quorin/system/Mutex.h"
 
 #include <atomic>
@@ -149,8 +150,8 @@ struct Magazines {
         // ahead, both of its cache lines, so it is here by the time it is filled in.
         if (loaded->count >= prefetchAhead) {
             auto* ahead = static_cast<const char*>(loaded->records[loaded->count - prefetchAhead]);
-            __builtin_prefetch(ahead, 1);
-            __builtin_prefetch(ahead + sizeof(T) - 1, 1);
+            platform::prefetchForWrite(ahead);
+            platform::prefetchForWrite(ahead + sizeof(T) - 1);
         }
         handedOut.store(handedOut.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return record;

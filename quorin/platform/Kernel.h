@@ -98,6 +98,19 @@ inline void relax() noexcept {
 #endif
 }
 
+// Asks for the cache line at `address` in a state this core may write, ahead of a write. The
+// compiler's own write prefetch on x86 is a plain prefetch unless the whole build targets newer
+// processors, and a plain prefetch of a line another core has been reading brings it shared:
+// the write then waits for a second trip, which costs more than no prefetch at all. Processors
+// without PREFETCHW run it as a no-op. Never faults, whatever `address` holds.
+inline void prefetchForWrite(const void* address) noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw (%0)" : : "r"(address));
+#else
+    __builtin_prefetch(address, 1);
+#endif
+}
+
 // The process's kernel backend. It is created on first use, so process-wide objects may use it
 // while they are constructed before main(), and it is never destroyed.
 Kernel& kernel();

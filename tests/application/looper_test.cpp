@@ -185,6 +185,47 @@ TEST(LooperTest, AHandlerMayKeepAMessagePastItsCall) {
     EXPECT_EQ(messagesInUse(), before);
 }
 
+// A message that is only a code reaches the loop without its record, and the loop hands the
+// handler a record of its own: that one too must stay intact while the handler keeps it, and
+// a message the poster keeps must arrive as the very record the poster holds.
+TEST(LooperTest, BareMessagesAreKeptIntactAndKeptOnesTravelAsTheyAre) {
+    Looper looper;
+    Recorder handler;
+    looper.addHandler(&handler);
+    Message* kept = nullptr;
+    std::atomic<Message*> arrived{nullptr};
+    std::atomic<bool> stillIntact{false};
+    handler.onMessage = [&](Message* m) {
+        if (m->getWhat() == 1) {
+            m->retain();
+            kept = m;
+        } else if (m->getWhat() == 2) {
+            stillIntact = kept->getWhat() == 1 && kept->getTarget() == &handler &&
+                          kept->getParameters().isEmpty();
+            Message::releaseMessage(kept);
+        } else if (m->getWhat() == 3) {
+            arrived = m;
+        }
+    };
+    const std::int32_t before = messagesInUse();
+    ASSERT_TRUE(looper.start());
+    Messenger::post(&handler, 1);
+    for (int i = 0; i < 200; ++i) {
+        Messenger::post(&handler, 10);
+    }
+    Messenger::post(&handler, 2);
+    Message* held = Message::newMessage(3, &handler);
+    held->retain();
+    ASSERT_TRUE(looper.queueMessage(held));
+    ASSERT_TRUE(eventually([&] { return handler.count == 203; }));
+    EXPECT_TRUE(stillIntact);
+    EXPECT_EQ(arrived.load(), held);
+    EXPECT_EQ(held->getCount(), 1u); // the loop gave up its reference
+    Message::releaseMessage(held);
+    looper.stop();
+    EXPECT_EQ(messagesInUse(), before);
+}
+
 // A stand-in window system: window messages posted to the looper's queue reach its
 // procedure, on the looper's thread, in order with the looper's own messages.
 class FakeWindows : public quorin::platform::EventSource {

@@ -218,11 +218,11 @@ TEST(LooperTest, BareMessagesAreKeptIntactAndKeptOnesTravelAsTheyAre) {
     held->retain();
     ASSERT_TRUE(looper.queueMessage(held));
     ASSERT_TRUE(eventually([&] { return handler.count == 203; }));
+    looper.stop(); // the loop's last release is done once its thread has ended
     EXPECT_TRUE(stillIntact);
     EXPECT_EQ(arrived.load(), held);
     EXPECT_EQ(held->getCount(), 1u); // the loop gave up its reference
     Message::releaseMessage(held);
-    looper.stop();
     EXPECT_EQ(messagesInUse(), before);
 }
 

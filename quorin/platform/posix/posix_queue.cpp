@@ -26,7 +26,7 @@ struct NativeQueue {
     // their own, so the owner working through its batch never touches the posters' line.
     posix::BackoffLock lock;
     std::vector<NativeMessage> incoming;
-    std::uint32_t ownerId = 0;                           // 0 while the record belongs to no thread
+    std::uint32_t ownerId = 0; // 0 while the record belongs to no thread
     bool closed = true;
     bool sleeping = false;        // the owner is, or is about to be, asleep on its waker
     NativeWaker* waker = nullptr; // set once, when the record is first used

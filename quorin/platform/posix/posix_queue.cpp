@@ -186,10 +186,10 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
     message = state.taken[state.nextTaken];
     if (remove) {
         ++state.nextTaken;
-        // A thread message often carries a pointer to a record in its first word (the
-        // framework's own messages do), written on the posting core: touching it a few
-        // messages ahead hides the miss of the loop that follows it. A prefetch never faults,
-        // whatever the word holds.
+        // A thread message often carries a pointer in its first word that the loop follows
+        // at once (a looper's message record, or the handler of a bare message): touching it
+        // a few messages ahead hides the miss. A prefetch never faults, whatever the word
+        // holds.
         if (state.nextTaken + prefetchAhead < state.taken.size()) {
             const NativeMessage& ahead = state.taken[state.nextTaken + prefetchAhead];
             if (ahead.window == nullptr) {

@@ -13,6 +13,9 @@
 #include "quorin/application/Handler.h"
 #include "quorin/application/Looper.h"
 #include "quorin/application/Message.h"
+#include "quorin/platform/Kernel.h"
+#include "quorin/platform/NativeMessage.h"
+#include "quorin/platform/ThreadQueue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -263,6 +266,52 @@ void BM_BaselineThroughput(benchmark::State& state) {
     reportThroughput(state, allocationsBefore, nullptr, posting, total);
 }
 BENCHMARK(BM_BaselineThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The platform's thread queue on its own, without the message layer: the share of a looper's
+// cost that is the queue itself.
+void BM_ThreadQueueThroughput(benchmark::State& state) {
+    using quorin::platform::NativeMessage;
+    using quorin::platform::ThreadQueue;
+    const int producers = static_cast<int>(state.range(0));
+    const int perProducer = throughputMessages / producers;
+    std::atomic<long> handled{0};
+    std::atomic<std::uint32_t> consumerId{0};
+    std::thread consumer([&] {
+        ThreadQueue& queue = ThreadQueue::current();
+        consumerId.store(quorin::platform::kernel().currentThreadId(), std::memory_order_release);
+        NativeMessage message;
+        while (queue.get(message)) {
+            handled.store(handled.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        }
+    });
+    while (consumerId.load(std::memory_order_acquire) == 0) {
+        std::this_thread::yield();
+    }
+    const std::uint32_t id = consumerId.load();
+    auto post = [&](int i) {
+        ThreadQueue::postThread(id, quorin::platform::message::User, 0, i);
+    };
+    produce(producers, perProducer, post);
+    long expected = throughputMessages;
+    waitFor(handled, expected);
+
+    const long allocationsBefore = heapAllocations.load();
+    double posting = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        produce(producers, perProducer, post);
+        const auto posted = Clock::now();
+        expected += throughputMessages;
+        waitFor(handled, expected);
+        posting += std::chrono::duration<double>(posted - start).count();
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    reportThroughput(state, allocationsBefore, nullptr, posting, total);
+    ThreadQueue::postThread(id, quorin::platform::message::Quit, 0, 0);
+    consumer.join();
+}
+BENCHMARK(BM_ThreadQueueThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Round trips.
 

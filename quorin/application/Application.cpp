@@ -4,6 +4,7 @@
 #include "quorin/system/Thread.h"
 
 #include <chrono>
+#include <new>
 
 namespace quorin::application {
 namespace {
@@ -14,7 +15,8 @@ std::atomic<Application*> currentApplication{nullptr};
 // a message it just handled usually comes sooner than a sleeping core wakes.
 constexpr std::chrono::microseconds spinTime{50};
 constexpr std::chrono::microseconds gatherTime{8};
-constexpr int batchLimit = 256;
+// Room for this many normal messages in each of the two vectors from the start.
+constexpr std::size_t initialCapacity = 64;
 
 // Moves every message of `from` to the front of `to`, keeping their order.
 void prepend(container::Queue<Message>& from, container::Queue<Message>& to) {
@@ -29,15 +31,23 @@ void prepend(container::Queue<Message>& from, container::Queue<Message>& to) {
 
 } // namespace
 
-Application::Application() {
+Application::Application() : largestBatch(initialCapacity) {
+    incoming.reserve(initialCapacity);
+    taken.reserve(initialCapacity);
     currentApplication.store(this, std::memory_order_release);
 }
 
 Application::~Application() {
     Application* self = this;
     currentApplication.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    for (std::size_t i = nextTaken; i < taken.size(); ++i) {
+        Message::releaseMessage(taken[i].record);
+    }
+    for (const Entry& entry : incoming) {
+        Message::releaseMessage(entry.record);
+    }
     batch.clear();
-    // The queue releases what still waits in it when it goes.
+    // The queue releases the urgent messages still waiting in it when it goes.
 }
 
 Application* Application::current() noexcept {
@@ -55,13 +65,9 @@ bool Application::onQuit() {
 bool Application::queueUrgentMessage(Message* message) {
     mutex.lock();
     queue.getQueue().pushFront(message);
-    ++urgentWaiting;
     urgent.store(true, std::memory_order_release);
-    pending.store(true, std::memory_order_release);
     const bool wake = sleeping;
-    if (wake) {
-        sleeping = false;
-    }
+    sleeping = false;
     mutex.unlock();
     if (wake) {
         signal.set();
@@ -70,17 +76,40 @@ bool Application::queueUrgentMessage(Message* message) {
 }
 
 bool Application::queueMessage(Message* message) {
+    // Nobody else holds a bare message with count 1, so which record the handler sees cannot
+    // matter; a message someone keeps, or one with parameters, travels as it is.
+    if (message->getCount() <= 1 && message->getParameters().isEmpty()) {
+        const bool queued = queueCode(message->getTarget(), message->getWhat());
+        Message::releaseMessage(message);
+        return queued;
+    }
+    if (queueEntry({message, nullptr, 0})) {
+        return true;
+    }
+    Message::releaseMessage(message);
+    return false;
+}
+
+bool Application::queueCode(Handler* target, std::int32_t what) {
+    return queueEntry({nullptr, target, what});
+}
+
+bool Application::queueEntry(const Entry& entry) {
     mutex.lock();
-    queue.getQueue().pushBack(message);
-    if (!pending.load(std::memory_order_relaxed)) {
-        pending.store(true, std::memory_order_release);
+    try {
+        incoming.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        mutex.unlock();
+        return false;
     }
     // Only a loop that is asleep needs the event; a busy one finds the message by itself.
     const bool wake = sleeping;
-    if (wake) {
-        sleeping = false;
-    }
+    sleeping = false;
     mutex.unlock();
+    // Only a hint for a loop that spins; whether it may sleep is decided under the mutex.
+    if (!pending.load(std::memory_order_relaxed)) {
+        pending.store(true, std::memory_order_release);
+    }
     if (wake) {
         signal.set();
     }
@@ -93,55 +122,49 @@ bool Application::run() {
     }
     setThread(system::Thread::current());
     for (;;) {
-        Message* message = next();
-        Handler* target = message->getTarget();
-        if (target == this && message->getWhat() == Message::Quit) {
-            // What came after the quit message stays queued for the destructor to release.
-            putBack();
-            Message::releaseMessage(message);
+        const Entry entry = next();
+        if (entry.target == this && entry.what == Message::Quit) {
+            // What came after the quit message stays queued.
+            Message::releaseMessage(entry.record);
             onQuit();
             return true;
         }
-        if (target != nullptr) {
-            try {
-                target->handleMessage(message);
-            } catch (...) {
-                Message::releaseMessage(message);
-                putBack();
-                throw;
-            }
+        if (entry.target == nullptr) {
+            Message::releaseMessage(entry.record);
+            continue;
+        }
+        Message* message =
+            entry.record != nullptr ? entry.record : Message::newMessage(entry.what, entry.target);
+        try {
+            entry.target->handleMessage(message);
+        } catch (...) {
+            Message::releaseMessage(message);
+            throw;
         }
         Message::releaseMessage(message);
     }
 }
 
-// The next message to handle, waiting for one when none is queued. The loop takes the whole
-// queue in one go and works through it without the mutex; urgent messages that arrive
-// meanwhile are moved in front of what it still holds.
-Message* Application::next() {
+// The next message to handle, waiting for one when none is queued: urgent messages first,
+// then the normal ones in order.
+Application::Entry Application::next() {
     bool maySpin = true;
     for (;;) {
         if (urgent.load(std::memory_order_acquire)) {
             takeUrgent();
         }
         if (Message* message = batch.popFront()) {
-            return message;
+            return {message, message->getTarget(), message->getWhat()};
         }
-        if (pending.load(std::memory_order_acquire)) {
-            gather();
-            mutex.lock();
-            // A bounded batch keeps the posters' wait for the mutex short however long the
-            // queue has grown. Urgent messages are at the front, so they are taken first.
-            container::Queue<Message>& shared = queue.getQueue();
-            int taken = 0;
-            for (; taken < batchLimit && !shared.isEmpty(); ++taken) {
-                batch.pushBack(shared.popFront());
+        if (nextTaken < taken.size()) {
+            Entry entry = taken[nextTaken++];
+            if (entry.record != nullptr) {
+                entry.target = entry.record->getTarget();
+                entry.what = entry.record->getWhat();
             }
-            lastTakeCount = taken;
-            urgentWaiting = urgentWaiting > taken ? urgentWaiting - taken : 0;
-            urgent.store(urgentWaiting > 0, std::memory_order_relaxed);
-            pending.store(!shared.isEmpty(), std::memory_order_relaxed);
-            mutex.unlock();
+            return entry;
+        }
+        if (pending.load(std::memory_order_acquire) && refill()) {
             continue;
         }
         // Spin once after work, not after a wake-up that found nothing.
@@ -155,10 +178,32 @@ Message* Application::next() {
     }
 }
 
-// Taking the queue moves its cache lines to this thread, and the next posts have to fetch them
-// back, which costs more the fewer messages each take brings. While the takes bring several
-// messages each (a stream of posts), the loop therefore takes the queue at most once per
-// gathering time, so each take brings a batch; a take that brought one message (a
+// Takes the posters' vector in exchange for the used-up one. False when it held nothing.
+bool Application::refill() {
+    gather();
+    taken.clear();
+    nextTaken = 0;
+    // The vector the posters get next is grown here, outside the mutex, to the largest batch
+    // seen, so posts rarely grow a vector while they hold the mutex, and a loop that has seen
+    // its largest burst allocates nothing more.
+    if (taken.capacity() < largestBatch) {
+        taken.reserve(largestBatch);
+    }
+    mutex.lock();
+    taken.swap(incoming);
+    pending.store(false, std::memory_order_relaxed);
+    mutex.unlock();
+    lastTakeCount = taken.size();
+    if (taken.capacity() > largestBatch) {
+        largestBatch = taken.capacity();
+    }
+    return !taken.empty();
+}
+
+// Taking the posters' vector moves its cache lines to this thread, and the next posts have to
+// fetch them back, which costs more the fewer messages each take brings. While the takes bring
+// several messages each (a stream of posts), the loop therefore takes the vector at most once
+// per gathering time, so each take brings a batch; a take that brought one message (a
 // conversation, or a post to an idle loop) is not held back.
 void Application::gather() {
     auto now = std::chrono::steady_clock::now();
@@ -176,7 +221,7 @@ bool Application::spin() const {
     const auto until = std::chrono::steady_clock::now() + spinTime;
     do {
         for (int i = 0; i < 64; ++i) {
-            if (pending.load(std::memory_order_relaxed)) {
+            if (pending.load(std::memory_order_relaxed) || urgent.load(std::memory_order_relaxed)) {
                 return true;
             }
             platform::relax();
@@ -185,13 +230,16 @@ bool Application::spin() const {
     return false;
 }
 
-// The decision to sleep is made under the mutex, after a last look at the queue, and a post
+// The decision to sleep is made under the mutex, after a last look at both queues, and a post
 // that finds the loop asleep sets the signal, which stays set until the loop resets it after
-// waking: a post at any moment after that look wakes the loop, and a loop with an empty queue
+// waking: a post at any moment after that look wakes the loop, and a loop with nothing queued
 // waits without spinning.
 void Application::sleep() {
     mutex.lock();
-    if (!queue.getQueue().isEmpty()) {
+    if (!incoming.empty() || !queue.getQueue().isEmpty()) {
+        // A post whose poster has not set its hint yet: set it, so the next look takes it.
+        pending.store(!incoming.empty(), std::memory_order_relaxed);
+        urgent.store(!queue.getQueue().isEmpty(), std::memory_order_relaxed);
         mutex.unlock();
         return;
     }
@@ -201,25 +249,16 @@ void Application::sleep() {
     signal.reset();
 }
 
+// Moves the urgent messages in front of everything the loop holds, newest first.
 void Application::takeUrgent() {
-    mutex.lock();
-    container::Queue<Message>& shared = queue.getQueue();
     container::Queue<Message> urgentOnes;
-    for (; urgentWaiting > 0; --urgentWaiting) {
-        urgentOnes.pushBack(shared.popFront());
+    mutex.lock();
+    while (Message* message = queue.getQueue().popFront()) {
+        urgentOnes.pushBack(message);
     }
     urgent.store(false, std::memory_order_relaxed);
-    pending.store(!shared.isEmpty(), std::memory_order_relaxed);
     mutex.unlock();
     prepend(urgentOnes, batch);
-}
-
-void Application::putBack() {
-    takeUrgent();
-    mutex.lock();
-    prepend(batch, queue.getQueue());
-    pending.store(!queue.getQueue().isEmpty(), std::memory_order_relaxed);
-    mutex.unlock();
 }
 
 } // namespace quorin::application

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quorin::application {
 
@@ -46,33 +48,50 @@ public:
     // The application constructed last and not yet destroyed; null when there is none.
     static Application* current() noexcept;
 
+protected:
+    bool queueCode(Handler* target, std::int32_t what) override;
+
 private:
-    Message* next();
+    // One normal message in the queue: its record, or, for a message that is nothing but a
+    // code, no record and the code and target themselves (the loop makes the record).
+    struct Entry {
+        Message* record;
+        Handler* target;
+        std::int32_t what;
+    };
+
+    bool queueEntry(const Entry& entry);
+    Entry next();
+    bool refill();
     void gather();
     bool spin() const;
     void sleep();
     void takeUrgent();
-    void putBack();
 
-    MessageQueue queue;
+    // Guarded by the mutex: the urgent messages, newest first, and the normal ones in the order
+    // they came. Posters fill `incoming` while the loop works through `taken`; the loop swaps
+    // the two, so it takes the mutex once per batch and both vectors keep their capacity.
     system::Mutex mutex;
+    MessageQueue queue;
+    std::vector<Entry> incoming;
+    bool sleeping = false;
     system::Signal signal;
 
-    // Guarded by the mutex. Urgent messages go to the front of the queue, so the first
-    // `urgentWaiting` messages are the urgent ones that arrived since the loop last looked.
-    std::int32_t urgentWaiting = 0;
-    bool sleeping = false;
-
-    // What the loop reads without the mutex: "the queue is not empty" and "urgent messages
-    // wait". Written under the mutex, and only when they change, on a cache line of their
-    // own: a loop that polls them while it spins then costs the posting threads nothing.
+    // What the loop reads without the mutex: "normal messages may wait" and "urgent messages
+    // wait". Written only when they change, on a cache line of their own, so a loop that polls
+    // them while it spins costs the posting threads nothing.
     alignas(64) std::atomic<bool> pending{false};
     std::atomic<bool> urgent{false};
 
-    // The loop's own: the messages it took from the queue in one go and has not handled yet.
+    // The loop's own: urgent messages taken from the queue and normal ones taken from
+    // `incoming`, not handled yet. Whatever is left when the loop ends stays for the next run()
+    // or goes back to the pool with the application.
     alignas(64) container::Queue<Message> batch;
+    std::vector<Entry> taken;
+    std::size_t nextTaken = 0;
+    std::size_t largestBatch;
     std::chrono::steady_clock::time_point lastTake;
-    int lastTakeCount = 0;
+    std::size_t lastTakeCount = 0;
 };
 
 } // namespace quorin::application

@@ -44,14 +44,19 @@ bool Looper::queueUrgentMessage(Message* message) {
     return queueMessage(message);
 }
 
+bool Looper::queueCode(Handler* target, std::int32_t what) {
+    const std::uint32_t id = threadId.load(std::memory_order_acquire);
+    return id != 0 &&
+           ThreadQueue::postThread(id, deliverBareCode, reinterpret_cast<std::uintptr_t>(target),
+                                   what);
+}
+
 bool Looper::queueMessage(Message* message) {
     const std::uint32_t id = threadId.load(std::memory_order_acquire);
     // Nobody else holds a bare message with count 1, so which record the handler sees cannot
     // matter; a message someone keeps, or one with parameters, travels as it is.
     if (id != 0 && message->getCount() <= 1 && message->getParameters().isEmpty()) {
-        const bool posted = ThreadQueue::postThread(
-            id, deliverBareCode, reinterpret_cast<std::uintptr_t>(message->getTarget()),
-            message->getWhat());
+        const bool posted = queueCode(message->getTarget(), message->getWhat());
         Message::releaseMessage(message);
         return posted;
     }

@@ -53,6 +53,9 @@ public:
     bool stop();
     bool isRunning() const noexcept;
 
+protected:
+    bool queueCode(Handler* target, std::int32_t what) override;
+
 private:
     void loop();
 

@@ -74,7 +74,11 @@ bool Messenger::post(Handler* target, std::int32_t what) {
     if (owner == nullptr || owner->getThread() == nullptr) {
         return false;
     }
-    return owner->queueMessage(Message::newMessage(what, target));
+    return owner->queueCode(target, what);
+}
+
+bool Messenger::queueCode(Handler* target, std::int32_t what) {
+    return queueMessage(Message::newMessage(what, target));
 }
 
 bool Messenger::send(Handler* target, std::int32_t what) {

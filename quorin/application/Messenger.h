@@ -64,6 +64,14 @@ public:
     // wait for the message to be handled.
     static bool send(Handler* target, std::int32_t what);
 
+protected:
+    // Queues a message that is nothing but `what` for `target`, after the messages already
+    // waiting, as post() does. A messenger whose queue can carry the code and the target
+    // without a message record overrides it: the record would only be made on the posting
+    // thread and given back on the delivering one, and moving it between the two processors'
+    // caches costs more than the rest of the post. The default queues a new pooled message.
+    virtual bool queueCode(Handler* target, std::int32_t what);
+
 private:
     std::atomic<system::Thread*> thread{nullptr};
     container::Chain<Handler> handlers;

@@ -284,7 +284,8 @@ TEST(ApplicationTest, MessagesBehindTheQuitStayQueuedAndGoBackWithTheApplication
         EXPECT_TRUE(runGuarded(app));
         helper.join();
         EXPECT_EQ(handler.seen(), (std::vector<std::int32_t>{1, 4}));
-        EXPECT_EQ(messagesInUse(), before + 2); // 2 and 3 wait; the quit message went back
+        // 2 waits as its code alone and 3 as its record; the quit message went back.
+        EXPECT_EQ(messagesInUse(), before + 1);
         EXPECT_EQ(testing_support::parametersInUse(), parametersBefore + 1);
     }
     EXPECT_EQ(messagesInUse(), before);

@@ -59,6 +59,7 @@ using State = NativeQueue;
 constexpr long spinNanoseconds = 50'000;
 constexpr long gatherNanoseconds = 8'000;
 constexpr std::size_t prefetchAhead = 3;
+constexpr std::size_t writeAhead = 8;
 
 // Every live queue by the id of its thread. Made on first use and never destroyed: queues of
 // threads that end after main() has returned still unregister here.
@@ -111,6 +112,12 @@ PostResult postTo(State& state, std::uint32_t ownerId, const NativeMessage& mess
     } catch (const std::bad_alloc&) {
         state.lock.unlock();
         return PostResult::Refused;
+    }
+    {
+        const std::size_t ahead = state.incoming.size() + writeAhead;
+        if (ahead < state.incoming.capacity()) {
+            prefetchForWrite(state.incoming.data() + ahead);
+        }
     }
     // Only a sleeping owner needs the system call; an owner that is busy or spinning finds the
     // message by itself.

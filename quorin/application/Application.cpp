@@ -121,6 +121,7 @@ bool Application::run() {
         return false;
     }
     setThread(system::Thread::current());
+    Message::Lender lender;
     for (;;) {
         const Entry entry = next();
         if (entry.target == this && entry.what == Message::Quit) {
@@ -133,15 +134,24 @@ bool Application::run() {
             Message::releaseMessage(entry.record);
             continue;
         }
-        Message* message =
-            entry.record != nullptr ? entry.record : Message::newMessage(entry.what, entry.target);
+        if (entry.record == nullptr) {
+            Message* message = lender.lend(entry.what, entry.target);
+            try {
+                entry.target->handleMessage(message);
+            } catch (...) {
+                lender.takeBack(message);
+                throw;
+            }
+            lender.takeBack(message);
+            continue;
+        }
         try {
-            entry.target->handleMessage(message);
+            entry.target->handleMessage(entry.record);
         } catch (...) {
-            Message::releaseMessage(message);
+            Message::releaseMessage(entry.record);
             throw;
         }
-        Message::releaseMessage(message);
+        Message::releaseMessage(entry.record);
     }
 }
 

@@ -139,6 +139,7 @@ void Looper::loop() {
     threadId.store(self, std::memory_order_release);
     ready.set();
 
+    Message::Lender lender;
     NativeMessage native;
     for (;;) {
         if (!queue.get(native)) {
@@ -148,10 +149,22 @@ void Looper::loop() {
             queue.dispatch(native);
             continue;
         }
-        Message* message = native.code == deliverBareCode
-                               ? Message::newMessage(static_cast<std::int32_t>(native.lParam),
-                                                     reinterpret_cast<Handler*>(native.wParam))
-                               : carried(native);
+        if (native.code == deliverBareCode) {
+            auto* target = reinterpret_cast<Handler*>(native.wParam);
+            if (target == nullptr) {
+                continue;
+            }
+            Message* message = lender.lend(static_cast<std::int32_t>(native.lParam), target);
+            try {
+                target->handleMessage(message);
+            } catch (...) {
+                lender.takeBack(message);
+                throw;
+            }
+            lender.takeBack(message);
+            continue;
+        }
+        Message* message = carried(native);
         if (message == nullptr) {
             continue; // the probe, or a code this loop does not know
         }

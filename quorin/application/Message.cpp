@@ -405,6 +405,10 @@ void Message::releaseMessage(Message* message) {
     giveMessageRecord(message);
 }
 
+Message::Lender::~Lender() {
+    releaseMessage(spare);
+}
+
 Message::Parameter* Message::append(std::int32_t kind, const char* name) {
     void* record = takeParameterRecord();
     auto* parameter = new (record) Parameter(kind, name);

@@ -136,6 +136,45 @@ public:
     // Gives every parameter back to its pool.
     void clearParameters() noexcept;
 
+    // For a loop that delivers messages which are nothing but a code: one record lent to each
+    // of them in turn. The handler gets a pooled message with count 1 as always; the loop takes
+    // it back afterwards unless the handler kept it, so a stream of codes takes nothing from
+    // the pools. Belongs to the loop's thread.
+    class Lender {
+    public:
+        Lender() noexcept = default;
+        Lender(const Lender&) = delete;
+        Lender& operator=(const Lender&) = delete;
+        ~Lender();
+
+        // A message with this code and target, no parameters and count 1.
+        Message* lend(std::int32_t what, Handler* target) {
+            Message* message = spare;
+            if (message == nullptr) {
+                return newMessage(what, target);
+            }
+            spare = nullptr;
+            message->what = what;
+            message->target = target;
+            return message;
+        }
+        // The loop's reference to a lent message, after its handler returned: kept for the
+        // next message when nobody else holds one, given up otherwise.
+        void takeBack(Message* message) noexcept {
+            if (message->count == 1 && spare == nullptr) {
+                if (!message->parameters.isEmpty()) {
+                    message->clearParameters(); // what the handler added
+                }
+                spare = message;
+                return;
+            }
+            releaseMessage(message);
+        }
+
+    private:
+        Message* spare = nullptr;
+    };
+
     // How much of the pools is in use: records handed out and not yet given back, and the
     // blocks each pool has grown to. Exact while no other thread takes or gives records.
     struct PoolUse {

@@ -63,6 +63,12 @@ public:
                 ++wrong;
             }
         }
+        // A loop may hand the same record to message after message; whatever a handler adds
+        // to one must be gone by the next.
+        if (way != ByPostMessage && !message->getParameters().isEmpty()) {
+            ++wrong;
+        }
+        message->addInteger("handled", sequence);
         handled.fetch_add(1, std::memory_order_release);
         if (total.fetch_add(1, std::memory_order_acq_rel) + 1 == producers * perProducer &&
             whenAllDone) {

@@ -60,6 +60,7 @@ constexpr long spinNanoseconds = 50'000;
 constexpr long gatherNanoseconds = 8'000;
 constexpr std::size_t prefetchAhead = 3;
 constexpr std::size_t writeAhead = 8;
+constexpr std::size_t readAhead = 16;
 
 // Every live queue by the id of its thread. Made on first use and never destroyed: queues of
 // threads that end after main() has returned still unregister here.
@@ -193,6 +194,11 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
     message = state.taken[state.nextTaken];
     if (remove) {
         ++state.nextTaken;
+        // The batch was written on the posters' cores: asking for its lines a few ahead keeps
+        // more than one of those transfers in flight.
+        if (state.nextTaken + readAhead < state.taken.size()) {
+            __builtin_prefetch(&state.taken[state.nextTaken + readAhead]);
+        }
         // A thread message often carries a pointer in its first word that the loop follows
         // at once (a looper's message record, or the handler of a bare message): touching it
         // a few messages ahead hides the miss. A prefetch never faults, whatever the word

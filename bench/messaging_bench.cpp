@@ -553,22 +553,28 @@ void BM_SteadyStatePosting(benchmark::State& state) {
         waitFor(toLooper.handled, target);
         waitFor(running.counter.handled, target);
     };
-    // The warm-up grows the pools and the looper's queue to more than a round can need: twice
-    // a round of posts queued while the looper is held, so they arrive in one batch, and twice
-    // over, for both of the queue's vectors (they swap); then rounds as measured.
+    // The warm-up grows the pools and both loops' queues to more than a round can need: twice
+    // a round of posts queued while the loops are held, so they arrive in one batch, and twice
+    // over, for both of each queue's vectors (they swap); then rounds as measured. A queue
+    // keeps what it has grown to, so only a batch larger than any before would allocate.
     Gate gate;
+    Gate applicationGate;
     looper.addHandler(&gate);
+    running.application.addHandler(&applicationGate);
     for (int burst = 0; burst < 2; ++burst) {
-        gate.hold = true;
-        Messenger::post(&gate, 0);
-        while (!gate.holding) {
-            std::this_thread::yield();
+        for (Gate* held : {&gate, &applicationGate}) {
+            held->hold = true;
+            Messenger::post(held, 0);
+            while (!held->holding) {
+                std::this_thread::yield();
+            }
         }
         for (int i = 0; i < 2000; ++i) {
             Messenger::post(&toLooper, i);
             Messenger::post(&running.counter, i);
         }
         gate.hold = false;
+        applicationGate.hold = false;
         target += 2000;
         waitFor(toLooper.handled, target);
         waitFor(running.counter.handled, target);

@@ -1,0 +1,67 @@
+#include "samples/intersection/SampleApplication.h"
+
+#include "quorin/gui/View.h"
+#include "samples/intersection/MainWindow.h"
+#include "samples/intersection/OpenGLTicker.h"
+#include "samples/intersection/TestView.h"
+
+#include <cstdio>
+
+namespace quorin::intersection {
+
+SampleApplication::SampleApplication() = default;
+
+SampleApplication::~SampleApplication() {
+    takeDown();
+}
+
+bool SampleApplication::onStart() {
+    window = new MainWindow();
+    view = new TestView(graphics::Rect{0.0f, 0.0f, MainWindow::InitialSize,
+                                       MainWindow::InitialSize});
+    // Follows the window's client area on every side.
+    view->setAutoresizeMask(gui::View::AnchorLeft | gui::View::AnchorRight |
+                            gui::View::AnchorTop | gui::View::AnchorBottom);
+    window->addView(view);
+    if (!window->show()) {
+        std::fputs("intersection: cannot open the main window (is an X display running and is "
+                   "DISPLAY set?)\n",
+                   stderr);
+        takeDown();
+        return false;
+    }
+    ticker = new OpenGLTicker(view);
+    ticker->setPeriod(OpenGLTicker::RepaintPeriod);
+    ticker->start();
+    return true;
+}
+
+bool SampleApplication::onQuit() {
+    takeDown();
+    return true;
+}
+
+void SampleApplication::takeDown() {
+    // The ticker names the view's child window until it stops; hiding the window detaches
+    // the view and ends the window's thread.
+    if (ticker != nullptr) {
+        ticker->stop();
+    }
+    if (window != nullptr) {
+        window->hide();
+    }
+    if (ticker != nullptr) {
+        ticker->release();
+        ticker = nullptr;
+    }
+    if (window != nullptr) {
+        window->release();
+        window = nullptr;
+    }
+    if (view != nullptr) {
+        view->release();
+        view = nullptr;
+    }
+}
+
+} // namespace quorin::intersection

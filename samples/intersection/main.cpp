@@ -1,0 +1,12 @@
+// The intersection test: a cube, an axis-aligned box and an oriented box, placed at random
+// by the buttons, with the intersecting pairs listed below them.
+
+#include "samples/intersection/SampleApplication.h"
+
+int main() {
+    auto* program = new quorin::intersection::SampleApplication();
+    const bool ran = program->run();
+    program->release();
+    // The loop ends only on the quit message; anything else means the program could not start.
+    return ran ? 0 : 1;
+}

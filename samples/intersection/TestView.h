@@ -2,7 +2,7 @@
 
 #include "quorin/graphics/Rect.h"
 #include "quorin/gui/OpenGL.h"
-#include "samples/intersection/Navigation.h"
+#include "samples/intersection/MouseNavigation.h"
 
 #include <atomic>
 #include <cstdint>

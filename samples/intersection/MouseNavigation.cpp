@@ -1,4 +1,4 @@
-#include "samples/intersection/Navigation.h"
+#include "samples/intersection/MouseNavigation.h"
 
 #include <cmath>
 #include <numbers>

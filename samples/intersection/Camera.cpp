@@ -13,24 +13,14 @@ void Camera::projection(float out[16]) const noexcept {
     const float y = window.y;
     const float w = window.width;
     const float h = window.height;
+    // clang-format off
     const float frustum[16] = {
-        2 * n / w,
-        0,
-        (2 * x + w) / w,
-        0, //
-        0,
-        2 * n / h,
-        (2 * y + h) / h,
-        0, //
-        0,
-        0,
-        -(f + n) / (f - n),
-        -2 * f * n / (f - n), //
-        0,
-        0,
-        -1,
-        0, //
+        2 * n / w, 0,         (2 * x + w) / w,     0,
+        0,         2 * n / h, (2 * y + h) / h,     0,
+        0,         0,         -(f + n) / (f - n),  -2 * f * n / (f - n),
+        0,         0,         -1,                  0,
     };
+    // clang-format on
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             float sum = 0.0f;

@@ -3,14 +3,35 @@
 #include "quorin/application/Message.h"
 #include "quorin/graphics3d/Context.h"
 #include "quorin/graphics3d/FrameBuffer.h"
-#include "quorin/graphics3d/MatrixStack.h"
-#include "quorin/graphics3d/Mode.h"
-#include "quorin/graphics3d/ModeStack.h"
+#include "quorin/gui3d/Button.h"
+#include "quorin/gui3d/StringView.h"
+#include "samples/intersection/Gui.h"
 #include "samples/intersection/RandomObjects.h"
+#include "samples/intersection/Scene.h"
 
 #include <GL/gl.h>
 
 namespace quorin::intersection {
+
+namespace {
+
+struct ButtonSpec {
+    const char* text;
+    graphics::Rect frame;
+    std::int32_t code;
+};
+
+// Top left, one under the other; their anchors stay 0, so they keep their place.
+constexpr ButtonSpec buttons[] = {
+    {"Rand Cube", {10.0f, 10.0f, 170.0f, 40.0f}, TestView::PlaceCube},
+    {"Rand Aligned Box", {10.0f, 60.0f, 170.0f, 40.0f}, TestView::PlaceAlignedBox},
+    {"Rand Box", {10.0f, 110.0f, 170.0f, 40.0f}, TestView::PlaceBox},
+};
+
+// Near the bottom left, keeping its distance to the bottom edge.
+constexpr graphics::Rect labelFrame{10.0f, 290.0f, 170.0f, 40.0f};
+
+} // namespace
 
 TestView::TestView(const graphics::Rect& frame) : OpenGL(frame) {
     colorBits = 24;
@@ -57,12 +78,19 @@ bool TestView::attach() {
     const auto width = static_cast<GLsizei>(bounds.width);
     const auto height = static_cast<GLsizei>(bounds.height);
     glViewport(x, frameBuffer->height() - y - height, width, height);
+
+    root = new Gui(context);
+    root->enable();
     return setupScene();
 }
 
 bool TestView::detach() {
     if (context != nullptr) {
         teardownScene();
+    }
+    if (root != nullptr) {
+        root->release();
+        root = nullptr;
     }
     context = nullptr;
     frameBuffer = nullptr;
@@ -72,26 +100,35 @@ bool TestView::detach() {
 }
 
 void TestView::render() {
-    if (context == nullptr) {
+    if (scene == nullptr) {
         return;
     }
-    modeStack->set(mode);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    scene->draw(root->getSceneMatrix(), randomObjects());
+    root->processMessages();
+    root->draw();
     frames.fetch_add(1, std::memory_order_acq_rel);
 }
 
-bool TestView::mouseMoved(graphics::Point point, std::uint32_t buttons) {
-    if (navigation.move(point, buttons)) {
-        invalidate();
-    }
-    return true;
-}
-
 bool TestView::setupScene() {
-    mode = new graphics3d::Mode();
-    mode->depthFunction = GL_LESS;
-    mode->depthWrite = true;
+    // Render mode, camera and light, and the materials' colours.
+    scene = new Scene(*context);
 
+    for (const ButtonSpec& spec : buttons) {
+        auto* button = new gui3d::Button(spec.frame, application::Message(spec.code, this),
+                                         spec.text);
+        button->setFont(root->getFont());
+        root->addView(button);
+        button->release();
+    }
+    auto* text = new gui3d::StringView(labelFrame, "Models: 0");
+    text->setAutoresizeMask(gui::View::AnchorBottom);
+    text->setFont(root->getFont());
+    root->addView(text);
+    label.bind(text);
+    text->release();
+    randomObjects().setLabel(&label);
+
+    // Each placement reports, so the label shows the pairs before the first frame.
     randomCube();
     randomAlignedBox();
     randomBox();
@@ -99,10 +136,15 @@ bool TestView::setupScene() {
 }
 
 bool TestView::teardownScene() {
-    // Taken off this context's mode stack by its destructor.
-    if (mode != nullptr) {
-        mode->release();
-        mode = nullptr;
+    // The report must not reach the label once the root has let it go.
+    if (randomObjects().getLabel() == &label) {
+        randomObjects().setLabel(nullptr);
+    }
+    label.bind(nullptr);
+    // Takes the mode and the light off this context's stacks.
+    if (scene != nullptr) {
+        scene->release();
+        scene = nullptr;
     }
     return true;
 }

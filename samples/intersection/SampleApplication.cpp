@@ -17,11 +17,11 @@ SampleApplication::~SampleApplication() {
 
 bool SampleApplication::onStart() {
     window = new MainWindow();
-    view = new TestView(graphics::Rect{0.0f, 0.0f, MainWindow::InitialSize,
-                                       MainWindow::InitialSize});
+    view =
+        new TestView(graphics::Rect{0.0f, 0.0f, MainWindow::InitialSize, MainWindow::InitialSize});
     // Follows the window's client area on every side.
-    view->setAutoresizeMask(gui::View::AnchorLeft | gui::View::AnchorRight |
-                            gui::View::AnchorTop | gui::View::AnchorBottom);
+    view->setAutoresizeMask(gui::View::AnchorLeft | gui::View::AnchorRight | gui::View::AnchorTop |
+                            gui::View::AnchorBottom);
     window->addView(view);
     if (!window->show()) {
         std::fputs("intersection: cannot open the main window (is an X display running and is "

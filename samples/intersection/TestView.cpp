@@ -114,8 +114,8 @@ bool TestView::setupScene() {
     scene = new Scene(*context);
 
     for (const ButtonSpec& spec : buttons) {
-        auto* button = new gui3d::Button(spec.frame, application::Message(spec.code, this),
-                                         spec.text);
+        auto* button =
+            new gui3d::Button(spec.frame, application::Message(spec.code, this), spec.text);
         button->setFont(root->getFont());
         root->addView(button);
         button->release();

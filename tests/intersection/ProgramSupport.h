@@ -46,9 +46,7 @@ class FontDirectory {
 public:
     static constexpr const char* Face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-    FontDirectory() {
-        std::filesystem::copy_file(Face, directory.path("DejaVuSans.ttf"));
-    }
+    FontDirectory() { std::filesystem::copy_file(Face, directory.path("DejaVuSans.ttf")); }
     const std::filesystem::path& path() const { return directory.path(); }
 
 private:

@@ -393,6 +393,12 @@ NativeWindow* X11Display::createWindow(const char* className, const char* title,
         destroyWindow(handle);
         return nullptr;
     }
+    // The first size query came before the procedure knew its window (as with Win32); only
+    // now can it answer its own limits, and the window manager reads them from the hints.
+    if (window->topLevel && isWindow(handle)) {
+        queryTracking(window);
+        setSizeHints(connection, window);
+    }
     if ((windowStyle & style::Visible) != 0 && isWindow(handle)) {
         applyShow(window, style::Show);
     }

@@ -1,6 +1,7 @@
 #include "samples/intersection/RandomObjects.h"
 
 #include "quorin/object/Startup.h"
+#include "samples/intersection/Rotation.h"
 
 #include <cmath>
 #include <numbers>
@@ -10,25 +11,6 @@ namespace quorin::intersection {
 namespace {
 
 RandomObjects objects QUORIN_STARTUP(QUORIN_STARTUP_RANDOM_RANGES);
-
-using Matrix = double[3][3];
-
-// Rotation by `angle` radians about the unit axis (ax, ay, az), counter-clockwise seen from
-// the axis's tip.
-void rotation(double angle, double ax, double ay, double az, Matrix out) {
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    const double t = 1.0 - c;
-    out[0][0] = c + t * ax * ax;
-    out[0][1] = t * ax * ay - s * az;
-    out[0][2] = t * ax * az + s * ay;
-    out[1][0] = t * ax * ay + s * az;
-    out[1][1] = c + t * ay * ay;
-    out[1][2] = t * ay * az - s * ax;
-    out[2][0] = t * ax * az - s * ay;
-    out[2][1] = t * ay * az + s * ax;
-    out[2][2] = c + t * az * az;
-}
 
 double radians(float degrees) {
     return degrees * (std::numbers::pi / 180.0);
@@ -70,16 +52,12 @@ void RandomObjects::randomBox() {
     const double first = radians(angles.sample());
     const double second = radians(angles.sample());
     const double diagonal = static_cast<float>(1.0 / std::numbers::sqrt2);
-    Matrix r1;
-    Matrix r2;
+    Matrix3 r1;
+    Matrix3 r2;
     rotation(first, diagonal, 0.0, diagonal, r1);
     rotation(second, 0.0, 1.0, 0.0, r2);
-    Matrix m;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            m[i][j] = r1[i][0] * r2[0][j] + r1[i][1] * r2[1][j] + r1[i][2] * r2[2][j];
-        }
-    }
+    Matrix3 m;
+    multiply(r1, r2, m);
 
     Vector centre;
     centre.z = positions.sample();

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace quorin::gui3d {
+
+// A colour of the interface: red, green, blue and alpha, each 0 to 1. A plain value with no
+// object header. Only red, green and blue reach OpenGL; alpha is carried along.
+struct Color {
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+    float alpha = 0.0f;
+
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+} // namespace quorin::gui3d

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "quorin/gui3d/Glyph.h"
+#include "quorin/object/Object.h"
+
+#include <cstdint>
+
+namespace quorin::freetype {
+class Font;
+}
+
+namespace quorin::graphics3d {
+class Texture2D;
+}
+
+namespace quorin::gui3d {
+
+// The texture form of one font: its glyph atlas uploaded into an OpenGL texture, and for each
+// of the 256 character codes the glyph's texture rectangle and placement. Made, used and
+// destroyed on the thread whose rendering context holds the texture.
+class FontMap : public object::Object {
+    QUORIN_CLASS_PATH(Object, "FontMap")
+
+public:
+    static constexpr int GlyphCount = 256;
+
+    // Uploads the font's atlas into a new texture and reads the glyph records. Null when no
+    // texture can be made or filled (no usable rendering context, or OpenGL refuses it). The
+    // map holds a reference to the font; the result belongs to the caller.
+    static FontMap* create(const freetype::Font* font);
+
+    FontMap(const FontMap&) = delete;
+    FontMap& operator=(const FontMap&) = delete;
+    // Deletes the texture and releases the font.
+    ~FontMap() override;
+
+    graphics3d::Texture2D* getTexture() const noexcept { return texture; }
+    const freetype::Font* getFont() const noexcept { return font; }
+    // The glyph of a character code; a char converts to its unsigned code.
+    const Glyph& getGlyph(std::uint8_t code) const noexcept { return glyphs[code]; }
+
+private:
+    FontMap(graphics3d::Texture2D* texture, const freetype::Font* font) noexcept;
+
+    graphics3d::Texture2D* texture;
+    const freetype::Font* font;
+    Glyph glyphs[GlyphCount];
+};
+
+} // namespace quorin::gui3d

@@ -1,0 +1,379 @@
+#include "quorin/gui3d/Root.h"
+
+#include "quorin/application/Message.h"
+#include "quorin/graphics3d/Context.h"
+#include "quorin/gui/Window.h"
+#include "quorin/platform/Display.h"
+#include "quorin/platform/WindowMessage.h"
+#include "quorin/system/Thread.h"
+
+#include <GL/gl.h>
+
+namespace quorin::gui3d {
+
+namespace msg = platform::message;
+using application::Message;
+using platform::display;
+
+namespace {
+
+graphics::Point pointOf(std::intptr_t lParam) {
+    return {static_cast<float>(msg::lowWord(lParam)), static_cast<float>(msg::highWord(lParam))};
+}
+
+gui::Size sizeOf(graphics3d::Context* renderContext) {
+    graphics3d::FrameBuffer& frameBuffer = renderContext->getFrameBuffer();
+    return {static_cast<float>(frameBuffer.width()), static_cast<float>(frameBuffer.height())};
+}
+
+} // namespace
+
+Root::Root(graphics3d::Context* renderContext)
+    : size(sizeOf(renderContext)), lastSize(size), context(renderContext) {
+    setThread(system::Thread::current());
+    handle = renderContext->getWindow();
+    deviceContext = renderContext->getWindow();
+    previousProcedure = display().getProcedure(handle);
+    display().setProcedure(handle, &Root::procedure);
+    display().setUserData(handle, reinterpret_cast<std::intptr_t>(this));
+}
+
+Root::~Root() {
+    removeAllViews();
+    setThread(nullptr);
+    if (previousProcedure != nullptr) {
+        display().setProcedure(handle, previousProcedure);
+        display().setUserData(handle, 0);
+        previousProcedure = nullptr;
+    }
+}
+
+types::String Root::getName() const {
+    return name;
+}
+
+bool Root::queueUrgentMessage(Message* message) {
+    mutex.lock();
+    queue.getQueue().pushFront(message);
+    mutex.unlock();
+    return true;
+}
+
+bool Root::queueMessage(Message* message) {
+    mutex.lock();
+    queue.getQueue().pushBack(message);
+    mutex.unlock();
+    return true;
+}
+
+bool Root::isLooper() const {
+    return false;
+}
+
+void Root::enable() {
+    mouseInside = false;
+    enabled = true;
+}
+
+bool Root::addView(View* view) {
+    if (view == nullptr || view->root != nullptr || view->parent != nullptr) {
+        return false;
+    }
+    views.append(view);
+    addHandler(view);
+    view->root = this;
+    view->context = &context;
+    view->attached();
+    return true;
+}
+
+void Root::dropView(View* view) {
+    view->detached();
+    view->root = nullptr;
+    view->context = nullptr;
+    // Held across the two removals, each of which gives up one reference.
+    view->retain();
+    views.remove(view);
+    removeHandler(view);
+    view->release();
+}
+
+bool Root::removeView(View* view) {
+    if (view == nullptr || view->root != this || view->parent != nullptr) {
+        return false;
+    }
+    if (focusView == view) {
+        view->focusLost();
+        focusView = nullptr;
+    }
+    if (hoverView == view) {
+        hoverView = nullptr;
+    }
+    // Take the view's waiting messages out under the lock, give them back after it.
+    container::Queue<Message> dropped;
+    container::Queue<Message> kept;
+    mutex.lock();
+    while (Message* message = queue.getQueue().popFront()) {
+        (message->getTarget() == view ? dropped : kept).pushBack(message);
+    }
+    while (Message* message = kept.popFront()) {
+        queue.getQueue().pushBack(message);
+    }
+    mutex.unlock();
+    while (Message* message = dropped.popFront()) {
+        Message::releaseMessage(message);
+    }
+    dropView(view);
+    return true;
+}
+
+bool Root::removeAllViews() {
+    if (focusView != nullptr) {
+        focusView->focusLost();
+    }
+    focusView = nullptr;
+    hoverView = nullptr;
+    while (View* view = views.first()) {
+        dropView(view);
+    }
+    return true;
+}
+
+void Root::processMessages() {
+    for (;;) {
+        mutex.lock();
+        Message* message = queue.getQueue().popFront();
+        mutex.unlock();
+        if (message == nullptr) {
+            return;
+        }
+        if (application::Handler* target = message->getTarget()) {
+            target->handleMessage(message);
+        }
+        Message::releaseMessage(message);
+    }
+}
+
+void Root::draw() {
+    context.begin();
+    context.flush();
+    const int w = static_cast<int>(size.width);
+    const int h = static_cast<int>(size.height);
+    graphics3d::Context* renderContext = context.getRenderContext();
+    glScissor(0, renderContext->getFrameBuffer().height() - h, w, h);
+    for (View* view : views) {
+        context.flush();
+        const auto matrix = view->getWorldTransform().toGLMatrix();
+        glLoadMatrixf(matrix.data());
+        view->draw();
+    }
+    context.end();
+}
+
+bool Root::isUnder(const View* view, graphics::Point p) {
+    const graphics::Rect& frame = view->getFrame();
+    return view->isEnabled() && p.x >= frame.x && p.y >= frame.y && p.x <= frame.x + frame.width &&
+           p.y <= frame.y + frame.height;
+}
+
+graphics::Point Root::localPoint(const View* view, graphics::Point p) {
+    const graphics::Transform<float>& t = view->getLocalTransform();
+    const graphics::Rect& frame = view->getFrame();
+    const float dx = p.x - frame.x;
+    const float dy = p.y - frame.y;
+    const float r = 1.0f / (t.a * t.e - t.d * t.b);
+    return {(dx - t.c) * t.e * r, (dy - t.f) * t.a * r};
+}
+
+bool Root::resized(gui::Size) {
+    const float dw = size.width - lastSize.width;
+    const float dh = size.height - lastSize.height;
+    if (dw != 0.0f || dh != 0.0f) {
+        for (View* view : views) {
+            const std::uint32_t mask = view->autoresizeMask;
+            if (mask == 0) {
+                continue;
+            }
+            graphics::Rect changed = view->frame;
+            const std::uint32_t horizontal = mask & (View::AnchorLeft | View::AnchorRight);
+            if (horizontal == (View::AnchorLeft | View::AnchorRight)) {
+                changed.width += dw;
+            } else if (horizontal == View::AnchorRight) {
+                changed.x += dw;
+            }
+            const std::uint32_t vertical = mask & (View::AnchorTop | View::AnchorBottom);
+            if (vertical == (View::AnchorTop | View::AnchorBottom)) {
+                changed.height += dh;
+            } else if (vertical == View::AnchorBottom) {
+                changed.y += dh;
+            }
+            view->frame = changed;
+            view->applyFrame();
+        }
+    }
+    lastSize = size;
+    return true;
+}
+
+bool Root::keyDown(int) {
+    return true;
+}
+
+bool Root::keyUp(int) {
+    return true;
+}
+
+bool Root::keyChar(int, std::uint32_t) {
+    return true;
+}
+
+bool Root::mouseMoved(graphics::Point p, std::uint32_t buttons) {
+    for (View* view : views) {
+        if (!isUnder(view, p)) {
+            continue;
+        }
+        if (view != hoverView) {
+            if (hoverView != nullptr) {
+                hoverView->mouseLeft();
+            }
+            hoverView = view;
+            view->mouseEntered(p, buttons);
+        }
+        if (view->mouseMoved(localPoint(view, p), buttons)) {
+            return true;
+        }
+    }
+    if (hoverView != nullptr) {
+        hoverView->mouseLeft();
+        hoverView = nullptr;
+    }
+    return false;
+}
+
+bool Root::mouseButton(graphics::Point p, std::uint32_t button) {
+    for (View* view : views) {
+        if (isUnder(view, p) && view->mouseButton(localPoint(view, p), button)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Root::mouseWheel(float, std::uint32_t) {
+    return false;
+}
+
+bool Root::mouseEntered(graphics::Point p, std::uint32_t buttons) {
+    for (View* view : views) {
+        if (isUnder(view, p) && view->mouseEntered(localPoint(view, p), buttons)) {
+            break;
+        }
+    }
+    return true;
+}
+
+bool Root::mouseLeft() {
+    if (hoverView != nullptr) {
+        hoverView->mouseLeft();
+        hoverView = nullptr;
+    }
+    return true;
+}
+
+std::intptr_t Root::procedure(platform::NativeWindow* window, std::uint32_t code,
+                              std::uintptr_t wParam, std::intptr_t lParam) {
+    auto* root = reinterpret_cast<Root*>(display().getUserData(window));
+    if (root == nullptr) {
+        return display().defaultProcedure(window, code, wParam, lParam);
+    }
+    auto passOn = [&] {
+        return display().callProcedure(root->previousProcedure, window, code, wParam, lParam);
+    };
+    switch (code) {
+    case msg::Size: {
+        platform::WindowRect client;
+        if (display().getClientRect(root->handle, client)) {
+            root->size = {static_cast<float>(client.right - client.left),
+                          static_cast<float>(client.bottom - client.top)};
+        }
+        root->resized(root->size);
+        return passOn();
+    }
+    case msg::Destroy:
+        return 0;
+    default:
+        break;
+    }
+    if (!root->enabled) {
+        return passOn();
+    }
+    switch (code) {
+    case msg::KeyDown:
+        if ((lParam & msg::KeyWasDown) != 0) {
+            return 0;
+        }
+        if (root->focusView != nullptr) {
+            root->focusView->keyDown(static_cast<int>(wParam));
+        } else {
+            root->keyDown(static_cast<int>(wParam));
+        }
+        return 0;
+    case msg::KeyUp:
+        if (root->focusView != nullptr) {
+            root->focusView->keyUp(static_cast<int>(wParam));
+        } else {
+            root->keyUp(static_cast<int>(wParam));
+        }
+        return 0;
+    case msg::Char: {
+        const std::uint32_t modifiers = gui::Window::modifierBits();
+        if (root->focusView != nullptr) {
+            root->focusView->keyChar(static_cast<int>(wParam), modifiers);
+        } else {
+            root->keyChar(static_cast<int>(wParam), modifiers);
+        }
+        return 0;
+    }
+    case msg::MouseMove: {
+        const graphics::Point point = pointOf(lParam);
+        const std::uint32_t buttons = gui::Window::mouseState(wParam);
+        if (!root->mouseInside) {
+            root->mouseInside = true;
+            root->mouseEntered(point, buttons);
+            display().trackMouseLeave(root->handle);
+        }
+        root->mouseMoved(point, buttons);
+        return 0;
+    }
+    case msg::LeftButtonDown:
+        root->mouseButton(pointOf(lParam), gui::Window::MouseLeftDown);
+        return 0;
+    case msg::LeftButtonUp:
+        root->mouseButton(pointOf(lParam), gui::Window::MouseLeftUp);
+        return 0;
+    case msg::RightButtonDown:
+        root->mouseButton(pointOf(lParam), gui::Window::MouseRightDown);
+        return 0;
+    case msg::RightButtonUp:
+        root->mouseButton(pointOf(lParam), gui::Window::MouseRightUp);
+        return 0;
+    case msg::MiddleButtonDown:
+        root->mouseButton(pointOf(lParam), gui::Window::MouseMiddleDown);
+        return 0;
+    case msg::MiddleButtonUp:
+        root->mouseButton(pointOf(lParam), gui::Window::MouseMiddleUp);
+        return 0;
+    case msg::MouseWheel: {
+        const float delta = static_cast<float>(msg::highWord(static_cast<std::intptr_t>(wParam)));
+        return root->mouseWheel(delta, gui::Window::mouseState(wParam & 0xFFFF)) ? 1 : 0;
+    }
+    case msg::MouseLeave:
+        root->mouseInside = false;
+        root->mouseLeft();
+        return 0;
+    default:
+        return passOn();
+    }
+}
+
+} // namespace quorin::gui3d

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "quorin/application/Handler.h"
+#include "quorin/container/Chainable.h"
+#include "quorin/graphics/Point.h"
+#include "quorin/graphics/Rect.h"
+#include "quorin/graphics/Transform.h"
+#include "quorin/gui/Size.h"
+#include "quorin/types/String.h"
+
+#include <cstdint>
+
+namespace quorin::gui3d {
+
+class Context;
+class Root;
+
+// A rectangle of the flat interface an interface root draws over an OpenGL scene, with a
+// coordinate space of its own. It has no native window: the root hit-tests it, calls its hooks
+// with points in its own coordinates and draws it with its world transform loaded. As a
+// handler of the root it gets its messages when the root delivers them, once a frame.
+class View : public application::Handler, public container::Chainable<View> {
+    QUORIN_CLASS_PATH(Handler, "View")
+
+public:
+    // The anchor bits of autoresizeMask (as child views of a window have them).
+    static constexpr std::uint32_t AnchorLeft = 0x01;
+    static constexpr std::uint32_t AnchorRight = 0x02;
+    static constexpr std::uint32_t AnchorTop = 0x10;
+    static constexpr std::uint32_t AnchorBottom = 0x20;
+
+    explicit View(const graphics::Rect& frame);
+    // Leaves its root first, if it still belongs to one.
+    ~View() override;
+
+    types::String getName() const override;
+
+    virtual bool attached();
+    virtual bool detached();
+    virtual bool activate();
+    virtual bool deactivate();
+    // Draws in bounds coordinates through getContext(); the default draws nothing.
+    virtual bool draw();
+    virtual bool resized(gui::Size size);
+    virtual gui::Size getSize();
+    virtual bool focusLost();
+    // Input hooks answer true when they took the input; the defaults take none.
+    virtual bool keyDown(int key);
+    virtual bool keyUp(int key);
+    virtual bool keyChar(int character, std::uint32_t modifiers);
+    virtual bool mouseMoved(graphics::Point point, std::uint32_t buttons);
+    virtual bool mouseButton(graphics::Point point, std::uint32_t button);
+    virtual bool mouseEntered(graphics::Point point, std::uint32_t buttons);
+    virtual bool mouseLeft();
+    // worldTransform from localTransform, the frame's corner and the parent's world transform.
+    virtual bool updateTransform();
+
+    // Brings bounds and the world transform in line with a changed frame, then resized().
+    void applyFrame();
+
+    Root* getRoot() const noexcept { return root; }
+    View* getParent() const noexcept { return parent; }
+    // The root's drawing context while the view belongs to a root; null otherwise.
+    Context* getContext() const noexcept { return context; }
+    const graphics::Rect& getBounds() const noexcept { return bounds; }
+    const graphics::Rect& getFrame() const noexcept { return frame; }
+    // Changes the frame; applyFrame() makes it take effect.
+    void setFrame(const graphics::Rect& rect) noexcept { frame = rect; }
+    const graphics::Transform<float>& getLocalTransform() const noexcept { return localTransform; }
+    void setLocalTransform(const graphics::Transform<float>& transform) noexcept {
+        localTransform = transform;
+    }
+    const graphics::Transform<float>& getWorldTransform() const noexcept { return worldTransform; }
+    std::uint32_t getAutoresizeMask() const noexcept { return autoresizeMask; }
+    void setAutoresizeMask(std::uint32_t mask) noexcept { autoresizeMask = mask; }
+    // A disabled view is still drawn but takes no part in hit testing.
+    bool isEnabled() const noexcept { return enabled; }
+    void setEnabled(bool value) noexcept { enabled = value; }
+    void setName(const char* text) { name = text; }
+
+private:
+    friend class Root;
+
+    Root* root = nullptr;
+    View* parent = nullptr;
+    Context* context = nullptr;
+    types::String name;
+    graphics::Rect bounds;
+    graphics::Rect frame;
+    graphics::Transform<float> localTransform;
+    graphics::Transform<float> worldTransform;
+    std::uint32_t autoresizeMask = 0;
+    bool enabled = true;
+};
+
+} // namespace quorin::gui3d

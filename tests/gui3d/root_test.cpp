@@ -1,0 +1,342 @@
+// The interface root on a real OpenGL window: hooking the window's procedure, hit testing and
+// hover tracking, its message queue and re-anchoring. Input comes through the root's own
+// procedure here; tests/gui3d/interface_test.cpp sends it through the X server.
+
+#include "tests/graphics3d/GLWindow.h"
+
+#include "quorin/application/Message.h"
+#include "quorin/graphics3d/Context.h"
+#include "quorin/gui/Window.h"
+#include "quorin/gui3d/Root.h"
+#include "quorin/gui3d/View.h"
+#include "quorin/platform/Display.h"
+#include "quorin/platform/WindowMessage.h"
+#include "quorin/platform/WindowStyle.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorin::gui3d::testing {
+namespace {
+
+namespace msg = platform::message;
+using application::Message;
+using graphics::Point;
+using graphics::Rect;
+using gui::Window;
+using platform::display;
+
+std::vector<std::string> events;
+
+// A view that writes each hook it gets into `events`, with its name and the point it was given.
+class RecordingView : public View {
+public:
+    RecordingView(const char* label, const Rect& frame) : View(frame), label(label) {}
+
+    bool attached() override { return log("attached"); }
+    bool detached() override { return log("detached"); }
+    bool mouseEntered(Point p, std::uint32_t) override { return log("entered", p), true; }
+    bool mouseLeft() override { return log("left"), true; }
+    bool mouseMoved(Point p, std::uint32_t) override { return log("moved", p), takesMoves; }
+    bool mouseButton(Point p, std::uint32_t bit) override {
+        lastButton = bit;
+        return log("button", p), takesButtons;
+    }
+    bool focusLost() override { return log("focusLost"); }
+    bool resized(gui::Size size) override {
+        lastSize = size;
+        return log("resized");
+    }
+    bool handleMessage(Message* message) override {
+        handled.push_back(message->getWhat());
+        // A message that asks for another one: it must arrive in the same delivery.
+        if (message->getWhat() == 99) {
+            application::Messenger::post(this, 100);
+        }
+        return true;
+    }
+
+    bool takesMoves = true;
+    bool takesButtons = true;
+    std::uint32_t lastButton = 0;
+    gui::Size lastSize;
+    std::vector<std::int32_t> handled;
+
+private:
+    bool log(const char* what) {
+        events.push_back(std::string(label) + "." + what);
+        return true;
+    }
+    bool log(const char* what, Point p) {
+        events.push_back(std::string(label) + "." + what + "(" +
+                         std::to_string(static_cast<int>(p.x)) + "," +
+                         std::to_string(static_cast<int>(p.y)) + ")");
+        return true;
+    }
+
+    const char* label;
+};
+
+std::vector<std::uint32_t> passedOn;
+
+std::intptr_t countingProcedure(platform::NativeWindow* window, std::uint32_t code,
+                                std::uintptr_t wParam, std::intptr_t lParam) {
+    passedOn.push_back(code);
+    return display().defaultProcedure(window, code, wParam, lParam);
+}
+
+class RootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display().isAvailable()) {
+            GTEST_SKIP() << "no X display";
+        }
+        window = std::make_unique<tests::GLWindow>(160, 120);
+        ASSERT_TRUE(window->isReady()) << "no OpenGL context on this display";
+        display().setProcedure(window->window, &countingProcedure);
+        root = new Root(graphics3d::Context::lookup());
+        events.clear();
+        passedOn.clear();
+    }
+    void TearDown() override {
+        if (root != nullptr) {
+            root->release();
+        }
+        window.reset();
+    }
+
+    // A view added to the root, which then holds it alone.
+    RecordingView* add(const char* label, const Rect& frame) {
+        auto* view = new RecordingView(label, frame);
+        EXPECT_TRUE(root->addView(view));
+        view->release();
+        return view;
+    }
+    std::intptr_t send(std::uint32_t code, std::uintptr_t wParam, std::intptr_t lParam) {
+        return Root::procedure(window->window, code, wParam, lParam);
+    }
+
+    std::unique_ptr<tests::GLWindow> window;
+    Root* root = nullptr;
+};
+
+TEST_F(RootTest, TheRootHooksItsWindowUntilItIsDestroyed) {
+    EXPECT_EQ(root->getClassPath(), "Object:Handler:Messenger:Root");
+    EXPECT_EQ(display().getProcedure(window->window), &Root::procedure);
+    EXPECT_EQ(root->getHandle(), window->window);
+    EXPECT_FALSE(root->isLooper());
+    EXPECT_FALSE(root->isEnabled());
+    platform::WindowRect client;
+    ASSERT_TRUE(display().getClientRect(window->window, client));
+    EXPECT_EQ(root->getSize().width, static_cast<float>(client.width()));
+    EXPECT_EQ(root->getSize().height, static_cast<float>(client.bottom - client.top));
+    EXPECT_EQ(root->getContext().getRenderContext(), graphics3d::Context::current());
+
+    add("a", {0, 0, 10, 10});
+    root->release();
+    root = nullptr;
+    EXPECT_EQ(display().getProcedure(window->window), &countingProcedure);
+    EXPECT_EQ((std::vector<std::string>{"a.attached", "a.detached"}), events);
+}
+
+TEST_F(RootTest, AddAndRemoveRefuseViewsOfAnotherRootOrWithAParent) {
+    RecordingView* view = add("a", {0, 0, 10, 10});
+    EXPECT_EQ(view->getRoot(), root);
+    EXPECT_EQ(view->getContext(), &root->getContext());
+    EXPECT_EQ(view->getOwner(), root) << "the root delivers its messages";
+    EXPECT_FALSE(root->addView(view)) << "twice";
+
+    tests::GLWindow second(40, 40);
+    ASSERT_TRUE(second.isReady());
+    Root* other = new Root(graphics3d::Context::lookup());
+    EXPECT_FALSE(other->addView(view));
+    EXPECT_FALSE(other->removeView(view));
+    EXPECT_FALSE(other->removeView(nullptr));
+    other->release();
+    ASSERT_TRUE(window->context != nullptr);
+    platform::rendering().makeCurrent(window->window, window->context);
+
+    // The hover view goes without a mouseLeft.
+    view->retain();
+    root->enable();
+    root->mouseMoved({5, 5}, 0);
+    ASSERT_EQ(root->getHoverView(), view);
+    events.clear();
+    EXPECT_TRUE(root->removeView(view));
+    EXPECT_EQ(root->getHoverView(), nullptr);
+    EXPECT_EQ((std::vector<std::string>{"a.detached"}), events);
+    EXPECT_EQ(view->getRoot(), nullptr);
+    EXPECT_EQ(view->getContext(), nullptr);
+    EXPECT_EQ(view->getOwner(), nullptr);
+    EXPECT_TRUE(root->getViews().isEmpty());
+    EXPECT_FALSE(root->removeView(view)) << "no longer the root's";
+    view->release();
+}
+
+// Two overlapping views and a disabled one over everything, each hit tested in the order added.
+TEST_F(RootTest, ButtonsGoToTheFirstViewUnderThePointThatTakesThem) {
+    RecordingView* a = add("a", {10, 10, 50, 40});
+    add("b", {40, 30, 50, 40});
+    RecordingView* off = add("off", {0, 0, 160, 120});
+    off->setEnabled(false);
+    struct Case {
+        Point at;
+        bool aTakes;
+        bool taken;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{10, 10}, true, true, {"a.button(0,0)"}},
+        {{60, 50}, true, true, {"a.button(50,40)"}}, // right and bottom edges are inside
+        {{61, 51}, true, true, {"b.button(21,21)"}},
+        {{45, 35}, true, true, {"a.button(35,25)"}}, // both: the first added
+        {{45, 35}, false, true, {"a.button(35,25)", "b.button(5,5)"}},
+        {{5, 5}, true, false, {}}, // only the disabled view is there
+        {{91, 71}, true, false, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::to_string(each.at.x) + "," + std::to_string(each.at.y));
+        events.clear();
+        a->takesButtons = each.aTakes;
+        EXPECT_EQ(root->mouseButton(each.at, Window::MouseLeftDown), each.taken);
+        EXPECT_EQ(events, each.expected);
+    }
+    // A scaled view's own coordinates: the point relative to its corner, halved.
+    a->takesButtons = true;
+    a->setLocalTransform({2, 0, 0, 0, 2, 0});
+    a->updateTransform();
+    events.clear();
+    root->mouseButton({30, 30}, Window::MouseRightUp);
+    EXPECT_EQ((std::vector<std::string>{"a.button(10,10)"}), events);
+    EXPECT_EQ(a->lastButton, Window::MouseRightUp);
+}
+
+TEST_F(RootTest, HoverMovesFromViewToViewWithLeaveBeforeEnter) {
+    RecordingView* a = add("a", {0, 0, 50, 50});
+    add("b", {60, 0, 50, 50});
+    events.clear();
+    EXPECT_FALSE(root->mouseMoved({55, 10}, 0)) << "between the views";
+    EXPECT_TRUE(root->mouseMoved({10, 10}, 0));
+    EXPECT_TRUE(root->mouseMoved({20, 10}, 0));
+    EXPECT_TRUE(root->mouseMoved({70, 10}, 0));
+    EXPECT_FALSE(root->mouseMoved({130, 10}, 0));
+    EXPECT_TRUE(root->mouseLeft()) << "nothing hovered: no call";
+    const std::vector<std::string> expected = {
+        "a.entered(10,10)", "a.moved(10,10)", "a.moved(20,10)", "a.left",
+        "b.entered(70,10)", "b.moved(10,10)", "b.left",
+    };
+    EXPECT_EQ(events, expected);
+
+    // A view that declines the move loses the hover at the end of the same move.
+    a->takesMoves = false;
+    events.clear();
+    EXPECT_FALSE(root->mouseMoved({10, 10}, 0));
+    EXPECT_EQ((std::vector<std::string>{"a.entered(10,10)", "a.moved(10,10)", "a.left"}), events);
+    EXPECT_EQ(root->getHoverView(), nullptr);
+}
+
+TEST_F(RootTest, InputPassesThroughUntilTheRootIsEnabled) {
+    RecordingView* view = add("a", {0, 0, 50, 50});
+    events.clear();
+    const std::intptr_t at = msg::makeLong(20, 30);
+    send(msg::LeftButtonDown, msg::MouseLeft, at);
+    send(msg::MouseMove, 0, at);
+    send(msg::KeyDown, 'A', 0);
+    EXPECT_EQ((std::vector<std::uint32_t>{msg::LeftButtonDown, msg::MouseMove, msg::KeyDown}),
+              passedOn);
+    EXPECT_TRUE(events.empty());
+
+    root->enable();
+    passedOn.clear();
+    EXPECT_EQ(send(msg::LeftButtonDown, msg::MouseLeft, at), 0);
+    EXPECT_EQ(view->lastButton, Window::MouseLeftDown);
+    EXPECT_EQ(send(msg::MiddleButtonUp, 0, at), 0);
+    EXPECT_EQ(view->lastButton, Window::MouseMiddleUp);
+    events.clear();
+    send(msg::MouseMove, 0, at);
+    send(msg::MouseMove, 0, msg::makeLong(21, 30));
+    EXPECT_TRUE(root->isMouseInside());
+    // The first move enters (in view coordinates), then moves with hover tracking.
+    const std::vector<std::string> entered = {"a.entered(20,30)", "a.entered(20,30)",
+                                              "a.moved(20,30)", "a.moved(21,30)"};
+    EXPECT_EQ(events, entered);
+    events.clear();
+    send(msg::MouseLeave, 0, 0);
+    EXPECT_FALSE(root->isMouseInside());
+    EXPECT_EQ((std::vector<std::string>{"a.left"}), events);
+    EXPECT_EQ(send(msg::KeyDown, 'A', msg::KeyWasDown), 0) << "an auto-repeat";
+    EXPECT_EQ(send(msg::MouseWheel, static_cast<std::uintptr_t>(msg::makeLong(0, 120)), 0), 0)
+        << "the wheel is not taken";
+    EXPECT_TRUE(passedOn.empty()) << "no input reached the window's own procedure";
+    // Everything else still does; the window's destruction is not the root's to pass on.
+    send(msg::EraseBackground, 0, 0);
+    EXPECT_EQ(send(msg::Destroy, 0, 0), 0);
+    EXPECT_EQ((std::vector<std::uint32_t>{msg::EraseBackground}), passedOn);
+}
+
+TEST_F(RootTest, ProcessMessagesDeliversEverythingQueuedFromAnyThreadInOrder) {
+    RecordingView* view = add("a", {0, 0, 10, 10});
+    const std::int32_t usedBefore = Message::poolUse().messages;
+    std::thread poster([&] {
+        for (std::int32_t code = 1; code <= 50; ++code) {
+            EXPECT_TRUE(application::Messenger::post(view, code));
+        }
+    });
+    poster.join();
+    EXPECT_TRUE(view->handled.empty()) << "nothing before the frame asks for it";
+    Message urgent(7, view);
+    root->queueUrgentMessage(Message::newMessage(urgent));
+    application::Messenger::post(view, 99);
+    root->processMessages();
+    ASSERT_EQ(view->handled.size(), 53u);
+    EXPECT_EQ(view->handled.front(), 7) << "urgent first";
+    for (std::int32_t code = 1; code <= 50; ++code) {
+        EXPECT_EQ(view->handled[static_cast<std::size_t>(code)], code);
+    }
+    EXPECT_EQ(view->handled[51], 99);
+    EXPECT_EQ(view->handled[52], 100) << "queued while delivering, delivered in the same call";
+    EXPECT_EQ(Message::poolUse().messages, usedBefore) << "every record went back";
+
+    // Messages still waiting for a view that leaves the root go with it.
+    view->retain();
+    application::Messenger::post(view, 1);
+    application::Messenger::post(root, 2);
+    root->removeView(view);
+    root->processMessages();
+    EXPECT_EQ(view->handled.size(), 53u);
+    EXPECT_EQ(Message::poolUse().messages, usedBefore);
+    view->release();
+}
+
+TEST_F(RootTest, ResizingTheWindowReanchorsTheViewsEvenWhileDisabled) {
+    RecordingView* fixed = add("fixed", {10, 10, 20, 20});
+    RecordingView* corner = add("corner", {100, 80, 20, 20});
+    corner->setAutoresizeMask(View::AnchorRight | View::AnchorBottom);
+    RecordingView* stretched = add("stretched", {10, 50, 100, 20});
+    stretched->setAutoresizeMask(View::AnchorLeft | View::AnchorRight | View::AnchorTop);
+    const gui::Size before = root->getSize();
+    platform::WindowRect outer;
+    ASSERT_TRUE(display().getWindowRect(window->window, outer));
+    ASSERT_TRUE(display().setWindowPosition(window->window, 0, 0, outer.width() + 30,
+                                            outer.bottom - outer.top + 20,
+                                            platform::style::NoMove | platform::style::NoZOrder));
+    const gui::Size after = root->getSize();
+    ASSERT_EQ(after.width, before.width + 30);
+    ASSERT_EQ(after.height, before.height + 20);
+    EXPECT_EQ(root->getLastSize(), after);
+    EXPECT_EQ(fixed->getFrame(), (Rect{10, 10, 20, 20}));
+    EXPECT_EQ(corner->getFrame(), (Rect{130, 100, 20, 20}));
+    EXPECT_EQ(stretched->getFrame(), (Rect{10, 50, 130, 20}));
+    EXPECT_EQ(stretched->getBounds(), (Rect{0, 0, 130, 20}));
+    EXPECT_EQ(stretched->lastSize.width, 130.0f);
+    EXPECT_EQ(corner->getWorldTransform().c, 130.0f);
+    // Hit testing follows the new frame.
+    events.clear();
+    root->mouseButton({135, 105}, Window::MouseLeftDown);
+    EXPECT_EQ((std::vector<std::string>{"corner.button(5,5)"}), events);
+}
+
+} // namespace
+} // namespace quorin::gui3d::testing

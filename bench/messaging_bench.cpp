@@ -200,30 +200,38 @@ void reportThroughput(benchmark::State& state, long allocationsBefore,
 
 // Throughput.
 
-// Rounds of `throughputMessages` posts into one of the framework's loops, each waited for until
-// `counter` has handled them all, after a warm-up round that grows the pools and the queue.
-void measureFrameworkRounds(benchmark::State& state, Counter& counter) {
+// Rounds of `throughputMessages` posts through `post` from state.range(0) producers, each
+// waited for until `handled` has counted them all, after a warm-up round that grows the pools
+// and the queue. `pools` reports the message pools' growth too.
+template <typename Post>
+void measureRounds(benchmark::State& state, Post post, const std::atomic<long>& handled,
+                   bool pools) {
     const int producers = static_cast<int>(state.range(0));
     const int perProducer = throughputMessages / producers;
-    auto post = [&](int i) { Messenger::post(&counter, i); };
+    const long start = handled.load(std::memory_order_acquire);
     produce(producers, perProducer, post);
-    long target = throughputMessages;
-    waitFor(counter.handled, target);
+    long target = start + throughputMessages;
+    waitFor(handled, target);
 
     const long allocationsBefore = heapAllocations.load();
     const Message::PoolUse poolBefore = Message::poolUse();
     double posting = 0;
     double total = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const auto roundStart = Clock::now();
         produce(producers, perProducer, post);
         const auto posted = Clock::now();
         target += throughputMessages;
-        waitFor(counter.handled, target);
-        posting += std::chrono::duration<double>(posted - start).count();
-        total += std::chrono::duration<double>(Clock::now() - start).count();
+        waitFor(handled, target);
+        posting += std::chrono::duration<double>(posted - roundStart).count();
+        total += std::chrono::duration<double>(Clock::now() - roundStart).count();
     }
-    reportThroughput(state, allocationsBefore, &poolBefore, posting, total);
+    reportThroughput(state, allocationsBefore, pools ? &poolBefore : nullptr, posting, total);
+}
+
+void measureFrameworkRounds(benchmark::State& state, Counter& counter) {
+    measureRounds(
+        state, [&](int i) { Messenger::post(&counter, i); }, counter.handled, true);
 }
 
 void BM_LooperThroughput(benchmark::State& state) {
@@ -243,27 +251,14 @@ void BM_ApplicationThroughput(benchmark::State& state) {
 BENCHMARK(BM_ApplicationThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_BaselineThroughput(benchmark::State& state) {
-    const int producers = static_cast<int>(state.range(0));
-    const int perProducer = throughputMessages / producers;
     BaselineLoop loop;
     int target = 0;
-    produce(producers, perProducer, [&](int i) { loop.post({&target, i}); });
-    long expected = throughputMessages;
-    waitFor(loop.handled, expected);
-
-    const long allocationsBefore = heapAllocations.load();
-    double posting = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        produce(producers, perProducer, [&](int i) { loop.post({&target, i}); });
-        const auto posted = Clock::now();
-        expected += throughputMessages;
-        waitFor(loop.handled, expected);
-        posting += std::chrono::duration<double>(posted - start).count();
-        total += std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    reportThroughput(state, allocationsBefore, nullptr, posting, total);
+    measureRounds(
+        state,
+        [&](int i) {
+            loop.post({&target, i});
+        },
+        loop.handled, false);
 }
 BENCHMARK(BM_BaselineThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -272,8 +267,6 @@ BENCHMARK(BM_BaselineThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark:
 void BM_ThreadQueueThroughput(benchmark::State& state) {
     using quorin::platform::NativeMessage;
     using quorin::platform::ThreadQueue;
-    const int producers = static_cast<int>(state.range(0));
-    const int perProducer = throughputMessages / producers;
     std::atomic<long> handled{0};
     std::atomic<std::uint32_t> consumerId{0};
     std::thread consumer([&] {
@@ -288,26 +281,9 @@ void BM_ThreadQueueThroughput(benchmark::State& state) {
         std::this_thread::yield();
     }
     const std::uint32_t id = consumerId.load();
-    auto post = [&](int i) {
-        ThreadQueue::postThread(id, quorin::platform::message::User, 0, i);
-    };
-    produce(producers, perProducer, post);
-    long expected = throughputMessages;
-    waitFor(handled, expected);
-
-    const long allocationsBefore = heapAllocations.load();
-    double posting = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        produce(producers, perProducer, post);
-        const auto posted = Clock::now();
-        expected += throughputMessages;
-        waitFor(handled, expected);
-        posting += std::chrono::duration<double>(posted - start).count();
-        total += std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    reportThroughput(state, allocationsBefore, nullptr, posting, total);
+    measureRounds(
+        state, [&](int i) { ThreadQueue::postThread(id, quorin::platform::message::User, 0, i); },
+        handled, false);
     ThreadQueue::postThread(id, quorin::platform::message::Quit, 0, 0);
     consumer.join();
 }

@@ -46,9 +46,8 @@ bool Looper::queueUrgentMessage(Message* message) {
 
 bool Looper::queueCode(Handler* target, std::int32_t what) {
     const std::uint32_t id = threadId.load(std::memory_order_acquire);
-    return id != 0 &&
-           ThreadQueue::postThread(id, deliverBareCode, reinterpret_cast<std::uintptr_t>(target),
-                                   what);
+    return id != 0 && ThreadQueue::postThread(id, deliverBareCode,
+                                              reinterpret_cast<std::uintptr_t>(target), what);
 }
 
 bool Looper::queueMessage(Message* message) {

@@ -24,7 +24,7 @@ Context::~Context() {
 }
 
 void Context::begin() {
-    primitive = None;
+    primitive = NoPrimitive;
     width = frameBuffer->width();
     height = frameBuffer->height();
 
@@ -69,7 +69,7 @@ void Context::end() {
 }
 
 void Context::flush() {
-    if (primitive == None) {
+    if (primitive == NoPrimitive) {
         return;
     }
     glEnd();
@@ -77,7 +77,7 @@ void Context::flush() {
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_BLEND);
     }
-    primitive = None;
+    primitive = NoPrimitive;
 }
 
 void Context::setColor(const Color& newColor) {

@@ -29,7 +29,7 @@ class Context : public object::Object {
 public:
     // What the open glBegin draws.
     enum Primitive : std::int32_t {
-        None = 0,
+        NoPrimitive = 0,
         FilledQuads = 1,
         TextQuads = 6,
     };
@@ -78,7 +78,7 @@ private:
     graphics3d::MatrixStack* matrixStack;
     graphics3d::ModeStack* modeStack;
     graphics3d::FrameBuffer* frameBuffer;
-    Primitive primitive = None;
+    Primitive primitive = NoPrimitive;
     std::int32_t width;
     std::int32_t height;
     FontCache fontCache;

@@ -1,0 +1,365 @@
+// A button and a label of an interface root over a real OpenGL view of a real window: clicked
+// through the X server with XTest, and drawn by Mesa, with the frames read back on the
+// window's thread as they are rendered.
+
+#include "tests/gui3d/Gui3dSupport.h"
+#include "tests/support/DisplaySupport.h"
+
+#include "quorin/application/Message.h"
+#include "quorin/application/Messenger.h"
+#include "quorin/gui/OpenGL.h"
+#include "quorin/gui/Window.h"
+#include "quorin/gui3d/Button.h"
+#include "quorin/gui3d/Root.h"
+#include "quorin/gui3d/StringView.h"
+
+#include <GL/gl.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace quorin::gui3d::testing {
+namespace {
+
+using application::Message;
+using graphics::Point;
+using graphics::Rect;
+using quorin::testing::eventually;
+using quorin::testing::TestConnection;
+
+constexpr int Width = 240;
+constexpr int Height = 200;
+// The button, and a point of its fill away from caption and border.
+constexpr Rect ButtonFrame{20, 20, 120, 40};
+constexpr int FillX = 24;
+constexpr int FillY = 24;
+// The label's baseline is its frame's top edge.
+constexpr Rect LabelFrame{10, 150, 200, 40};
+
+// Message codes the view serves on the window's thread.
+constexpr std::int32_t Clicked = 1;
+constexpr std::int32_t Enable = 2;
+constexpr std::int32_t ChangeLabel = 3;
+constexpr std::int32_t Marker = 4;
+
+class CountingButton : public Button {
+public:
+    using Button::Button;
+    bool fire() override {
+        ++fires;
+        return Button::fire();
+    }
+    bool mouseLeft() override {
+        ++leaves;
+        return Button::mouseLeft();
+    }
+    std::atomic<int> fires{0};
+    std::atomic<int> leaves{0};
+};
+
+// An OpenGL view with an interface root holding one button and one label. Each frame delivers
+// the root's messages, draws the interface and keeps a read-back of the picture.
+class InterfaceView : public gui::OpenGL {
+public:
+    InterfaceView(const freetype::Font* font, bool enabled)
+        : OpenGL({0, 0, Width, Height}), font(font), enabledAtStart(enabled) {
+        colorBits = 24;
+        depthBits = 24;
+    }
+
+    bool attach() override {
+        if (!OpenGL::attach()) {
+            return false;
+        }
+        root = new Root(getContext3d());
+        if (enabledAtStart) {
+            root->enable();
+        }
+        button = new CountingButton(ButtonFrame, Message(Clicked, this), "Go");
+        button->setFont(font);
+        root->addView(button);
+        button->release();
+        label = new StringView(LabelFrame, "Hg");
+        label->setFont(font);
+        root->addView(label);
+        label->release();
+        attached.store(true, std::memory_order_release);
+        return true;
+    }
+    bool detach() override {
+        // The root goes while its window and the rendering context are still there.
+        if (root != nullptr) {
+            root->release();
+            root = nullptr;
+        }
+        return OpenGL::detach();
+    }
+    void render() override {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        root->processMessages();
+        root->draw();
+        glFinish();
+        std::lock_guard<std::mutex> held(lock);
+        glReadBuffer(GL_BACK);
+        picture.read(Width, Height);
+        ++frames;
+    }
+    bool handleMessage(Message* message) override {
+        switch (message->getWhat()) {
+        case Clicked: {
+            const Message::Parameter* source = message->findParameter("source");
+            sourceSeen.store(source != nullptr ? source->getPointer() : nullptr);
+            ++clicks;
+            break;
+        }
+        case Enable:
+            root->enable();
+            break;
+        case ChangeLabel: {
+            std::lock_guard<std::mutex> held(lock);
+            label->setText(nextText.c_str());
+            break;
+        }
+        case Marker:
+            ++markers;
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    // The view's own hook, reached only while the root lets input through.
+    bool mouseButton(Point, std::uint32_t) override {
+        ++ownClicks;
+        return true;
+    }
+
+    Pixels frame() {
+        std::lock_guard<std::mutex> held(lock);
+        return picture;
+    }
+    void setLabel(const std::string& text) {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            nextText = text;
+        }
+        application::Messenger::post(this, ChangeLabel);
+    }
+
+    const freetype::Font* font;
+    const bool enabledAtStart;
+    Root* root = nullptr;
+    CountingButton* button = nullptr;
+    StringView* label = nullptr;
+    std::atomic<bool> attached{false};
+    std::atomic<int> frames{0};
+    std::atomic<int> clicks{0};
+    std::atomic<int> ownClicks{0};
+    std::atomic<int> markers{0};
+    std::atomic<void*> sourceSeen{nullptr};
+
+private:
+    std::mutex lock;
+    Pixels picture;
+    std::string nextText;
+};
+
+class TestWindow : public gui::Window {
+public:
+    TestWindow() { setSize({Width, Height}); }
+    ~TestWindow() override { hide(); }
+};
+
+bool near(long rgb, long expected) {
+    for (int shift : {16, 8, 0}) {
+        const long a = rgb >> shift & 0xFF;
+        const long b = expected >> shift & 0xFF;
+        if (a - b > 2 || b - a > 2) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr long NormalFill = 0x333333;
+constexpr long HoverFill = 0x4C4C4C;
+constexpr long PressedFill = 0xCC9933;
+
+class InterfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!platform::display().isAvailable()) {
+            GTEST_SKIP() << "no X display";
+        }
+        ASSERT_TRUE(server.isOpen());
+        font = dejaVu(18.0f);
+        if (font == nullptr) {
+            GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+        }
+    }
+    void TearDown() override {
+        if (window != nullptr) {
+            window->hide();
+            window.reset();
+        }
+        if (view != nullptr) {
+            view->release();
+        }
+    }
+
+    void open(bool enabled) {
+        window = std::make_unique<TestWindow>();
+        view = new InterfaceView(font.get(), enabled);
+        window->addView(view);
+        ASSERT_TRUE(window->show());
+        ASSERT_TRUE(eventually([&] { return view->attached.load(std::memory_order_acquire); }));
+        ASSERT_TRUE(eventually([&] {
+            XWindowAttributes attributes{};
+            return XGetWindowAttributes(server.get(), static_cast<::Window>(xid()), &attributes) !=
+                       0 &&
+                   attributes.map_state == IsViewable;
+        }));
+        ASSERT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), NormalFill); }))
+            << "the button's normal look";
+    }
+    std::uintptr_t xid() { return platform::display().getSystemId(view->getHandle()); }
+
+    // Repaints until a frame rendered from now on passes `check`.
+    template <typename Check>
+    bool shows(Check check) {
+        return eventually([&] {
+            const int seen = view->frames.load();
+            view->invalidate();
+            if (!eventually([&] { return view->frames.load() > seen; }, 5.0)) {
+                return false;
+            }
+            return check(view->frame());
+        });
+    }
+    // Moves the pointer to a point of the view's child window.
+    void pointAt(int x, int y) {
+        int left = 0;
+        int top = 0;
+        ASSERT_TRUE(server.origin(xid(), left, top));
+        server.movePointer(left + x, top + y);
+    }
+    // Waits until the window's thread has handled everything that reached it before now.
+    void settle() {
+        const int before = view->markers.load();
+        ASSERT_TRUE(application::Messenger::post(view, Marker));
+        ASSERT_TRUE(eventually([&] { return view->markers.load() > before; }));
+    }
+    void click(unsigned int button) {
+        server.button(button, true);
+        server.button(button, false);
+    }
+
+    TestConnection server;
+    FontPointer font;
+    std::unique_ptr<TestWindow> window;
+    InterfaceView* view = nullptr;
+};
+
+TEST_F(InterfaceTest, AClickOnAButtonPostsItsMessageOnceWithTheButtonAsSource) {
+    open(true);
+    pointAt(80, 40);
+    ASSERT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), HoverFill); }))
+        << "hover look under the pointer";
+    server.button(Button1, true);
+    ASSERT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), PressedFill); }))
+        << "pressed look while held";
+    EXPECT_EQ(view->clicks.load(), 0) << "a press alone does not fire";
+    server.button(Button1, false);
+    ASSERT_TRUE(eventually([&] { return view->clicks.load() >= 1; }));
+    settle();
+    EXPECT_EQ(view->clicks.load(), 1);
+    EXPECT_EQ(view->button->fires.load(), 1);
+    EXPECT_EQ(view->sourceSeen.load(), static_cast<void*>(view->button));
+    EXPECT_EQ(view->ownClicks.load(), 0) << "the root took the input";
+    EXPECT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), HoverFill); }));
+
+    // A press, moves within the button and a release: one more click.
+    server.button(Button1, true);
+    pointAt(90, 45);
+    pointAt(100, 50);
+    server.button(Button1, false);
+    ASSERT_TRUE(eventually([&] { return view->clicks.load() >= 2; }));
+    settle();
+    EXPECT_EQ(view->clicks.load(), 2);
+
+    // Leaving the window leaves the button, once.
+    const int leaves = view->button->leaves.load();
+    pointAt(Width + 200, Height + 200);
+    EXPECT_TRUE(eventually([&] { return view->button->leaves.load() == leaves + 1; }));
+    settle();
+    EXPECT_EQ(view->button->leaves.load(), leaves + 1);
+    EXPECT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), NormalFill); }));
+}
+
+TEST_F(InterfaceTest, APressReleasedOffTheButtonOrAnotherButtonPostsNothing) {
+    open(true);
+    pointAt(80, 40);
+    server.button(Button1, true);
+    ASSERT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), PressedFill); }));
+    pointAt(200, 120); // off the button, still over the OpenGL view
+    server.button(Button1, false);
+    settle();
+    EXPECT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), NormalFill); }))
+        << "the press was cancelled: normal look";
+    EXPECT_EQ(view->clicks.load(), 0);
+
+    // Middle and right clicks are taken by the button and change nothing.
+    pointAt(80, 40);
+    click(Button2);
+    click(Button3);
+    settle();
+    EXPECT_EQ(view->clicks.load(), 0);
+    EXPECT_EQ(view->ownClicks.load(), 0) << "no input got past the root";
+    EXPECT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), HoverFill); }));
+}
+
+TEST_F(InterfaceTest, BeforeTheRootIsEnabledClicksReachTheOpenGLView) {
+    open(false);
+    pointAt(80, 40);
+    click(Button1);
+    ASSERT_TRUE(eventually([&] { return view->ownClicks.load() == 2; }));
+    settle();
+    EXPECT_EQ(view->clicks.load(), 0);
+
+    ASSERT_TRUE(application::Messenger::post(view, Enable));
+    settle();
+    pointAt(81, 41);
+    click(Button1);
+    ASSERT_TRUE(eventually([&] { return view->clicks.load() == 1; }));
+    settle();
+    EXPECT_EQ(view->ownClicks.load(), 2);
+}
+
+TEST_F(InterfaceTest, ALabelShowsItsTextAboveItsFrameAndEachChangeOnTheNextFrame) {
+    open(true);
+    const int baseline = static_cast<int>(LabelFrame.y);
+    // Ink above the baseline and, for the g, a little below; nothing right of the short text.
+    auto hasText = [&](const Pixels& p) {
+        return p.litIn(10, baseline - 30, 60, baseline) > 30 &&
+               p.litIn(10, baseline, 60, baseline + 8) > 0 && p.litIn(70, 100, Width, Height) == 0;
+    };
+    auto blank = [&](const Pixels& p) { return p.litIn(0, 100, Width, Height) == 0; };
+    ASSERT_TRUE(shows(hasText));
+    EXPECT_EQ(view->frame().litIn(0, baseline + 8, Width, Height), 0)
+        << "only descenders reach into the frame";
+
+    view->setLabel("");
+    EXPECT_TRUE(shows(blank));
+    view->setLabel("Cube+Box  ");
+    EXPECT_TRUE(shows([&](const Pixels& p) {
+        return p.litIn(10, baseline - 30, 60, baseline) > 30 &&
+               p.litIn(70, baseline - 30, Width, baseline) > 30;
+    })) << "the longer text reaches further right";
+    view->setLabel("Hg");
+    EXPECT_TRUE(shows(hasText));
+}
+
+} // namespace
+} // namespace quorin::gui3d::testing

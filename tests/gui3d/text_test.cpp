@@ -244,7 +244,7 @@ TEST_F(TextTest, ShapesOfOneKindShareAPrimitiveAndATextRunBindsItsTexture) {
     drawing->begin();
     drawing->setFontMap(map);
     drawing->setColor({1, 1, 1, 0});
-    EXPECT_EQ(drawing->getPrimitive(), Context::None);
+    EXPECT_EQ(drawing->getPrimitive(), Context::NoPrimitive);
     drawing->fillRect({0, 0, 10, 10});
     EXPECT_EQ(drawing->getPrimitive(), Context::FilledQuads);
     drawing->fillRect({20, 0, 10, 10});
@@ -257,10 +257,10 @@ TEST_F(TextTest, ShapesOfOneKindShareAPrimitiveAndATextRunBindsItsTexture) {
     drawing->drawText({30, 50}, "B");
     EXPECT_EQ(drawing->getPrimitive(), Context::TextQuads);
     drawing->strokeRect({0, 0, 5, 5});
-    EXPECT_EQ(drawing->getPrimitive(), Context::None);
+    EXPECT_EQ(drawing->getPrimitive(), Context::NoPrimitive);
     drawing->drawText({60, 50}, "C");
     drawing->setFontMap(map);
-    EXPECT_EQ(drawing->getPrimitive(), Context::None) << "setFontMap always closes";
+    EXPECT_EQ(drawing->getPrimitive(), Context::NoPrimitive) << "setFontMap always closes";
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     drawing->end();

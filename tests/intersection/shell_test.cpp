@@ -220,6 +220,42 @@ private:
     std::thread driver;
 };
 
+// Which of the scene's colours a window shows: black, and pixels where red, green or blue
+// clearly leads the other two.
+struct Colours {
+    bool black = false;
+    bool red = false;
+    bool green = false;
+    bool blue = false;
+};
+
+Colours coloursOf(::Display* display, ::Window window) {
+    Colours seen;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return seen;
+    }
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return seen;
+    }
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long value = XGetPixel(image, x, y);
+            const int r = static_cast<int>((value >> 16) & 0xFF);
+            const int g = static_cast<int>((value >> 8) & 0xFF);
+            const int b = static_cast<int>(value & 0xFF);
+            seen.black = seen.black || (r | g | b) == 0;
+            seen.red = seen.red || (r > 100 && r > 2 * g && r > 2 * b);
+            seen.green = seen.green || (g > 100 && g > 2 * r && g > 2 * b);
+            seen.blue = seen.blue || (b > 100 && b > 2 * r && b > 2 * g);
+        }
+    }
+    XDestroyImage(image);
+    return seen;
+}
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -231,9 +267,12 @@ protected:
 
     // Runs the application with the script on this thread, the main thread, as main() does,
     // and checks that closing the window took everything down again.
-    void runScript(const ScriptedApplication::Script& script) {
+    void runScript(const ScriptedApplication::Script& script) { runScriptIn(fonts.path(), script); }
+
+    void runScriptIn(const std::filesystem::path& directory,
+                     const ScriptedApplication::Script& script) {
         warmUp();
-        WorkingDirectory inFonts(fonts.path());
+        WorkingDirectory inFonts(directory);
         XSync(server.get(), False);
         const int windows = server.topLevelCount();
         const int threads = countOwnThreads();
@@ -319,10 +358,38 @@ TEST_F(ShellTest, TheMainWindowOpensWithItsViewAndInterface) {
                   (std::vector<std::string>{"Rand Cube", "Rand Aligned Box", "Rand Box"}));
         EXPECT_EQ(shown.label, shown.expectedLabel) << "the first report replaced \"Models: 0\"";
 
-        // Black behind the solids: the corner under the label, far from every solid.
-        EXPECT_TRUE(eventually([&] { return program.server.pixel(child, 295, 5) == 0x000000; }))
-            << std::hex << program.server.pixel(child, 295, 5);
+        // Black behind the solids, and each solid in its own colour somewhere.
+        EXPECT_TRUE(eventually([&] {
+            const Colours seen = coloursOf(display, child);
+            return seen.black && seen.red && seen.green && seen.blue;
+        })) << "the scene is not drawn";
     });
+}
+
+TEST_F(ShellTest, WithoutAFontFileTheProgramRunsWithAnInterfaceWithoutText) {
+    test::TempDirectory empty;
+    ::testing::internal::CaptureStderr();
+    runScriptIn(empty.path(), [](ScriptedApplication& program) {
+        Snapshot shown;
+        ASSERT_TRUE(program.probe->take(shown));
+        EXPECT_TRUE(shown.attached);
+        EXPECT_FALSE(shown.fontFound);
+        EXPECT_EQ(shown.buttons.size(), 3u);
+        // The buttons still work.
+        program.pointAt(95, 30);
+        program.server.button(Button1, true);
+        program.server.button(Button1, false);
+        Snapshot after;
+        EXPECT_TRUE(eventually([&] {
+            return program.probe->take(after) &&
+                   std::memcmp(&after.cube, &shown.cube, sizeof after.cube) != 0;
+        }));
+        EXPECT_EQ(after.label, after.expectedLabel);
+    });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("intersection: no interface font in the working directory"),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(ShellTest, TheTickerRepaintsTheViewWithoutBeingAsked) {

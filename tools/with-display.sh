@@ -1,4 +1,4 @@
-# Sourced by tools/test and tools/run: start_display gives the process a display, starting a
+# Sourced by tools/test: start_display gives the process a display, starting a
 # private Xvfb (stopped again when the script exits) when none is set.
 start_display() {
     if [ -n "${DISPLAY:-}" ]; then

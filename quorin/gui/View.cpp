@@ -118,6 +118,24 @@ bool View::detach() {
     return true;
 }
 
+graphics::Rect View::reanchored(const graphics::Rect& frame, std::uint32_t mask, float dw,
+                                float dh) noexcept {
+    graphics::Rect changed = frame;
+    const std::uint32_t horizontal = mask & (AnchorLeft | AnchorRight);
+    if (horizontal == (AnchorLeft | AnchorRight)) {
+        changed.width += dw;
+    } else if (horizontal == AnchorRight) {
+        changed.x += dw;
+    }
+    const std::uint32_t vertical = mask & (AnchorTop | AnchorBottom);
+    if (vertical == (AnchorTop | AnchorBottom)) {
+        changed.height += dh;
+    } else if (vertical == AnchorBottom) {
+        changed.y += dh;
+    }
+    return changed;
+}
+
 bool View::activated() {
     return true;
 }

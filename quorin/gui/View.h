@@ -34,6 +34,11 @@ public:
     static constexpr std::uint32_t AnchorTop = 0x10;
     static constexpr std::uint32_t AnchorBottom = 0x20;
 
+    // `frame` after its parent grew by `dw` and `dh` (negative when it shrank), by the
+    // anchors of `mask`. Views drawn inside an OpenGL view follow the same rule.
+    static graphics::Rect reanchored(const graphics::Rect& frame, std::uint32_t mask, float dw,
+                                     float dh) noexcept;
+
     // The class of the child windows, and their window name.
     static constexpr const char* className = "quorin::gui::view::class";
     static constexpr const char* windowName = "view";

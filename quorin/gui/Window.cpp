@@ -295,20 +295,7 @@ bool Window::resized(Size) {
             if (mask == 0) {
                 continue;
             }
-            graphics::Rect changed = view->frame;
-            std::uint32_t horizontal = mask & (View::AnchorLeft | View::AnchorRight);
-            if (horizontal == (View::AnchorLeft | View::AnchorRight)) {
-                changed.width += dw;
-            } else if (horizontal == View::AnchorRight) {
-                changed.x += dw;
-            }
-            std::uint32_t vertical = mask & (View::AnchorTop | View::AnchorBottom);
-            if (vertical == (View::AnchorTop | View::AnchorBottom)) {
-                changed.height += dh;
-            } else if (vertical == View::AnchorBottom) {
-                changed.y += dh;
-            }
-            view->frame = changed;
+            view->frame = View::reanchored(view->frame, mask, dw, dh);
             view->applyFrame();
         }
     }

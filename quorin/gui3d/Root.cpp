@@ -194,20 +194,7 @@ bool Root::resized(gui::Size) {
             if (mask == 0) {
                 continue;
             }
-            graphics::Rect changed = view->frame;
-            const std::uint32_t horizontal = mask & (View::AnchorLeft | View::AnchorRight);
-            if (horizontal == (View::AnchorLeft | View::AnchorRight)) {
-                changed.width += dw;
-            } else if (horizontal == View::AnchorRight) {
-                changed.x += dw;
-            }
-            const std::uint32_t vertical = mask & (View::AnchorTop | View::AnchorBottom);
-            if (vertical == (View::AnchorTop | View::AnchorBottom)) {
-                changed.height += dh;
-            } else if (vertical == View::AnchorBottom) {
-                changed.y += dh;
-            }
-            view->frame = changed;
+            view->frame = gui::View::reanchored(view->frame, mask, dw, dh);
             view->applyFrame();
         }
     }

@@ -6,6 +6,7 @@
 #include "quorin/graphics/Rect.h"
 #include "quorin/graphics/Transform.h"
 #include "quorin/gui/Size.h"
+#include "quorin/gui/View.h"
 #include "quorin/types/String.h"
 
 #include <cstdint>
@@ -24,10 +25,10 @@ class View : public application::Handler, public container::Chainable<View> {
 
 public:
     // The anchor bits of autoresizeMask (as child views of a window have them).
-    static constexpr std::uint32_t AnchorLeft = 0x01;
-    static constexpr std::uint32_t AnchorRight = 0x02;
-    static constexpr std::uint32_t AnchorTop = 0x10;
-    static constexpr std::uint32_t AnchorBottom = 0x20;
+    static constexpr std::uint32_t AnchorLeft = gui::View::AnchorLeft;
+    static constexpr std::uint32_t AnchorRight = gui::View::AnchorRight;
+    static constexpr std::uint32_t AnchorTop = gui::View::AnchorTop;
+    static constexpr std::uint32_t AnchorBottom = gui::View::AnchorBottom;
 
     explicit View(const graphics::Rect& frame);
     // Leaves its root first, if it still belongs to one.

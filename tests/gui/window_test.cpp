@@ -1,6 +1,7 @@
 // Top-level windows, child views and OpenGL views on a real X server, with real input.
 
 #include "tests/support/DisplaySupport.h"
+#include "tests/support/ProcessSupport.h"
 
 #include "quorin/graphics3d/Context.h"
 #include "quorin/gui/OpenGL.h"
@@ -12,10 +13,8 @@
 #include <GL/gl.h>
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
-#include <dirent.h>
 
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,46 +26,6 @@ using graphics::Point;
 using graphics::Rect;
 using gui::Size;
 using gui::View;
-
-int countEntries(const char* path) {
-    DIR* directory = opendir(path);
-    if (directory == nullptr) {
-        return -1;
-    }
-    int count = 0;
-    while (readdir(directory) != nullptr) {
-        ++count;
-    }
-    closedir(directory);
-    return count;
-}
-
-std::string readLine(const std::string& path) {
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    return line;
-}
-
-// The threads of this process that carry the process's own name. Threads the framework starts
-// inherit it; the GL driver names its worker and compiler threads, which it may start lazily
-// whenever it likes, so they are not counted.
-int countOwnThreads() {
-    const std::string own = readLine("/proc/self/comm");
-    DIR* directory = opendir("/proc/self/task");
-    if (directory == nullptr) {
-        return -1;
-    }
-    int count = 0;
-    while (dirent* entry = readdir(directory)) {
-        if (entry->d_name[0] != '.' &&
-            readLine(std::string("/proc/self/task/") + entry->d_name + "/comm") == own) {
-            ++count;
-        }
-    }
-    closedir(directory);
-    return count;
-}
 
 // A window that counts what its hooks get.
 class TestWindow : public gui::Window {
@@ -191,11 +150,7 @@ protected:
     bool viewable(View* view) {
         return eventually([&] {
             platform::NativeWindow* handle = view->getHandle();
-            XWindowAttributes attributes{};
-            return handle != nullptr &&
-                   XGetWindowAttributes(server.get(), static_cast<::Window>(xid(handle)),
-                                        &attributes) != 0 &&
-                   attributes.map_state == IsViewable;
+            return handle != nullptr && server.isViewable(xid(handle));
         });
     }
     // Moves the pointer to a point of a window's client area.

@@ -215,12 +215,7 @@ protected:
         window->addView(view);
         ASSERT_TRUE(window->show());
         ASSERT_TRUE(eventually([&] { return view->attached.load(std::memory_order_acquire); }));
-        ASSERT_TRUE(eventually([&] {
-            XWindowAttributes attributes{};
-            return XGetWindowAttributes(server.get(), static_cast<::Window>(xid()), &attributes) !=
-                       0 &&
-                   attributes.map_state == IsViewable;
-        }));
+        ASSERT_TRUE(eventually([&] { return server.isViewable(xid()); }));
         ASSERT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), NormalFill); }))
             << "the button's normal look";
     }

@@ -165,11 +165,7 @@ public:
     bool viewable() {
         return eventually([&] {
             platform::NativeWindow* handle = view->getHandle();
-            XWindowAttributes attributes{};
-            return handle != nullptr &&
-                   XGetWindowAttributes(server.get(), static_cast<::Window>(xid(handle)),
-                                        &attributes) != 0 &&
-                   attributes.map_state == IsViewable;
+            return handle != nullptr && server.isViewable(xid(handle));
         });
     }
     void pointAt(int x, int y) {

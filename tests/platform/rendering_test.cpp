@@ -169,11 +169,7 @@ TEST_F(RenderingTest, AClickAcrossTheChangeOfVisualArrives) {
     TestConnection server;
     ASSERT_TRUE(server.isOpen());
     auto before = static_cast<::Window>(platform::display().getSystemId(view));
-    ASSERT_TRUE(eventually([&] {
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(server.get(), before, &attributes) != 0 &&
-               attributes.map_state == IsViewable;
-    }));
+    ASSERT_TRUE(eventually([&] { return server.isViewable(before); }));
     int left = 0;
     int top = 0;
     ASSERT_TRUE(server.origin(before, left, top));

@@ -93,6 +93,12 @@ public:
                           CurrentTime);
         XSync(display, False);
     }
+    // True once the window is mapped and all its ancestors are.
+    bool isViewable(std::uintptr_t window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, static_cast<::Window>(window), &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
     // Where a window's top-left corner is on the screen.
     bool origin(std::uintptr_t window, int& x, int& y) {
         ::Window child = 0;

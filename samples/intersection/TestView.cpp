@@ -15,14 +15,14 @@ namespace quorin::intersection {
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonLayout {
     const char* text;
     graphics::Rect frame;
     std::int32_t code;
 };
 
 // Top left, one under the other; their anchors stay 0, so they keep their place.
-constexpr ButtonSpec buttons[] = {
+constexpr ButtonLayout buttons[] = {
     {"Rand Cube", {10.0f, 10.0f, 170.0f, 40.0f}, TestView::PlaceCube},
     {"Rand Aligned Box", {10.0f, 60.0f, 170.0f, 40.0f}, TestView::PlaceAlignedBox},
     {"Rand Box", {10.0f, 110.0f, 170.0f, 40.0f}, TestView::PlaceBox},
@@ -113,9 +113,9 @@ bool TestView::setupScene() {
     // Render mode, camera and light, and the materials' colours.
     scene = new Scene(*context);
 
-    for (const ButtonSpec& spec : buttons) {
+    for (const ButtonLayout& layout : buttons) {
         auto* button =
-            new gui3d::Button(spec.frame, application::Message(spec.code, this), spec.text);
+            new gui3d::Button(layout.frame, application::Message(layout.code, this), layout.text);
         button->setFont(root->getFont());
         root->addView(button);
         button->release();

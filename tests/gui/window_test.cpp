@@ -590,7 +590,9 @@ TEST_F(WindowTest, TwoHundredOpenCloseCyclesLeaveNothingBehind) {
     }
     EXPECT_TRUE(eventually([&] { return countOwnThreads() <= threads; }))
         << countOwnThreads() << " threads, " << threads << " before";
-    EXPECT_LE(countEntries("/proc/self/fd"), descriptors);
+    // The last window thread may still be closing its server connection.
+    EXPECT_TRUE(eventually([&] { return countEntries("/proc/self/fd") <= descriptors; }))
+        << countEntries("/proc/self/fd") << " descriptors, " << descriptors << " before";
     EXPECT_TRUE(eventually([&] {
         XSync(server.get(), False);
         return server.topLevelCount() <= windows;

@@ -446,52 +446,48 @@ void sleepBetweenBursts(benchmark::State& state) {
     state.ResumeTiming();
 }
 
+// Rounds of `burst` posts through `post` into a loop that fell asleep, each waited for until
+// `handled` has counted them all.
+template <typename Post>
+void measureBursts(benchmark::State& state, Post post, const std::atomic<long>& handled) {
+    long target = handled.load(std::memory_order_acquire);
+    for (auto _ : state) {
+        sleepBetweenBursts(state);
+        for (int i = 0; i < burst; ++i) {
+            post(i);
+        }
+        target += burst;
+        waitFor(handled, target);
+    }
+    state.SetItemsProcessed(state.iterations() * burst);
+}
+
 void BM_LooperBurst(benchmark::State& state) {
     Looper looper;
     Counter counter;
     looper.addHandler(&counter);
     looper.start();
-    long target = 0;
-    for (auto _ : state) {
-        sleepBetweenBursts(state);
-        for (int i = 0; i < burst; ++i) {
-            Messenger::post(&counter, i);
-        }
-        target += burst;
-        waitFor(counter.handled, target);
-    }
-    state.SetItemsProcessed(state.iterations() * burst);
+    measureBursts(
+        state, [&](int i) { Messenger::post(&counter, i); }, counter.handled);
     looper.stop();
 }
 BENCHMARK(BM_LooperBurst)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ApplicationBurst(benchmark::State& state) {
     RunningApplication running;
-    long target = 0;
-    for (auto _ : state) {
-        sleepBetweenBursts(state);
-        for (int i = 0; i < burst; ++i) {
-            Messenger::post(&running.counter, i);
-        }
-        target += burst;
-        waitFor(running.counter.handled, target);
-    }
-    state.SetItemsProcessed(state.iterations() * burst);
+    measureBursts(
+        state, [&](int i) { Messenger::post(&running.counter, i); }, running.counter.handled);
 }
 BENCHMARK(BM_ApplicationBurst)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BaselineBurst(benchmark::State& state) {
     BaselineLoop loop;
-    long target = 0;
-    for (auto _ : state) {
-        sleepBetweenBursts(state);
-        for (int i = 0; i < burst; ++i) {
+    measureBursts(
+        state,
+        [&](int i) {
             loop.post({nullptr, i});
-        }
-        target += burst;
-        waitFor(loop.handled, target);
-    }
-    state.SetItemsProcessed(state.iterations() * burst);
+        },
+        loop.handled);
 }
 BENCHMARK(BM_BaselineBurst)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <utility>
 
@@ -416,6 +417,16 @@ Message::Parameter* Message::append(std::int32_t kind, const char* name) {
     return parameter;
 }
 
+Message::Parameter* Message::appendFloats(std::int32_t kind, const char* name,
+                                          std::initializer_list<float> words) {
+    Parameter* parameter = append(kind, name);
+    int index = 0;
+    for (float word : words) {
+        parameter->value.floats[index++] = word;
+    }
+    return parameter;
+}
+
 Message::Parameter* Message::addPointer(const char* name, void* pointer) {
     Parameter* parameter = append(PointerKind, name);
     parameter->value.pointer = pointer;
@@ -451,36 +462,20 @@ Message::Parameter* Message::addObject(const char* name, object::Object* object)
 
 Message::Parameter* Message::addRect(const char* name, float x, float y, float width,
                                      float height) {
-    Parameter* parameter = append(RectKind, name);
-    parameter->value.floats[0] = x;
-    parameter->value.floats[1] = y;
-    parameter->value.floats[2] = width;
-    parameter->value.floats[3] = height;
-    return parameter;
+    return appendFloats(RectKind, name, {x, y, width, height});
 }
 
 Message::Parameter* Message::addPoint(const char* name, float x, float y) {
-    Parameter* parameter = append(PointKind, name);
-    parameter->value.floats[0] = x;
-    parameter->value.floats[1] = y;
-    return parameter;
+    return appendFloats(PointKind, name, {x, y});
 }
 
 Message::Parameter* Message::addColor(const char* name, float red, float green, float blue,
                                       float alpha) {
-    Parameter* parameter = append(ColorKind, name);
-    parameter->value.floats[0] = red;
-    parameter->value.floats[1] = green;
-    parameter->value.floats[2] = blue;
-    parameter->value.floats[3] = alpha;
-    return parameter;
+    return appendFloats(ColorKind, name, {red, green, blue, alpha});
 }
 
 Message::Parameter* Message::addSize(const char* name, float width, float height) {
-    Parameter* parameter = append(SizeKind, name);
-    parameter->value.floats[0] = width;
-    parameter->value.floats[1] = height;
-    return parameter;
+    return appendFloats(SizeKind, name, {width, height});
 }
 
 Message::Parameter* Message::findParameter(const char* name) const noexcept {

@@ -5,6 +5,7 @@
 #include "quorin/object/Object.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace quorin::application {
 
@@ -187,6 +188,9 @@ public:
 
 private:
     Parameter* append(std::int32_t kind, const char* name);
+    // A parameter of a kind with two or four float words (a rectangle, a point, ...).
+    Parameter* appendFloats(std::int32_t kind, const char* name,
+                            std::initializer_list<float> words);
     void copyParameters(const Message& other);
 
     std::int32_t what;

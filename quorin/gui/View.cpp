@@ -1,5 +1,7 @@
 #include "quorin/gui/View.h"
 
+#include "quorin/gui/Input.h"
+#include "quorin/gui/InputHooks.h"
 #include "quorin/gui/Window.h"
 #include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/Display.h"
@@ -14,15 +16,40 @@ using platform::display;
 
 namespace {
 
-graphics::Point pointOf(std::intptr_t lParam) {
-    return {static_cast<float>(msg::lowWord(lParam)), static_cast<float>(msg::highWord(lParam))};
-}
-
 std::intptr_t answer(bool taken) {
     return taken ? 0 : -1;
 }
 
 } // namespace
+
+// A view takes its own keys and pointer.
+class View::Hooks final : public InputHooks {
+public:
+    explicit Hooks(View* view) : view(view) {}
+    bool keyDown(int key) override { return view->keyDown(key); }
+    bool keyUp(int key) override { return view->keyUp(key); }
+    bool keyChar(int character, std::uint32_t modifiers) override {
+        return view->keyChar(character, modifiers);
+    }
+    bool mouseMoved(graphics::Point point, std::uint32_t buttons) override {
+        return view->mouseMoved(point, buttons);
+    }
+    bool mouseButton(graphics::Point point, std::uint32_t button) override {
+        return view->mouseButton(point, button);
+    }
+    bool mouseWheel(float delta, std::uint32_t buttons) override {
+        return view->mouseWheel(delta, buttons);
+    }
+    bool mouseEntered(graphics::Point point, std::uint32_t buttons) override {
+        return view->mouseEntered(point, buttons);
+    }
+    bool mouseLeft() override { return view->mouseLeft(); }
+
+private:
+    View* view;
+};
+
+namespace {} // namespace
 
 View::View(const graphics::Rect& rect) : bounds{0.0f, 0.0f, rect.width, rect.height}, frame(rect) {
     updateTransform();
@@ -252,45 +279,6 @@ std::intptr_t View::procedure(platform::NativeWindow* native, std::uint32_t code
     }
     case msg::EraseBackground:
         return 1;
-    case msg::KeyDown:
-        if ((lParam & msg::KeyWasDown) != 0) {
-            return -1;
-        }
-        return answer(view->keyDown(static_cast<int>(wParam)));
-    case msg::KeyUp:
-        return answer(view->keyUp(static_cast<int>(wParam)));
-    case msg::Char:
-        return answer(view->keyChar(static_cast<int>(wParam), Window::modifierBits()));
-    case msg::MouseMove: {
-        graphics::Point point = pointOf(lParam);
-        std::uint32_t buttons = Window::mouseState(wParam);
-        if (!view->mouseInside) {
-            view->mouseInside = true;
-            view->mouseEntered(point, buttons);
-            display().trackMouseLeave(native);
-        }
-        return answer(view->mouseMoved(point, buttons));
-    }
-    case msg::LeftButtonDown:
-        return answer(view->mouseButton(pointOf(lParam), Window::MouseLeftDown));
-    case msg::LeftButtonUp:
-        return answer(view->mouseButton(pointOf(lParam), Window::MouseLeftUp));
-    case msg::RightButtonDown:
-        return answer(view->mouseButton(pointOf(lParam), Window::MouseRightDown));
-    case msg::RightButtonUp:
-        return answer(view->mouseButton(pointOf(lParam), Window::MouseRightUp));
-    case msg::MiddleButtonDown:
-        return answer(view->mouseButton(pointOf(lParam), Window::MouseMiddleDown));
-    case msg::MiddleButtonUp:
-        return answer(view->mouseButton(pointOf(lParam), Window::MouseMiddleUp));
-    case msg::MouseWheel: {
-        float delta = static_cast<float>(msg::highWord(static_cast<std::intptr_t>(wParam)));
-        return view->mouseWheel(delta, Window::mouseState(wParam & 0xFFFF)) ? 1 : 0;
-    }
-    case msg::MouseLeave:
-        view->mouseInside = false;
-        view->mouseLeft();
-        return 0;
     case msg::QueryNewPalette:
         return 0;
     case msg::PaletteChanged:
@@ -299,8 +287,23 @@ std::intptr_t View::procedure(platform::NativeWindow* native, std::uint32_t code
         }
         return display().defaultProcedure(native, code, wParam, lParam);
     default:
-        return display().defaultProcedure(native, code, wParam, lParam);
+        break;
     }
+    Hooks hooks(view);
+    Input::Result input = Input::decode(hooks, native, code, wParam, lParam, &view->mouseInside);
+    switch (input.kind) {
+    case Input::Kind::NotInput:
+        return display().defaultProcedure(native, code, wParam, lParam);
+    case Input::Kind::Key:
+        return answer(input.taken);
+    case Input::Kind::Repeat:
+        return -1;
+    case Input::Kind::Wheel:
+        return input.taken ? 1 : 0;
+    case Input::Kind::Leave:
+        return 0;
+    }
+    return 0;
 }
 
 } // namespace quorin::gui

@@ -110,6 +110,7 @@ protected:
 
 private:
     friend class Window;
+    class Hooks;
 
     static void registerClass();
 

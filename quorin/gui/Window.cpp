@@ -1,10 +1,10 @@
 #include "quorin/gui/Window.h"
 
 #include "quorin/application/Message.h"
+#include "quorin/gui/InputHooks.h"
 #include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/Display.h"
 #include "quorin/platform/MinMaxInfo.h"
-#include "quorin/platform/VirtualKey.h"
 #include "quorin/platform/WindowMessage.h"
 #include "quorin/platform/WindowStyle.h"
 #include "quorin/system/Thread.h"
@@ -26,9 +26,34 @@ constexpr std::uint32_t AddViewMessage = msg::User + 0x70;
 constexpr std::uint32_t RemoveViewMessage = msg::User + 0x71;
 constexpr std::uint32_t RemoveAllViewsMessage = msg::User + 0x72;
 
-graphics::Point pointOf(std::intptr_t lParam) {
-    return {static_cast<float>(msg::lowWord(lParam)), static_cast<float>(msg::highWord(lParam))};
-}
+// A window's keys go to its focus view when it has one, the pointer always to the window.
+class WindowInput final : public InputHooks {
+public:
+    explicit WindowInput(Window* window) : window(window), focus(window->getFocusView()) {}
+    bool keyDown(int key) override {
+        return focus != nullptr ? focus->keyDown(key) : window->keyDown(key);
+    }
+    bool keyUp(int key) override {
+        return focus != nullptr ? focus->keyUp(key) : window->keyUp(key);
+    }
+    bool keyChar(int character, std::uint32_t modifiers) override {
+        return focus != nullptr ? focus->keyChar(character, modifiers)
+                                : window->keyChar(character, modifiers);
+    }
+    bool mouseMoved(graphics::Point point, std::uint32_t buttons) override {
+        return window->mouseMoved(point, buttons);
+    }
+    bool mouseButton(graphics::Point point, std::uint32_t button) override {
+        return window->mouseButton(point, button);
+    }
+    bool mouseWheel(float delta, std::uint32_t buttons) override {
+        return window->mouseWheel(delta, buttons);
+    }
+
+private:
+    Window* window;
+    View* focus;
+};
 
 void registerWindowClass() {
     if (display().isClassRegistered(Window::className)) {
@@ -59,45 +84,6 @@ Window::~Window() {
 
 types::String Window::getName() const {
     return title;
-}
-
-std::uint32_t Window::mouseState(std::uintptr_t keys) {
-    std::uint32_t bits = 0;
-    bits |= (keys & msg::MouseLeft) != 0 ? MouseLeftDown : MouseLeftUp;
-    bits |= (keys & msg::MouseMiddle) != 0 ? MouseMiddleDown : MouseMiddleUp;
-    bits |= (keys & msg::MouseRight) != 0 ? MouseRightDown : MouseRightUp;
-    if ((keys & msg::MouseShift) != 0) {
-        bits |= MouseShift;
-    }
-    if ((keys & msg::MouseControl) != 0) {
-        bits |= MouseControl;
-    }
-    return bits;
-}
-
-std::uint32_t Window::modifierBits() {
-    namespace key = platform::key;
-    auto held = [](int virtualKey) { return display().keyState(virtualKey) < 0; };
-    std::uint32_t bits = 0;
-    if (held(key::LeftShift))
-        bits |= KeyLeftShift;
-    if (held(key::RightShift))
-        bits |= KeyRightShift;
-    if (held(key::LeftControl))
-        bits |= KeyLeftControl;
-    if (held(key::RightControl))
-        bits |= KeyRightControl;
-    if (held(key::LeftAlt))
-        bits |= KeyLeftAlt;
-    if (held(key::RightAlt))
-        bits |= KeyRightAlt;
-    if (held(key::LeftSystem))
-        bits |= KeyLeftSystem;
-    if (held(key::RightSystem))
-        bits |= KeyRightSystem;
-    if (held(key::Application))
-        bits |= KeyLeftSystem | KeyRightSystem;
-    return bits;
 }
 
 bool Window::onOwnThread() const {
@@ -432,7 +418,6 @@ std::intptr_t Window::procedure(platform::NativeWindow* native, std::uint32_t co
         }
         return display().defaultProcedure(native, code, wParam, lParam);
     }
-    View* focus = window->focusView;
     switch (code) {
     case msg::Move: {
         platform::WindowRect client;
@@ -487,57 +472,6 @@ std::intptr_t Window::procedure(platform::NativeWindow* native, std::uint32_t co
         info->maxTrackHeight = static_cast<int>(window->maximumSize.height);
         return 0;
     }
-    case msg::KeyDown:
-        if ((lParam & msg::KeyWasDown) != 0) {
-            return 0;
-        }
-        if (focus != nullptr) {
-            focus->keyDown(static_cast<int>(wParam));
-        } else {
-            window->keyDown(static_cast<int>(wParam));
-        }
-        return 0;
-    case msg::KeyUp:
-        if (focus != nullptr) {
-            focus->keyUp(static_cast<int>(wParam));
-        } else {
-            window->keyUp(static_cast<int>(wParam));
-        }
-        return 0;
-    case msg::Char: {
-        std::uint32_t modifiers = modifierBits();
-        if (focus != nullptr) {
-            focus->keyChar(static_cast<int>(wParam), modifiers);
-        } else {
-            window->keyChar(static_cast<int>(wParam), modifiers);
-        }
-        return 0;
-    }
-    case msg::MouseMove:
-        window->mouseMoved(pointOf(lParam), mouseState(wParam));
-        return 0;
-    case msg::LeftButtonDown:
-        window->mouseButton(pointOf(lParam), MouseLeftDown);
-        return 0;
-    case msg::LeftButtonUp:
-        window->mouseButton(pointOf(lParam), MouseLeftUp);
-        return 0;
-    case msg::RightButtonDown:
-        window->mouseButton(pointOf(lParam), MouseRightDown);
-        return 0;
-    case msg::RightButtonUp:
-        window->mouseButton(pointOf(lParam), MouseRightUp);
-        return 0;
-    case msg::MiddleButtonDown:
-        window->mouseButton(pointOf(lParam), MouseMiddleDown);
-        return 0;
-    case msg::MiddleButtonUp:
-        window->mouseButton(pointOf(lParam), MouseMiddleUp);
-        return 0;
-    case msg::MouseWheel: {
-        float delta = static_cast<float>(msg::highWord(static_cast<std::intptr_t>(wParam)));
-        return window->mouseWheel(delta, mouseState(wParam & 0xFFFF)) ? 1 : 0;
-    }
     case msg::QueryNewPalette:
         if (window->palette != nullptr) {
             display().selectPalette(window->deviceContext, window->palette, false);
@@ -559,7 +493,17 @@ std::intptr_t Window::procedure(platform::NativeWindow* native, std::uint32_t co
     case RemoveAllViewsMessage:
         return window->removeAllViews() ? 1 : 0;
     default:
+        break;
+    }
+    WindowInput hooks(window);
+    Input::Result input = Input::decode(hooks, native, code, wParam, lParam, nullptr);
+    switch (input.kind) {
+    case Input::Kind::NotInput:
         return display().defaultProcedure(native, code, wParam, lParam);
+    case Input::Kind::Wheel:
+        return input.taken ? 1 : 0;
+    default:
+        return 0;
     }
 }
 

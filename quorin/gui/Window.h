@@ -5,6 +5,7 @@
 #include "quorin/graphics/Point.h"
 #include "quorin/graphics/Rect.h"
 #include "quorin/gui/Context.h"
+#include "quorin/gui/Input.h"
 #include "quorin/gui/Size.h"
 #include "quorin/gui/View.h"
 #include "quorin/platform/PaletteEntry.h"
@@ -38,26 +39,23 @@ public:
     static constexpr std::int32_t WINDOW_PAINT_VIEW = 0x70000003;
     static constexpr std::int32_t WINDOW_RESIZE_VIEW = 0x70000004;
 
-    // Button bits of the mouse hooks. For moves and the wheel each button has exactly one of
-    // its two bits set, plus shift and control when held; a button hook gets one transition.
-    static constexpr std::uint32_t MouseShift = 0x00003;
-    static constexpr std::uint32_t MouseControl = 0x0000C;
-    static constexpr std::uint32_t MouseLeftDown = 0x01000;
-    static constexpr std::uint32_t MouseMiddleDown = 0x02000;
-    static constexpr std::uint32_t MouseRightDown = 0x04000;
-    static constexpr std::uint32_t MouseLeftUp = 0x10000;
-    static constexpr std::uint32_t MouseMiddleUp = 0x20000;
-    static constexpr std::uint32_t MouseRightUp = 0x40000;
-
-    // Modifier bits of keyChar.
-    static constexpr std::uint32_t KeyLeftShift = 0x01;
-    static constexpr std::uint32_t KeyRightShift = 0x02;
-    static constexpr std::uint32_t KeyLeftControl = 0x04;
-    static constexpr std::uint32_t KeyRightControl = 0x08;
-    static constexpr std::uint32_t KeyLeftAlt = 0x10;
-    static constexpr std::uint32_t KeyRightAlt = 0x20;
-    static constexpr std::uint32_t KeyLeftSystem = 0x40;
-    static constexpr std::uint32_t KeyRightSystem = 0x80;
+    // The bits of the input hooks (see Input).
+    static constexpr std::uint32_t MouseShift = Input::MouseShift;
+    static constexpr std::uint32_t MouseControl = Input::MouseControl;
+    static constexpr std::uint32_t MouseLeftDown = Input::MouseLeftDown;
+    static constexpr std::uint32_t MouseMiddleDown = Input::MouseMiddleDown;
+    static constexpr std::uint32_t MouseRightDown = Input::MouseRightDown;
+    static constexpr std::uint32_t MouseLeftUp = Input::MouseLeftUp;
+    static constexpr std::uint32_t MouseMiddleUp = Input::MouseMiddleUp;
+    static constexpr std::uint32_t MouseRightUp = Input::MouseRightUp;
+    static constexpr std::uint32_t KeyLeftShift = Input::KeyLeftShift;
+    static constexpr std::uint32_t KeyRightShift = Input::KeyRightShift;
+    static constexpr std::uint32_t KeyLeftControl = Input::KeyLeftControl;
+    static constexpr std::uint32_t KeyRightControl = Input::KeyRightControl;
+    static constexpr std::uint32_t KeyLeftAlt = Input::KeyLeftAlt;
+    static constexpr std::uint32_t KeyRightAlt = Input::KeyRightAlt;
+    static constexpr std::uint32_t KeyLeftSystem = Input::KeyLeftSystem;
+    static constexpr std::uint32_t KeyRightSystem = Input::KeyRightSystem;
 
     static constexpr const char* className = "quorin::gui::window::class";
 
@@ -111,9 +109,10 @@ public:
     Size getMaximumSize() const noexcept { return maximumSize; }
 
     // The button bits of a pointer message's key-state word.
-    static std::uint32_t mouseState(std::uintptr_t keys);
-    // The modifier bits of the keys held down now, as the thread's messages showed them.
-    static std::uint32_t modifierBits();
+    static std::uint32_t mouseState(std::uintptr_t keys) { return Input::mouseState(keys); }
+    // Inside a key hook the modifier bits of its key event; elsewhere those of the keys held
+    // down as the thread's messages showed them.
+    static std::uint32_t modifierBits() { return Input::modifierBits(); }
 
     static std::intptr_t procedure(platform::NativeWindow* window, std::uint32_t code,
                                    std::uintptr_t wParam, std::intptr_t lParam);

@@ -1,7 +1,7 @@
 #include "quorin/gui3d/Button.h"
 
 #include "quorin/freetype/Font.h"
-#include "quorin/gui/Window.h"
+#include "quorin/gui/Input.h"
 #include "quorin/gui3d/Context.h"
 #include "quorin/gui3d/FontMap.h"
 
@@ -68,12 +68,12 @@ bool Button::mouseEntered(graphics::Point, std::uint32_t) {
 }
 
 bool Button::mouseButton(graphics::Point, std::uint32_t button) {
-    if (button == gui::Window::MouseLeftDown) {
+    if (button == gui::Input::MouseLeftDown) {
         if (state != Pressed) {
             state = Pressed;
             pressed();
         }
-    } else if (button == gui::Window::MouseLeftUp) {
+    } else if (button == gui::Input::MouseLeftUp) {
         if (state == Pressed) {
             released();
             fire();

@@ -2,7 +2,8 @@
 
 #include "quorin/application/Message.h"
 #include "quorin/graphics3d/Context.h"
-#include "quorin/gui/Window.h"
+#include "quorin/gui/Input.h"
+#include "quorin/gui/InputHooks.h"
 #include "quorin/platform/Display.h"
 #include "quorin/platform/WindowMessage.h"
 #include "quorin/system/Thread.h"
@@ -17,16 +18,44 @@ using platform::display;
 
 namespace {
 
-graphics::Point pointOf(std::intptr_t lParam) {
-    return {static_cast<float>(msg::lowWord(lParam)), static_cast<float>(msg::highWord(lParam))};
-}
-
 gui::Size sizeOf(graphics3d::Context* renderContext) {
     graphics3d::FrameBuffer& frameBuffer = renderContext->getFrameBuffer();
     return {static_cast<float>(frameBuffer.width()), static_cast<float>(frameBuffer.height())};
 }
 
 } // namespace
+
+// The root's keys go to its focus view when it has one; the pointer always to the root, which
+// hit-tests its views.
+class Root::Hooks final : public gui::InputHooks {
+public:
+    explicit Hooks(Root* root) : root(root), focus(root->focusView) {}
+    bool keyDown(int key) override {
+        return focus != nullptr ? focus->keyDown(key) : root->keyDown(key);
+    }
+    bool keyUp(int key) override { return focus != nullptr ? focus->keyUp(key) : root->keyUp(key); }
+    bool keyChar(int character, std::uint32_t modifiers) override {
+        return focus != nullptr ? focus->keyChar(character, modifiers)
+                                : root->keyChar(character, modifiers);
+    }
+    bool mouseMoved(graphics::Point point, std::uint32_t buttons) override {
+        return root->mouseMoved(point, buttons);
+    }
+    bool mouseButton(graphics::Point point, std::uint32_t button) override {
+        return root->mouseButton(point, button);
+    }
+    bool mouseWheel(float delta, std::uint32_t buttons) override {
+        return root->mouseWheel(delta, buttons);
+    }
+    bool mouseEntered(graphics::Point point, std::uint32_t buttons) override {
+        return root->mouseEntered(point, buttons);
+    }
+    bool mouseLeft() override { return root->mouseLeft(); }
+
+private:
+    Root* root;
+    View* focus;
+};
 
 Root::Root(graphics3d::Context* renderContext)
     : size(sizeOf(renderContext)), lastSize(size), context(renderContext) {
@@ -294,72 +323,16 @@ std::intptr_t Root::procedure(platform::NativeWindow* window, std::uint32_t code
     if (!root->enabled) {
         return passOn();
     }
-    switch (code) {
-    case msg::KeyDown:
-        if ((lParam & msg::KeyWasDown) != 0) {
-            return 0;
-        }
-        if (root->focusView != nullptr) {
-            root->focusView->keyDown(static_cast<int>(wParam));
-        } else {
-            root->keyDown(static_cast<int>(wParam));
-        }
-        return 0;
-    case msg::KeyUp:
-        if (root->focusView != nullptr) {
-            root->focusView->keyUp(static_cast<int>(wParam));
-        } else {
-            root->keyUp(static_cast<int>(wParam));
-        }
-        return 0;
-    case msg::Char: {
-        const std::uint32_t modifiers = gui::Window::modifierBits();
-        if (root->focusView != nullptr) {
-            root->focusView->keyChar(static_cast<int>(wParam), modifiers);
-        } else {
-            root->keyChar(static_cast<int>(wParam), modifiers);
-        }
-        return 0;
-    }
-    case msg::MouseMove: {
-        const graphics::Point point = pointOf(lParam);
-        const std::uint32_t buttons = gui::Window::mouseState(wParam);
-        if (!root->mouseInside) {
-            root->mouseInside = true;
-            root->mouseEntered(point, buttons);
-            display().trackMouseLeave(root->handle);
-        }
-        root->mouseMoved(point, buttons);
-        return 0;
-    }
-    case msg::LeftButtonDown:
-        root->mouseButton(pointOf(lParam), gui::Window::MouseLeftDown);
-        return 0;
-    case msg::LeftButtonUp:
-        root->mouseButton(pointOf(lParam), gui::Window::MouseLeftUp);
-        return 0;
-    case msg::RightButtonDown:
-        root->mouseButton(pointOf(lParam), gui::Window::MouseRightDown);
-        return 0;
-    case msg::RightButtonUp:
-        root->mouseButton(pointOf(lParam), gui::Window::MouseRightUp);
-        return 0;
-    case msg::MiddleButtonDown:
-        root->mouseButton(pointOf(lParam), gui::Window::MouseMiddleDown);
-        return 0;
-    case msg::MiddleButtonUp:
-        root->mouseButton(pointOf(lParam), gui::Window::MouseMiddleUp);
-        return 0;
-    case msg::MouseWheel: {
-        const float delta = static_cast<float>(msg::highWord(static_cast<std::intptr_t>(wParam)));
-        return root->mouseWheel(delta, gui::Window::mouseState(wParam & 0xFFFF)) ? 1 : 0;
-    }
-    case msg::MouseLeave:
-        root->mouseInside = false;
-        root->mouseLeft();
-        return 0;
-    default:
+    Hooks hooks(root);
+    gui::Input::Result input =
+        gui::Input::decode(hooks, root->handle, code, wParam, lParam, &root->mouseInside);
+    switch (input.kind) {
+    case gui::Input::Kind::NotInput:
         return passOn();
+    case gui::Input::Kind::Wheel:
+        return input.taken ? 1 : 0;
+    default:
+        return 0;
     }
 }
 

@@ -99,6 +99,8 @@ public:
     void setName(const char* text) { name = text; }
 
 private:
+    class Hooks;
+
     // Unhooks the view from this root: clears its root and context and takes it off both chains.
     void dropView(View* view);
 

@@ -30,11 +30,13 @@ inline constexpr std::uint32_t ShowWindow = 0x0018;
 // lParam points to a MinMaxInfo; sent before Create and whenever sizes are tracked.
 inline constexpr std::uint32_t GetMinMaxInfo = 0x0024;
 // wParam: virtual-key code. lParam: bits 0-15 repeat count, 16-23 scan code, 24 extended key,
-// 29 alt held, 30 key was down before (an auto-repeat), 31 released. Bits 32 and up carry what
-// translateMessage needs and mean nothing to procedures.
+// 29 alt held, 30 key was down before (an auto-repeat), 31 released; bits 32-40 the modifiers
+// of the event (see KeyModifiersCarried). Bits 48 and up belong to the backend.
 inline constexpr std::uint32_t KeyDown = 0x0100;
 inline constexpr std::uint32_t KeyUp = 0x0101;
-// wParam: the character; lParam: that of the key-down it was made from.
+// wParam: the character, one whole Unicode code point; lParam: that of the key event it was
+// made from. A backend whose input method makes the characters queues them right behind their
+// key message, in typing order.
 inline constexpr std::uint32_t Char = 0x0102;
 // Pointer messages. wParam: the Mouse* state bits; lParam: low word x, high word y, signed
 // 16-bit client coordinates.
@@ -72,6 +74,20 @@ inline constexpr int WheelDelta = 120;
 
 // Bit 30 of a key message's lParam: the key was already down.
 inline constexpr std::intptr_t KeyWasDown = std::intptr_t(1) << 30;
+
+// Bits 32-39 of a key or character message's lParam: the modifier keys held when the key event
+// happened, as ModLeftShift ... ModRightSystem; valid when KeyModifiersCarried is set. Without
+// it (a backend whose messages carry no modifiers) the modifiers are those of keyState().
+inline constexpr int KeyModifierShift = 32;
+inline constexpr std::intptr_t KeyModifiersCarried = std::intptr_t(1) << 40;
+inline constexpr std::uint32_t ModLeftShift = 0x01;
+inline constexpr std::uint32_t ModRightShift = 0x02;
+inline constexpr std::uint32_t ModLeftControl = 0x04;
+inline constexpr std::uint32_t ModRightControl = 0x08;
+inline constexpr std::uint32_t ModLeftAlt = 0x10;
+inline constexpr std::uint32_t ModRightAlt = 0x20;
+inline constexpr std::uint32_t ModLeftSystem = 0x40;
+inline constexpr std::uint32_t ModRightSystem = 0x80;
 
 // The signed 16-bit words of a parameter, as the pointer and size messages pack them.
 inline constexpr int lowWord(std::intptr_t value) {

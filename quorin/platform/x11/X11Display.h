@@ -171,6 +171,11 @@ Registry& registry();
 ThreadState* currentState(bool create);
 // A window or context of the thread is gone; the last one takes the state with it.
 void releaseUser(ThreadState* state);
+// The record of a live window of the calling thread; null for another thread's or a gone one.
+WindowRecord* ownWindow(NativeWindow* handle);
+// Adds `area` to the window's update region (one rectangle around all that was added) and
+// queues the window for a paint. Under the registry lock.
+void addToUpdate(WindowRecord* window, const WindowRect& area);
 
 // X errors of the calling thread are caught instead of reported while a trap is alive.
 class ErrorTrap {

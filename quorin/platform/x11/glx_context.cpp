@@ -349,13 +349,6 @@ bool hasVendorSuffix(const char* name) {
     return false;
 }
 
-WindowRecord* ownWindow(NativeWindow* handle) {
-    ThreadState* state = currentState(false);
-    std::lock_guard<std::mutex> held(registry().lock);
-    WindowRecord* window = registry().find(handle);
-    return window != nullptr && window->owner == state ? window : nullptr;
-}
-
 class GlxRendering final : public Rendering {
 public:
     int choosePixelFormat(NativeWindow* handle, const PixelFormat& request) override {

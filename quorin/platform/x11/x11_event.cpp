@@ -403,16 +403,7 @@ void ThreadState::handleEvent(XEvent& event) {
         if (area.isEmpty()) {
             return;
         }
-        if (window->dirty) {
-            window->update.left = std::min(window->update.left, area.left);
-            window->update.top = std::min(window->update.top, area.top);
-            window->update.right = std::max(window->update.right, area.right);
-            window->update.bottom = std::max(window->update.bottom, area.bottom);
-        } else {
-            window->update = area;
-            window->dirty = true;
-            dirty.push_back(window);
-        }
+        addToUpdate(window, area);
         window->erase = true;
         return;
     }

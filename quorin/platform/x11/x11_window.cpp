@@ -37,17 +37,6 @@ std::intptr_t callWith(WindowRecord* window, std::uint32_t code, std::uintptr_t 
     return procedure != nullptr ? procedure(window->handle(), code, wParam, lParam) : 0;
 }
 
-// The record of a live window of the calling thread.
-WindowRecord* ownWindow(NativeWindow* handle) {
-    ThreadState* state = currentState(false);
-    if (state == nullptr) {
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> held(registry().lock);
-    WindowRecord* window = registry().find(handle);
-    return window != nullptr && window->owner == state ? window : nullptr;
-}
-
 void setTitleProperties(Connection& connection, WindowRecord* window, const std::string& text) {
     ::Display* display = connection.display;
     XStoreName(display, window->xid, text.c_str());
@@ -164,12 +153,8 @@ void setVisible(WindowRecord* window, bool visible) {
 
 void invalidateWhole(WindowRecord* window, bool erase) {
     // Under the registry lock.
-    window->update = {0, 0, window->width, window->height};
+    addToUpdate(window, {0, 0, window->width, window->height});
     window->erase = window->erase || erase;
-    if (!window->dirty) {
-        window->dirty = true;
-        window->owner->dirty.push_back(window);
-    }
 }
 
 void queryTracking(WindowRecord* window) {
@@ -285,6 +270,29 @@ void collect(WindowRecord* window, std::vector<WindowRecord*>& out) {
 }
 
 } // namespace
+
+WindowRecord* ownWindow(NativeWindow* handle) {
+    ThreadState* state = currentState(false);
+    if (state == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> held(registry().lock);
+    WindowRecord* window = registry().find(handle);
+    return window != nullptr && window->owner == state ? window : nullptr;
+}
+
+void addToUpdate(WindowRecord* window, const WindowRect& area) {
+    if (window->dirty) {
+        window->update.left = std::min(window->update.left, area.left);
+        window->update.top = std::min(window->update.top, area.top);
+        window->update.right = std::max(window->update.right, area.right);
+        window->update.bottom = std::max(window->update.bottom, area.bottom);
+    } else {
+        window->update = area;
+        window->dirty = true;
+        window->owner->dirty.push_back(window);
+    }
+}
 
 NativeWindow* X11Display::createWindow(const char* className, const char* title,
                                        std::uint32_t windowStyle, std::uint32_t extendedStyle,
@@ -667,16 +675,7 @@ bool X11Display::invalidateRect(NativeWindow* handle, const WindowRect* rect, bo
     if (area.isEmpty()) {
         return true;
     }
-    if (window->dirty) {
-        window->update.left = std::min(window->update.left, area.left);
-        window->update.top = std::min(window->update.top, area.top);
-        window->update.right = std::max(window->update.right, area.right);
-        window->update.bottom = std::max(window->update.bottom, area.bottom);
-    } else {
-        window->update = area;
-        window->dirty = true;
-        window->owner->dirty.push_back(window);
-    }
+    addToUpdate(window, area);
     window->erase = window->erase || erase;
     window->owner->queue->wake();
     return true;

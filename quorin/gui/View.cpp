@@ -22,35 +22,6 @@ std::intptr_t answer(bool taken) {
 
 } // namespace
 
-// A view takes its own keys and pointer.
-class View::Hooks final : public InputHooks {
-public:
-    explicit Hooks(View* view) : view(view) {}
-    bool keyDown(int key) override { return view->keyDown(key); }
-    bool keyUp(int key) override { return view->keyUp(key); }
-    bool keyChar(int character, std::uint32_t modifiers) override {
-        return view->keyChar(character, modifiers);
-    }
-    bool mouseMoved(graphics::Point point, std::uint32_t buttons) override {
-        return view->mouseMoved(point, buttons);
-    }
-    bool mouseButton(graphics::Point point, std::uint32_t button) override {
-        return view->mouseButton(point, button);
-    }
-    bool mouseWheel(float delta, std::uint32_t buttons) override {
-        return view->mouseWheel(delta, buttons);
-    }
-    bool mouseEntered(graphics::Point point, std::uint32_t buttons) override {
-        return view->mouseEntered(point, buttons);
-    }
-    bool mouseLeft() override { return view->mouseLeft(); }
-
-private:
-    View* view;
-};
-
-namespace {} // namespace
-
 View::View(const graphics::Rect& rect) : bounds{0.0f, 0.0f, rect.width, rect.height}, frame(rect) {
     updateTransform();
 }
@@ -289,7 +260,7 @@ std::intptr_t View::procedure(platform::NativeWindow* native, std::uint32_t code
     default:
         break;
     }
-    Hooks hooks(view);
+    ForwardingHooks<View, View> hooks(nullptr, view);
     Input::Result input = Input::decode(hooks, native, code, wParam, lParam, &view->mouseInside);
     switch (input.kind) {
     case Input::Kind::NotInput:

@@ -110,7 +110,6 @@ protected:
 
 private:
     friend class Window;
-    class Hooks;
 
     static void registerClass();
 

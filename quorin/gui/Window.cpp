@@ -26,35 +26,6 @@ constexpr std::uint32_t AddViewMessage = msg::User + 0x70;
 constexpr std::uint32_t RemoveViewMessage = msg::User + 0x71;
 constexpr std::uint32_t RemoveAllViewsMessage = msg::User + 0x72;
 
-// A window's keys go to its focus view when it has one, the pointer always to the window.
-class WindowInput final : public InputHooks {
-public:
-    explicit WindowInput(Window* window) : window(window), focus(window->getFocusView()) {}
-    bool keyDown(int key) override {
-        return focus != nullptr ? focus->keyDown(key) : window->keyDown(key);
-    }
-    bool keyUp(int key) override {
-        return focus != nullptr ? focus->keyUp(key) : window->keyUp(key);
-    }
-    bool keyChar(int character, std::uint32_t modifiers) override {
-        return focus != nullptr ? focus->keyChar(character, modifiers)
-                                : window->keyChar(character, modifiers);
-    }
-    bool mouseMoved(graphics::Point point, std::uint32_t buttons) override {
-        return window->mouseMoved(point, buttons);
-    }
-    bool mouseButton(graphics::Point point, std::uint32_t button) override {
-        return window->mouseButton(point, button);
-    }
-    bool mouseWheel(float delta, std::uint32_t buttons) override {
-        return window->mouseWheel(delta, buttons);
-    }
-
-private:
-    Window* window;
-    View* focus;
-};
-
 void registerWindowClass() {
     if (display().isClassRegistered(Window::className)) {
         return;
@@ -495,7 +466,8 @@ std::intptr_t Window::procedure(platform::NativeWindow* native, std::uint32_t co
     default:
         break;
     }
-    WindowInput hooks(window);
+    // Keys go to the focus view when there is one.
+    ForwardingHooks<View, Window> hooks(window->focusView, window);
     Input::Result input = Input::decode(hooks, native, code, wParam, lParam, nullptr);
     switch (input.kind) {
     case Input::Kind::NotInput:

@@ -25,38 +25,6 @@ gui::Size sizeOf(graphics3d::Context* renderContext) {
 
 } // namespace
 
-// The root's keys go to its focus view when it has one; the pointer always to the root, which
-// hit-tests its views.
-class Root::Hooks final : public gui::InputHooks {
-public:
-    explicit Hooks(Root* root) : root(root), focus(root->focusView) {}
-    bool keyDown(int key) override {
-        return focus != nullptr ? focus->keyDown(key) : root->keyDown(key);
-    }
-    bool keyUp(int key) override { return focus != nullptr ? focus->keyUp(key) : root->keyUp(key); }
-    bool keyChar(int character, std::uint32_t modifiers) override {
-        return focus != nullptr ? focus->keyChar(character, modifiers)
-                                : root->keyChar(character, modifiers);
-    }
-    bool mouseMoved(graphics::Point point, std::uint32_t buttons) override {
-        return root->mouseMoved(point, buttons);
-    }
-    bool mouseButton(graphics::Point point, std::uint32_t button) override {
-        return root->mouseButton(point, button);
-    }
-    bool mouseWheel(float delta, std::uint32_t buttons) override {
-        return root->mouseWheel(delta, buttons);
-    }
-    bool mouseEntered(graphics::Point point, std::uint32_t buttons) override {
-        return root->mouseEntered(point, buttons);
-    }
-    bool mouseLeft() override { return root->mouseLeft(); }
-
-private:
-    Root* root;
-    View* focus;
-};
-
 Root::Root(graphics3d::Context* renderContext)
     : size(sizeOf(renderContext)), lastSize(size), context(renderContext) {
     setThread(system::Thread::current());
@@ -323,7 +291,8 @@ std::intptr_t Root::procedure(platform::NativeWindow* window, std::uint32_t code
     if (!root->enabled) {
         return passOn();
     }
-    Hooks hooks(root);
+    // Keys go to the focus view when there is one; the root hit-tests for the pointer.
+    gui::ForwardingHooks<View, Root> hooks(root->focusView, root);
     gui::Input::Result input =
         gui::Input::decode(hooks, root->handle, code, wParam, lParam, &root->mouseInside);
     switch (input.kind) {

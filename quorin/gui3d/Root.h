@@ -99,8 +99,6 @@ public:
     void setName(const char* text) { name = text; }
 
 private:
-    class Hooks;
-
     // Unhooks the view from this root: clears its root and context and takes it off both chains.
     void dropView(View* view);
 

@@ -57,6 +57,10 @@ types::String Window::getName() const {
     return title;
 }
 
+float Window::getContentScale() const {
+    return display().contentScale();
+}
+
 bool Window::onOwnThread() const {
     system::Thread* thread = getThread();
     return thread != nullptr && thread == system::Thread::current();

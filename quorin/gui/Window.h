@@ -107,6 +107,9 @@ public:
     void setMaximumSize(Size size) noexcept { maximumSize = size; }
     Size getMinimumSize() const noexcept { return minimumSize; }
     Size getMaximumSize() const noexcept { return maximumSize; }
+    // How much larger than at 96 dpi the desktop wants things drawn (1.0 when it says
+    // nothing), as it stands now; any thread.
+    float getContentScale() const;
 
     // The button bits of a pointer message's key-state word.
     static std::uint32_t mouseState(std::uintptr_t keys) { return Input::mouseState(keys); }

@@ -85,7 +85,8 @@ public:
     virtual bool postMessage(NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
                              std::intptr_t lParam) = 0;
     // For a key-down that produces a character, queues the Char message behind it. Answers
-    // whether it did.
+    // whether it did. A backend whose input method makes the characters as the key events
+    // arrive has queued them behind their key already and answers false.
     virtual bool translateMessage(const NativeMessage& message) = 0;
     // Hands a window message of the calling thread's queue to its window's procedure and
     // answers the result; thread messages (no window) and messages of gone windows answer 0.
@@ -132,6 +133,10 @@ public:
     // Owner: style::Show, Hide, ... Answers whether the window was visible before.
     virtual bool showWindow(NativeWindow* window, int command) = 0;
     virtual bool isWindowVisible(NativeWindow* window) = 0;
+
+    // Any thread: how much larger than at 96 dots per inch the desktop wants things drawn
+    // (1.0 when it says nothing; 1.5 at 144 dpi). Read again on every call.
+    virtual float contentScale() = 0;
 
     // Input. The state of a virtual key as the calling thread's messages have shown it so far:
     // key::IsDown while held, key::IsToggled for a lock key that is on.

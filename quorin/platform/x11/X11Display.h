@@ -39,9 +39,17 @@ struct Connection {
     struct Format;
     std::vector<Format*> formats;
     bool formatsRead = false;
+    // The key table and the input method (x11_keyboard.cpp), made with the first top-level
+    // window.
+    struct Keyboard;
+    Keyboard* keyboard = nullptr;
 };
 
 struct ThreadState;
+
+// Bits 48-55 of a key message's lParam: the left or right variant of a modifier key, read back
+// by dispatchMessage for the key state.
+constexpr int sideKeyShift = 48;
 
 struct ClassRecord {
     std::string name;
@@ -100,6 +108,8 @@ struct WindowRecord {
     // The X windows this one had before it was made again with another visual, until their
     // DestroyNotify comes.
     std::vector<::Window> retired;
+    // Top-level windows: the input context of the connection's input method, if it has one.
+    XIC inputContext = nullptr;
 
     NativeWindow* handle() const noexcept { return reinterpret_cast<NativeWindow*>(id); }
 };
@@ -128,6 +138,12 @@ struct ThreadState final : EventSource {
     std::vector<WindowRecord*> windows;
     std::bitset<256> pressed;
     std::uint8_t keys[256] = {};
+    // As the events arrive (pump), by key code: when the key last went down and up, which tells
+    // an event an input method hands back from a new one; and the modifier keys held, as the
+    // gui's modifier bits (0x100: the application key).
+    ::Time pressedAt[256] = {};
+    ::Time releasedAt[256] = {};
+    std::uint32_t modifierKeysDown = 0;
 
     // Shared.
     std::vector<PendingCall*> calls;
@@ -141,6 +157,11 @@ struct ThreadState final : EventSource {
     void dispatch(const NativeMessage& message) override;
 
     void handleEvent(XEvent& event);
+    // Keyboard mapping and layout changes; false for any other event (x11_keyboard.cpp).
+    bool handleKeyboardNotify(XEvent& event);
+    // A key press or release of one of the thread's windows: its key message, then the
+    // characters the input method makes of it (x11_keyboard.cpp).
+    void handleKey(WindowRecord* window, XEvent& event);
     void runPendingCalls();
     void post(WindowRecord* window, std::uint32_t code, std::uintptr_t wParam,
               std::intptr_t lParam);
@@ -197,6 +218,16 @@ private:
 // window is fixed at creation). Owner only.
 bool recreateWindow(WindowRecord* window, Visual* visual, int depth);
 
+// The input context of a top-level window, made again for its current X window (after it was
+// made or made again), dropped, and focused (x11_keyboard.cpp). Owner only.
+void attachInputContext(WindowRecord* window);
+void detachInputContext(WindowRecord* window);
+void focusInputContext(WindowRecord* window, bool focused);
+// The connection's key table and input method go with it.
+void forgetKeyboard(Connection* connection);
+// _NET_WM_PID and WM_CLIENT_MACHINE of a top-level window (x11_desktop.cpp).
+void setDesktopProperties(Connection& connection, WindowRecord* window);
+
 // Reports through the error sink with the "X11: " prefix.
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -247,6 +278,7 @@ public:
                            std::uint32_t flags) override;
     bool showWindow(NativeWindow* window, int command) override;
     bool isWindowVisible(NativeWindow* window) override;
+    float contentScale() override;
     std::int16_t keyState(int virtualKey) override;
     bool trackMouseLeave(NativeWindow* window) override;
     bool isPaletteDevice(NativeWindow* drawable) override;

@@ -233,6 +233,7 @@ namespace {
 
 void closeConnection(Connection* connection) {
     forgetFormats(connection);
+    forgetKeyboard(connection);
     XFreeCursor(connection->display, connection->arrow);
     XCloseDisplay(connection->display);
     delete connection;
@@ -262,6 +263,7 @@ void destroyState(ThreadState* state, bool threadEnding) {
         }
     }
     for (WindowRecord* window : left) {
+        detachInputContext(window);
         if (window->colormap != 0) {
             XFreeColormap(display, window->colormap);
         }

@@ -4,9 +4,6 @@
 #include "quorin/platform/VirtualKey.h"
 #include "quorin/platform/WindowMessage.h"
 
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
-
 #include <algorithm>
 
 // How native events reach the framework: the thread's queue runs dry and calls pump(), which
@@ -17,151 +14,6 @@
 namespace quorin::platform::x11 {
 
 namespace {
-
-// Bits 32 and up of a key message's lParam, read back by translateMessage and dispatchMessage.
-constexpr int characterShift = 32; // 21 bits: the character + 1, 0 for none
-constexpr int sideKeyShift = 53;   // 8 bits: the left or right variant of a modifier key
-
-struct KeyInfo {
-    int key = 0;
-    int sideKey = 0;
-    bool extended = false;
-};
-
-KeyInfo keyOf(KeySym symbol) {
-    if (symbol >= XK_a && symbol <= XK_z) {
-        return {static_cast<int>('A' + (symbol - XK_a))};
-    }
-    if (symbol >= XK_A && symbol <= XK_Z) {
-        return {static_cast<int>('A' + (symbol - XK_A))};
-    }
-    if (symbol >= XK_0 && symbol <= XK_9) {
-        return {static_cast<int>('0' + (symbol - XK_0))};
-    }
-    if (symbol >= XK_F1 && symbol <= XK_F24) {
-        return {static_cast<int>(key::F1 + (symbol - XK_F1))};
-    }
-    if (symbol >= XK_KP_0 && symbol <= XK_KP_9) {
-        return {static_cast<int>(key::Numpad0 + (symbol - XK_KP_0))};
-    }
-    switch (symbol) {
-    case XK_BackSpace:
-        return {key::Back};
-    case XK_Tab:
-    case XK_ISO_Left_Tab:
-        return {key::Tab};
-    case XK_Return:
-        return {key::Return};
-    case XK_KP_Enter:
-        return {key::Return, 0, true};
-    case XK_Escape:
-        return {key::Escape};
-    case XK_space:
-        return {key::Space};
-    case XK_Prior:
-        return {key::PageUp, 0, true};
-    case XK_Next:
-        return {key::PageDown, 0, true};
-    case XK_End:
-        return {key::End, 0, true};
-    case XK_Home:
-        return {key::Home, 0, true};
-    case XK_Left:
-        return {key::Left, 0, true};
-    case XK_Up:
-        return {key::Up, 0, true};
-    case XK_Right:
-        return {key::Right, 0, true};
-    case XK_Down:
-        return {key::Down, 0, true};
-    case XK_Insert:
-        return {key::Insert, 0, true};
-    case XK_Delete:
-        return {key::Delete, 0, true};
-    case XK_Print:
-        return {key::Print, 0, true};
-    case XK_Pause:
-        return {key::Pause};
-    case XK_Caps_Lock:
-        return {key::CapsLock};
-    case XK_Num_Lock:
-        return {key::NumLock, 0, true};
-    case XK_Scroll_Lock:
-        return {key::ScrollLock};
-    case XK_Shift_L:
-        return {key::Shift, key::LeftShift};
-    case XK_Shift_R:
-        return {key::Shift, key::RightShift};
-    case XK_Control_L:
-        return {key::Control, key::LeftControl};
-    case XK_Control_R:
-        return {key::Control, key::RightControl, true};
-    case XK_Alt_L:
-    case XK_Meta_L:
-        return {key::Alt, key::LeftAlt};
-    case XK_Alt_R:
-    case XK_Meta_R:
-    case XK_ISO_Level3_Shift:
-        return {key::Alt, key::RightAlt, true};
-    case XK_Super_L:
-        return {key::LeftSystem, 0, true};
-    case XK_Super_R:
-        return {key::RightSystem, 0, true};
-    case XK_Menu:
-        return {key::Application, 0, true};
-    case XK_KP_Multiply:
-        return {key::Multiply};
-    case XK_KP_Add:
-        return {key::Add};
-    case XK_KP_Subtract:
-        return {key::Subtract};
-    case XK_KP_Decimal:
-        return {key::Decimal};
-    case XK_KP_Divide:
-        return {key::Divide, 0, true};
-    case XK_semicolon:
-        return {key::Semicolon};
-    case XK_equal:
-        return {key::Plus};
-    case XK_comma:
-        return {key::Comma};
-    case XK_minus:
-        return {key::Minus};
-    case XK_period:
-        return {key::Period};
-    case XK_slash:
-        return {key::Slash};
-    case XK_grave:
-        return {key::Grave};
-    case XK_bracketleft:
-        return {key::LeftBracket};
-    case XK_backslash:
-        return {key::Backslash};
-    case XK_bracketright:
-        return {key::RightBracket};
-    case XK_apostrophe:
-        return {key::Quote};
-    default:
-        return {};
-    }
-}
-
-// The character a key press makes with the modifiers it was pressed with; 0 for none.
-std::uint32_t characterOf(XKeyEvent& event) {
-    char text[8];
-    KeySym symbol = NoSymbol;
-    int length = XLookupString(&event, text, sizeof text, &symbol, nullptr);
-    if (symbol >= 0x01000100 && symbol <= 0x0110FFFF) {
-        return static_cast<std::uint32_t>(symbol - 0x01000000);
-    }
-    if (length == 1) {
-        return static_cast<unsigned char>(text[0]);
-    }
-    if (symbol >= 0x20 && symbol <= 0xFF) {
-        return static_cast<std::uint32_t>(symbol);
-    }
-    return 0;
-}
 
 std::uintptr_t mouseState(unsigned int state) {
     std::uintptr_t bits = 0;
@@ -241,11 +93,17 @@ void ThreadState::pump(ThreadQueue&) {
 }
 
 void ThreadState::handleEvent(XEvent& event) {
+    // Keyboard events name no window; key events go through the input method in handleKey, and
+    // everything else is offered to it here (a method with a server talks through events).
+    if (handleKeyboardNotify(event)) {
+        return;
+    }
+    bool key = event.type == KeyPress || event.type == KeyRelease;
+    if (!key && XFilterEvent(&event, None) == True) {
+        return;
+    }
     auto found = byXid.find(event.xany.window);
     if (found == byXid.end()) {
-        if (event.type == MappingNotify) {
-            XRefreshKeyboardMapping(&event.xmapping);
-        }
         return;
     }
     WindowRecord* window = found->second;
@@ -272,51 +130,10 @@ void ThreadState::handleEvent(XEvent& event) {
         }
     }
     switch (event.type) {
-    case KeyPress: {
-        unsigned int code = event.xkey.keycode & 0xFF;
-        KeyInfo info = keyOf(XkbKeycodeToKeysym(display, event.xkey.keycode, 0, 0));
-        if (info.key == 0) {
-            return;
-        }
-        bool repeat = pressed.test(code);
-        pressed.set(code);
-        std::uint32_t character = characterOf(event.xkey);
-        std::intptr_t lParam = 1 | (static_cast<std::intptr_t>(code) << 16) |
-                               (info.extended ? std::intptr_t(1) << 24 : 0) |
-                               ((event.xkey.state & Mod1Mask) != 0 ? std::intptr_t(1) << 29 : 0) |
-                               (repeat ? message::KeyWasDown : 0) |
-                               (static_cast<std::intptr_t>(character + 1) << characterShift) |
-                               (static_cast<std::intptr_t>(info.sideKey) << sideKeyShift);
-        if (character == 0) {
-            lParam &= ~(std::intptr_t(0x1FFFFF) << characterShift);
-        }
-        post(window, message::KeyDown, static_cast<std::uintptr_t>(info.key), lParam);
+    case KeyPress:
+    case KeyRelease:
+        handleKey(window, event);
         return;
-    }
-    case KeyRelease: {
-        unsigned int code = event.xkey.keycode & 0xFF;
-        if (!connection->detectableRepeat && XEventsQueued(display, QueuedAfterReading) > 0) {
-            // Without detectable auto-repeat the server sends a release before every repeated
-            // press, with the same time: the release is not one.
-            XEvent next;
-            XPeekEvent(display, &next);
-            if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode &&
-                next.xkey.time == event.xkey.time) {
-                return;
-            }
-        }
-        KeyInfo info = keyOf(XkbKeycodeToKeysym(display, event.xkey.keycode, 0, 0));
-        pressed.reset(code);
-        if (info.key == 0) {
-            return;
-        }
-        std::intptr_t lParam = 1 | (static_cast<std::intptr_t>(code) << 16) |
-                               (info.extended ? std::intptr_t(1) << 24 : 0) | message::KeyWasDown |
-                               (std::intptr_t(1) << 31) |
-                               (static_cast<std::intptr_t>(info.sideKey) << sideKeyShift);
-        post(window, message::KeyUp, static_cast<std::uintptr_t>(info.key), lParam);
-        return;
-    }
     case ButtonPress: {
         WindowRecord* top = topLevelOf(window);
         if (!connection->windowManager && !top->active && top->visible) {
@@ -387,6 +204,7 @@ void ThreadState::handleEvent(XEvent& event) {
             return;
         }
         window->active = active;
+        focusInputContext(window, active);
         std::uintptr_t kind = !active                 ? message::ActivateInactive
                               : window->clickActivate ? message::ActivateClick
                                                       : message::ActivateActive;
@@ -496,16 +314,10 @@ void ThreadState::dispatch(const NativeMessage& message) {
     display().dispatchMessage(message);
 }
 
-bool X11Display::translateMessage(const NativeMessage& message) {
-    if (message.window == nullptr || message.code != message::KeyDown) {
-        return false;
-    }
-    auto character = static_cast<std::uint32_t>((message.lParam >> characterShift) & 0x1FFFFF);
-    if (character == 0) {
-        return false;
-    }
-    std::intptr_t lParam = message.lParam & 0xFFFFFFFF;
-    return postMessage(message.window, message::Char, character - 1, lParam);
+bool X11Display::translateMessage(const NativeMessage&) {
+    // The input method made the characters as the key events came in, and they wait behind
+    // their key already (handleKey).
+    return false;
 }
 
 std::intptr_t X11Display::dispatchMessage(const NativeMessage& message) {

@@ -137,6 +137,18 @@ void setTopLevelProperties(Connection& connection, WindowRecord* window) {
         static_cast<unsigned>(window->height), 0, depth, InputOutput, visual, mask, &attributes);
 }
 
+// What the desktop reads from a window: a top-level window's protocols, hints, owner and input
+// context, and a child's name (its title), all again for a window made again.
+void setProperties(Connection& connection, WindowRecord* window) {
+    if (!window->topLevel) {
+        XStoreName(connection.display, window->xid, window->title.c_str());
+        return;
+    }
+    setTopLevelProperties(connection, window);
+    setDesktopProperties(connection, window);
+    attachInputContext(window);
+}
+
 bool isShowing(const WindowRecord* window) {
     for (; window != nullptr; window = window->parent) {
         if (!window->visible) {
@@ -381,9 +393,7 @@ NativeWindow* X11Display::createWindow(const char* className, const char* title,
         window->xid = xid;
     }
     state->byXid.emplace(xid, window);
-    if (window->topLevel) {
-        setTopLevelProperties(connection, window);
-    }
+    setProperties(connection, window);
 
     CreateInfo info;
     info.parameter = parameter;
@@ -446,6 +456,9 @@ bool X11Display::destroyWindow(NativeWindow* handle) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
     }
     ::Display* display = state->connection->display;
+    for (WindowRecord* each : doomed) {
+        detachInputContext(each);
+    }
     XDestroyWindow(display, window->xid);
     for (WindowRecord* each : doomed) {
         state->byXid.erase(each->xid);
@@ -497,9 +510,7 @@ bool recreateWindow(WindowRecord* window, Visual* visual, int depth) {
     window->depth = depth;
     window->colormap = colormap;
     state->byXid.emplace(replacement, window);
-    if (window->topLevel) {
-        setTopLevelProperties(connection, window);
-    }
+    setProperties(connection, window);
     if (window->visible) {
         window->activatePending = window->topLevel && window->active;
         XMapWindow(display, replacement);

@@ -225,6 +225,8 @@ void detachInputContext(WindowRecord* window);
 void focusInputContext(WindowRecord* window, bool focused);
 // The connection's key table and input method go with it.
 void forgetKeyboard(Connection* connection);
+// The key table is read again from the server before the next key.
+void keyboardMayHaveChanged(Connection* connection);
 // _NET_WM_PID and WM_CLIENT_MACHINE of a top-level window (x11_desktop.cpp).
 void setDesktopProperties(Connection& connection, WindowRecord* window);
 

@@ -205,6 +205,9 @@ void closeConnection(Connection* connection);
 void giveBackConnection(Connection* connection) {
     // What the server still sends for the windows of the last owner means nothing to the next.
     XSync(connection->display, True);
+    // A keyboard change among what was just dropped would be lost: the next owner reads the map
+    // again.
+    keyboardMayHaveChanged(connection);
     connection->windowManager = hasWindowManager(*connection);
     Registry& shared = registry();
     {

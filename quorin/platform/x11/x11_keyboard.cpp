@@ -641,6 +641,12 @@ void focusInputContext(WindowRecord* window, bool focused) {
     }
 }
 
+void keyboardMayHaveChanged(Connection* connection) {
+    if (connection->keyboard != nullptr) {
+        connection->keyboard->stale = true;
+    }
+}
+
 void forgetKeyboard(Connection* connection) {
     Connection::Keyboard* keyboard = connection->keyboard;
     if (keyboard == nullptr) {

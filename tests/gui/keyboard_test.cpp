@@ -283,12 +283,13 @@ TEST_F(KeyboardTest, ShiftBelongsToTheKeyEvenWhenTheWindowThreadIsBusy) {
     window.busy = true;
     open(window);
     TestConnection typist;
+    // The Shift key's own messages show the keyboard after it went down and up.
     const std::vector<Stroke> expected{
-        {'D', key::Shift, 0},
+        {'D', key::Shift, Window::KeyLeftShift},
         {'D', 'A', Window::KeyLeftShift},
         {'C', 'A', Window::KeyLeftShift},
         {'U', 'A', Window::KeyLeftShift},
-        {'U', key::Shift, Window::KeyLeftShift},
+        {'U', key::Shift, 0},
     };
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);

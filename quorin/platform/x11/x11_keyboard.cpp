@@ -477,6 +477,37 @@ std::uint32_t modifierKeyBit(int sideKey, int virtualKey) {
     }
 }
 
+// Both sides of a modifier key's bit, and the bit of the event state that stands for them.
+std::uint32_t pairOf(std::uint32_t bit) {
+    constexpr std::uint32_t pairs[] = {
+        message::ModLeftShift | message::ModRightShift,
+        message::ModLeftControl | message::ModRightControl,
+        message::ModLeftAlt | message::ModRightAlt,
+        message::ModLeftSystem | message::ModRightSystem,
+    };
+    for (std::uint32_t pair : pairs) {
+        if ((bit & pair) != 0) {
+            return pair;
+        }
+    }
+    return bit;
+}
+
+unsigned int stateMaskOf(std::uint32_t bit) {
+    switch (pairOf(bit)) {
+    case message::ModLeftShift | message::ModRightShift:
+        return ShiftMask;
+    case message::ModLeftControl | message::ModRightControl:
+        return ControlMask;
+    case message::ModLeftAlt | message::ModRightAlt:
+        return Mod1Mask;
+    case message::ModLeftSystem | message::ModRightSystem:
+        return Mod4Mask;
+    default:
+        return 0;
+    }
+}
+
 // The character a key press makes without an input method; 0 for none.
 std::uint32_t characterOf(XKeyEvent& event) {
     char text[8];
@@ -709,17 +740,24 @@ void ThreadState::handleKey(WindowRecord* window, XEvent& event) {
                            : !down && releasedAt[code] == original.time;
         if (!again) {
             KeyEntry entry = keyOf(*connection, original);
-            std::uint32_t modifiers = modifiersOf(original.state, modifierKeysDown);
+            // An event's state is the one before it; the key messages show the keyboard after
+            // their key went down or up, as the key state does.
             std::uint32_t modifierBit = modifierKeyBit(entry.sideKey, entry.key);
+            unsigned int state = original.state;
             if (press) {
                 modifierKeysDown |= modifierBit;
+                state |= stateMaskOf(modifierBit);
                 pressed.set(code);
                 pressedAt[code] = original.time;
             } else {
                 modifierKeysDown &= ~modifierBit;
+                if ((modifierKeysDown & pairOf(modifierBit)) == 0) {
+                    state &= ~stateMaskOf(modifierBit);
+                }
                 pressed.reset(code);
                 releasedAt[code] = original.time;
             }
+            std::uint32_t modifiers = modifiersOf(state, modifierKeysDown);
             std::intptr_t lParam =
                 1 | (static_cast<std::intptr_t>(code) << 16) |
                 (entry.extended ? std::intptr_t(1) << 24 : 0) |

@@ -163,6 +163,13 @@ TEST_F(KeyboardTest, GermanKeysArriveWithTheirCodesAndCharacters) {
         {"before", XK_less, key::Oem102, '<'},
         {"before", XK_adiaeresis, key::Oem7, 0xE4},
         {"before", XK_y, 'Y', 'y'}, // the key of Z on a US keyboard
+        // The rest of the punctuation keys: by place, or a spare code where that is taken.
+        {"before", XK_udiaeresis, key::Oem4, 0xFC},
+        {"before", XK_odiaeresis, key::Oem1, 0xF6},
+        {"before", XK_ssharp, key::Oem2, 0xDF},
+        {"before", XK_numbersign, key::Oem5, '#'},
+        {"before", XK_plus, key::OemPlus, '+'},
+        {"before", XK_minus, key::OemMinus, '-'},
         {"while open", XK_less, key::Oem102, '<'},
         {"while open", XK_adiaeresis, key::Oem7, 0xE4},
         {"while open", XK_y, 'Y', 'y'},
@@ -197,8 +204,8 @@ TEST_F(KeyboardTest, GermanKeysArriveWithTheirCodesAndCharacters) {
 
 // Text through the input method with no server: dead keys and Compose from Xlib's local
 // method. Each character arrives once, and every key still reaches keyDown.
-void expectOneCharacter(KeyWindow& window, const std::vector<KeySym>& keys, int lastKey,
-                        int character) {
+void expectOneCharacter(KeyWindow& window, const std::vector<KeySym>& keys, int firstKey,
+                        int lastKey, int character) {
     window.clear();
     TestConnection typist;
     for (KeySym symbol : keys) {
@@ -212,6 +219,7 @@ void expectOneCharacter(KeyWindow& window, const std::vector<KeySym>& keys, int 
         downs += stroke.kind == 'D';
     }
     EXPECT_EQ(downs, static_cast<int>(keys.size()));
+    EXPECT_EQ(window.strokes().front(), (Stroke{'D', firstKey, 0}));
 }
 
 TEST_F(KeyboardTest, DeadKeysAndComposeMakeOneCharacter) {
@@ -221,16 +229,16 @@ TEST_F(KeyboardTest, DeadKeysAndComposeMakeOneCharacter) {
     open(window);
     {
         SCOPED_TRACE("dead acute, e");
-        expectOneCharacter(window, {XK_dead_acute, XK_e}, 'E', 0xE9);
+        expectOneCharacter(window, {XK_dead_acute, XK_e}, key::Oem6, 'E', 0xE9);
     }
     layout("-layout us -option compose:ralt");
     {
         SCOPED_TRACE("Compose, o, c");
-        expectOneCharacter(window, {XK_Multi_key, XK_o, XK_c}, 'C', 0xA9);
+        expectOneCharacter(window, {XK_Multi_key, XK_o, XK_c}, key::Unmapped, 'C', 0xA9);
     }
     {
         SCOPED_TRACE("Compose, ', e");
-        expectOneCharacter(window, {XK_Multi_key, XK_apostrophe, XK_e}, 'E', 0xE9);
+        expectOneCharacter(window, {XK_Multi_key, XK_apostrophe, XK_e}, key::Unmapped, 'E', 0xE9);
     }
 }
 
@@ -241,7 +249,7 @@ TEST_F(KeyboardTest, AnAbsentInputMethodServerFallsBackToTheLocalMethod) {
     layout("-layout de");
     KeyWindow window;
     open(window);
-    expectOneCharacter(window, {XK_dead_acute, XK_e}, 'E', 0xE9);
+    expectOneCharacter(window, {XK_dead_acute, XK_e}, key::Oem6, 'E', 0xE9);
 }
 
 // A character outside the basic plane is one code point, not two halves or a question mark.
@@ -271,7 +279,7 @@ TEST_F(KeyboardTest, ACharacterBeyondTheBasicPlaneArrivesAsOneCodePoint) {
     std::vector<Stroke> strokes = window.strokes();
     ASSERT_EQ(strokes.size(), 3u);
     EXPECT_EQ(strokes[0].kind, 'D');
-    EXPECT_NE(strokes[0].value, 0);
+    EXPECT_EQ(strokes[0].value, key::Oem8); // every Oem code up to it is a US key's
     EXPECT_EQ(strokes[2], (Stroke{'U', strokes[0].value, 0}));
 }
 

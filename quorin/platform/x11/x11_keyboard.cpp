@@ -239,6 +239,14 @@ int positionalKeyOf(std::string_view name) {
     return 0;
 }
 
+// A symbol that types something: a character or a dead key, not a function, modifier or
+// vendor key (Compose, group switches and the like).
+bool isCharacter(KeySym symbol) {
+    return (symbol > NoSymbol && symbol < 0xFE00) ||
+           (symbol >= XK_dead_grave && symbol <= 0xFE8F) ||
+           (symbol >= 0x01000100 && symbol <= 0x0110FFFF);
+}
+
 // Codes handed to punctuation keys that got none by meaning or by place, in this order.
 constexpr int spareCodes[] = {
     key::Oem1, key::Oem2,    key::Oem3,     key::Oem4,     key::Oem5,      key::Oem6,  key::Oem7,
@@ -387,8 +395,8 @@ void buildTable(Connection& connection, Connection::Keyboard& keyboard, int grou
         if (table[code].key != 0) {
             continue;
         }
-        bool types = symbolAt(display, map, code, group, 0) != NoSymbol ||
-                     symbolAt(display, map, code, group, 1) != NoSymbol;
+        bool types = isCharacter(symbolAt(display, map, code, group, 0)) ||
+                     isCharacter(symbolAt(display, map, code, group, 1));
         for (int spare : spareCodes) {
             if (types && !used.test(static_cast<std::size_t>(spare))) {
                 give(code, spare);

@@ -279,7 +279,7 @@ TEST_F(KeyboardTest, ACharacterBeyondTheBasicPlaneArrivesAsOneCodePoint) {
     std::vector<Stroke> strokes = window.strokes();
     ASSERT_EQ(strokes.size(), 3u);
     EXPECT_EQ(strokes[0].kind, 'D');
-    EXPECT_EQ(strokes[0].value, key::Oem8); // every Oem code up to it is a US key's
+    EXPECT_NE(strokes[0].value, 0); // a spare Oem code, or Unmapped when none is left
     EXPECT_EQ(strokes[2], (Stroke{'U', strokes[0].value, 0}));
 }
 

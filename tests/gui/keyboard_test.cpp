@@ -283,6 +283,27 @@ TEST_F(KeyboardTest, ACharacterBeyondTheBasicPlaneArrivesAsOneCodePoint) {
     EXPECT_EQ(strokes[2], (Stroke{'U', strokes[0].value, 0}));
 }
 
+// A key typed again within the same millisecond (as scripts type) is a new stroke, not one the
+// input method hands back.
+TEST_F(KeyboardTest, AKeyTypedQuicklyAgainCountsEveryTime) {
+    layout("-layout us");
+    KeyWindow window;
+    open(window);
+    TestConnection typist;
+    KeyCode a = XKeysymToKeycode(typist.get(), XK_a);
+    for (int i = 0; i < 5; ++i) {
+        XTestFakeKeyEvent(typist.get(), a, True, CurrentTime);
+        XTestFakeKeyEvent(typist.get(), a, False, CurrentTime);
+    }
+    XSync(typist.get(), False);
+    ASSERT_TRUE(eventually([&] { return window.strokes().size() >= 15; }));
+    std::vector<Stroke> expected;
+    for (int i = 0; i < 5; ++i) {
+        expected.insert(expected.end(), {{'D', 'A', 0}, {'C', 'a', 0}, {'U', 'A', 0}});
+    }
+    EXPECT_EQ(window.strokes(), expected);
+}
+
 // The modifiers are those of the key event, not of the keyboard by the time a busy window
 // thread gets to the message: Shift is up again long before the hook for 'a' returns.
 TEST_F(KeyboardTest, ShiftBelongsToTheKeyEvenWhenTheWindowThreadIsBusy) {

@@ -138,11 +138,13 @@ struct ThreadState final : EventSource {
     std::vector<WindowRecord*> windows;
     std::bitset<256> pressed;
     std::uint8_t keys[256] = {};
-    // As the events arrive (pump), by key code: when the key last went down and up, which tells
-    // an event an input method hands back from a new one; and the modifier keys held, as the
-    // gui's modifier bits (0x100: the application key).
+    // As the events arrive (pump), by key code: when the key last went down and up and whether
+    // the input method took that event, which tells an event the method hands back from a new
+    // one; and the modifier keys held, as the gui's modifier bits (0x100: the application key).
     ::Time pressedAt[256] = {};
     ::Time releasedAt[256] = {};
+    std::bitset<256> pressFiltered;
+    std::bitset<256> releaseFiltered;
     std::uint32_t modifierKeysDown = 0;
 
     // Shared.

@@ -743,9 +743,12 @@ void ThreadState::handleKey(WindowRecord* window, XEvent& event) {
             }
         }
         bool down = pressed.test(code);
-        // An input method that forwards a key hands back the very event it was given.
-        bool again = press ? down && pressedAt[code] == original.time
-                           : !down && releasedAt[code] == original.time;
+        // An input method with a server may hand back the very event it was given (same key,
+        // same time) once it decided not to use it.
+        bool again = press
+                         ? down && pressFiltered.test(code) && pressedAt[code] == original.time
+                         : !down && releaseFiltered.test(code) && releasedAt[code] == original.time;
+        (press ? pressFiltered : releaseFiltered).set(code, filtered && !again);
         if (!again) {
             KeyEntry entry = keyOf(*connection, original);
             // An event's state is the one before it; the key messages show the keyboard after

@@ -202,6 +202,35 @@ TEST_F(KeyboardTest, GermanKeysArriveWithTheirCodesAndCharacters) {
     }
 }
 
+// Switching between the layouts of one keymap (XKB groups) changes the keys at once: each key
+// event names its group.
+TEST_F(KeyboardTest, ASwitchToAnotherGroupTakesEffectAtOnce) {
+    layout("-layout us,de");
+    KeyWindow window;
+    open(window);
+    TestConnection typist;
+    // The key of Z on a US keyboard, which types y on a German one.
+    KeyCode key = XKeysymToKeycode(typist.get(), XK_z);
+    ASSERT_NE(key, 0);
+    struct Case {
+        unsigned int group;
+        int code;
+        int character;
+    };
+    for (const Case& each : {Case{0, 'Z', 'z'}, Case{1, 'Y', 'y'}, Case{0, 'Z', 'z'}}) {
+        SCOPED_TRACE(each.group);
+        window.clear();
+        ASSERT_TRUE(XkbLockGroup(typist.get(), XkbUseCoreKbd, each.group));
+        XTestFakeKeyEvent(typist.get(), key, True, CurrentTime);
+        XTestFakeKeyEvent(typist.get(), key, False, CurrentTime);
+        XSync(typist.get(), False);
+        ASSERT_TRUE(window.waitForUp(each.code));
+        std::vector<Stroke> expected{
+            {'D', each.code, 0}, {'C', each.character, 0}, {'U', each.code, 0}};
+        EXPECT_EQ(window.strokes(), expected);
+    }
+}
+
 // Text through the input method with no server: dead keys and Compose from Xlib's local
 // method. Each character arrives once, and every key still reaches keyDown.
 void expectOneCharacter(KeyWindow& window, const std::vector<KeySym>& keys, int firstKey,

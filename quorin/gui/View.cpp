@@ -1,7 +1,7 @@
 #include "quorin/gui/View.h"
 
+#include "quorin/gui/ForwardingHooks.h"
 #include "quorin/gui/Input.h"
-#include "quorin/gui/InputHooks.h"
 #include "quorin/gui/Window.h"
 #include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/Display.h"

@@ -1,7 +1,7 @@
 #include "quorin/gui/Window.h"
 
 #include "quorin/application/Message.h"
-#include "quorin/gui/InputHooks.h"
+#include "quorin/gui/ForwardingHooks.h"
 #include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/Display.h"
 #include "quorin/platform/MinMaxInfo.h"

@@ -2,8 +2,8 @@
 
 #include "quorin/application/Message.h"
 #include "quorin/graphics3d/Context.h"
+#include "quorin/gui/ForwardingHooks.h"
 #include "quorin/gui/Input.h"
-#include "quorin/gui/InputHooks.h"
 #include "quorin/platform/Display.h"
 #include "quorin/platform/WindowMessage.h"
 #include "quorin/system/Thread.h"

@@ -6,6 +6,7 @@
 // Display::keyState. Letters and digits are their upper-case ASCII codes.
 namespace quorin::platform::key {
 
+// The keys, by name.
 inline constexpr int LeftButton = 0x01;
 inline constexpr int RightButton = 0x02;
 inline constexpr int MiddleButton = 0x04;

@@ -1,16 +1,20 @@
-# Compile settings shared by every target of the project, and the helper that declares one
-# subsystem library. Each subsystem is its own static library that links only the subsystems
-# below it, so a wrong-way include shows up as a missing header or symbol at build time.
+# Compile settings shared by the project's own targets, and the helper that declares one
+# subsystem library. Each subsystem is its own library (static or shared, after
+# BUILD_SHARED_LIBS) that links only the subsystems below it. Linking alone does not stop a
+# wrong-way include (every library sees the whole source tree as its include path): the
+# hygiene test tests/hygiene/check_layers.cmake checks each include against the layer table
+# this file records.
 
 include(GNUInstallDirs)
 
+# The project's own flags: the language level, the warnings (errors with QUORIN_WERROR), the
+# sanitizer and the CPU choice. Only the project's targets link it, privately, so a program
+# that builds on the framework (installed or through add_subdirectory) keeps its own flags.
 add_library(quorin_options INTERFACE)
-add_library(Quorin::options ALIAS quorin_options)
 target_compile_features(quorin_options INTERFACE cxx_std_20)
-target_compile_options(quorin_options INTERFACE
-    $<BUILD_INTERFACE:-Wall -Wextra -Werror>)
+target_compile_options(quorin_options INTERFACE -Wall -Wextra $<$<BOOL:${QUORIN_WERROR}>:-Werror>)
 if(QUORIN_NATIVE)
-    target_compile_options(quorin_options INTERFACE $<BUILD_INTERFACE:-march=native>)
+    target_compile_options(quorin_options INTERFACE -march=native)
 endif()
 
 if(QUORIN_SANITIZE STREQUAL "address")
@@ -21,39 +25,74 @@ elseif(NOT QUORIN_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QUORIN_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 if(_quorin_san)
-    target_compile_options(quorin_options INTERFACE $<BUILD_INTERFACE:${_quorin_san}>)
-    target_link_options(quorin_options INTERFACE $<BUILD_INTERFACE:${_quorin_san}>)
+    target_compile_options(quorin_options INTERFACE ${_quorin_san})
+    target_link_options(quorin_options INTERFACE ${_quorin_san})
 endif()
-install(TARGETS quorin_options EXPORT QuorinTargets)
+
+# Shared libraries find each other beside themselves once installed, wherever the tree is
+# moved; the build tree keeps CMake's absolute build RPATH.
+set(QUORIN_LIBRARY_RPATH "$ORIGIN")
 
 # quorin_add_subsystem(<name> DIRS <dir>... SOURCES <file>... [DEPENDS <target>...]
 #                      [PUBLIC_LIBS <lib>...] [PRIVATE_LIBS <lib>...])
-# Declares the static library quorin_<name> (alias Quorin::<name>). DIRS are the folders under
-# quorin/ whose public headers it owns; they are installed as include/quorin/<dir>/. Backend
-# folders (posix/, x11/) stay private to the platform library.
+# Declares the library quorin_<name> (alias Quorin::<name>, the package's component <name>).
+# DIRS are the folders under quorin/ whose public headers it owns, listed bottom-up: a folder
+# may include the folders before it in the list and those of the DEPENDS, transitively.
+# They are installed as include/quorin/<dir>/. Backend folders (posix/, x11/) stay private to
+# the platform library.
 function(quorin_add_subsystem name)
     cmake_parse_arguments(ARG "" "" "DIRS;SOURCES;DEPENDS;PRIVATE_LIBS;PUBLIC_LIBS" ${ARGN})
     set(target quorin_${name})
-    add_library(${target} STATIC ${ARG_SOURCES})
+    add_library(${target} ${ARG_SOURCES})
     add_library(Quorin::${name} ALIAS ${target})
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME quorin_${name}
         POSITION_INDEPENDENT_CODE ON
+        VERSION ${PROJECT_VERSION}
+        SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
+        INSTALL_RPATH "${QUORIN_LIBRARY_RPATH}"
         EXPORT_NAME ${name})
+    target_compile_features(${target} PUBLIC cxx_std_20)
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+        $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
         $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-    target_link_libraries(${target} PUBLIC quorin_options ${ARG_DEPENDS} ${ARG_PUBLIC_LIBS}
-                                    PRIVATE ${ARG_PRIVATE_LIBS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} ${ARG_PUBLIC_LIBS}
+                                    PRIVATE $<BUILD_INTERFACE:quorin_options> ${ARG_PRIVATE_LIBS})
     set_property(GLOBAL APPEND PROPERTY QUORIN_SUBSYSTEMS ${target})
-    install(TARGETS ${target} EXPORT QuorinTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    # The layer table: each folder's library and place, each library's direct dependencies.
+    list(JOIN ARG_DEPENDS " " deps)
+    set_property(GLOBAL APPEND PROPERTY QUORIN_LAYER_TABLE "library ${name} ${deps}")
     foreach(dir IN LISTS ARG_DIRS)
-        install(DIRECTORY ${PROJECT_SOURCE_DIR}/quorin/${dir}/
-                DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorin/${dir}
-                FILES_MATCHING PATTERN "*.h"
-                PATTERN "posix" EXCLUDE
-                PATTERN "x11" EXCLUDE)
+        set_property(GLOBAL APPEND PROPERTY QUORIN_LAYER_TABLE "folder ${dir} ${name}")
     endforeach()
+    if(QUORIN_INSTALL)
+        install(TARGETS ${target} EXPORT QuorinTargets
+            ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel
+            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel
+            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT devel)
+        foreach(dir IN LISTS ARG_DIRS)
+            install(DIRECTORY ${PROJECT_SOURCE_DIR}/quorin/${dir}/
+                    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorin/${dir}
+                    COMPONENT devel
+                    FILES_MATCHING PATTERN "*.h"
+                    PATTERN "posix" EXCLUDE
+                    PATTERN "x11" EXCLUDE)
+        endforeach()
+    endif()
+endfunction()
+
+# quorin_layer_exception(<folder or file> <folder>)
+# Names one deliberate include against the layer order in the layer table.
+function(quorin_layer_exception from to)
+    set_property(GLOBAL APPEND PROPERTY QUORIN_LAYER_TABLE "exception ${from} ${to}")
+endfunction()
+
+# Writes the layer table where the hygiene test reads it.
+function(quorin_write_layer_table file)
+    get_property(table GLOBAL PROPERTY QUORIN_LAYER_TABLE)
+    list(JOIN table "\n" table)
+    file(WRITE ${file} "${table}\n")
 endfunction()
 
 # What a program built against the installed tree must add to its own flags (the sanitizer of
@@ -63,5 +102,5 @@ string(JOIN " " QUORIN_CONSUMER_FLAGS ${_quorin_san})
 # A fuzzing build gives every target libFuzzer's coverage instrumentation (the fuzz targets
 # themselves add -fsanitize=fuzzer for its driver).
 if(QUORIN_FUZZ)
-    target_compile_options(quorin_options INTERFACE $<BUILD_INTERFACE:-fsanitize=fuzzer-no-link>)
+    target_compile_options(quorin_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()

@@ -25,6 +25,7 @@ public:
         QUORIN_CLASS_PATH(Thread, "LooperThread")
 
     public:
+        // The thread that runs `looper`'s loop.
         explicit LooperThread(Looper* looper) noexcept : looper(looper) {}
         bool run() override;
         Looper* getLooper() const noexcept { return looper; }

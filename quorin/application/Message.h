@@ -47,6 +47,7 @@ public:
     // message's parameter chain.
     class Parameter : public container::Chainable<Parameter> {
     public:
+        // One of the Kind codes.
         std::int32_t getKind() const noexcept { return kind; }
         // The name as text (at most 48 characters).
         types::String getName() const;
@@ -110,6 +111,8 @@ public:
     // when the count was 0 or 1.
     static void releaseMessage(Message* message);
 
+    // The message code, the handler it goes to (null: the messenger's preferred handler) and
+    // its reference count.
     std::int32_t getWhat() const noexcept { return what; }
     void setWhat(std::int32_t code) noexcept { what = code; }
     Handler* getTarget() const noexcept { return target; }
@@ -179,11 +182,13 @@ public:
     // How much of the pools is in use: records handed out and not yet given back, and the
     // blocks each pool has grown to. Exact while no other thread takes or gives records.
     struct PoolUse {
+        // Records handed out, parameters handed out, and the blocks of each pool.
         std::int32_t messages;
         std::int32_t parameters;
         std::int32_t messageBlocks;
         std::int32_t parameterBlocks;
     };
+    // The pools' use now, summed over every thread's magazine.
     static PoolUse poolUse();
 
 private:
@@ -207,6 +212,7 @@ namespace quorin::container {
 // returns it to the parameter pool.
 template <>
 struct ChainOwnership<application::Message::Parameter> {
+    // The chain neither retains nor releases through the object count.
     static void retain(application::Message::Parameter*) noexcept {}
     static void release(application::Message::Parameter* parameter) noexcept;
 };
@@ -214,6 +220,7 @@ struct ChainOwnership<application::Message::Parameter> {
 // A queue that is cleared releases its messages (a message with count 1 goes back to the pool).
 template <>
 struct QueueOwnership<application::Message> {
+    // Gives the message back with Message::releaseMessage().
     static void release(application::Message* message) noexcept {
         application::Message::releaseMessage(message);
     }

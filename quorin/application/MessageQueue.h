@@ -15,6 +15,7 @@ public:
     MessageQueue() noexcept = default;
     ~MessageQueue() override { queue.clear(); }
 
+    // The queue itself, newest message first.
     container::Queue<Message>& getQueue() noexcept { return queue; }
     const container::Queue<Message>& getQueue() const noexcept { return queue; }
 

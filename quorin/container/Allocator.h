@@ -39,12 +39,14 @@ public:
         return reinterpret_cast<T*>(item);
     }
 
+    // Gives `item` back; it is destroyed and its slot reused.
     void free(T* item) noexcept {
         auto* freed = reinterpret_cast<FreeItem*>(item);
         freed->next = freeHead;
         freeHead = freed;
     }
 
+    // How many items each new block holds, and how many blocks there are.
     std::int32_t getGrowth() const noexcept { return growth; }
     std::int32_t getBlockCount() const noexcept { return blocks; }
 

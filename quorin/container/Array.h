@@ -29,6 +29,7 @@ public:
         std::free(data);
     }
 
+    // Resizes to `n` elements: new ones are value-initialised, the storage grows as needed.
     void setSize(std::uint32_t n) {
         if (n == 0) {
             destroy(0, count);
@@ -72,10 +73,12 @@ public:
     T& operator[](std::uint32_t index) noexcept { return data[index]; }
     const T& operator[](std::uint32_t index) const noexcept { return data[index]; }
 
+    // The element count, the room allocated, and whether there are no elements.
     std::uint32_t getCount() const noexcept { return count; }
     std::uint32_t getCapacity() const noexcept { return capacity; }
     bool isEmpty() const noexcept { return count == 0; }
 
+    // The elements in order, for range loops.
     T* begin() noexcept { return data; }
     T* end() noexcept { return data + count; }
     const T* begin() const noexcept { return data; }

@@ -11,6 +11,7 @@ namespace quorin::container {
 // element types that are pooled records rather than objects specialise this.
 template <typename T>
 struct ChainOwnership {
+    // Chain membership holds one counted reference to the element.
     static void retain(T* element) noexcept { element->retain(); }
     static void release(T* element) noexcept { element->release(); }
 };
@@ -22,14 +23,17 @@ class Chain : public object::Object {
     QUORIN_CLASS_PATH(Object, "Chain")
 
 public:
+    // Walks the chain from the first element to the last.
     class Iterator {
     public:
+        // Iterator operations for range loops.
         explicit Iterator(Chainable<T>* link) noexcept : link(link) {}
         T* operator*() const noexcept { return static_cast<T*>(link); }
         Iterator& operator++() noexcept {
             link = link->next;
             return *this;
         }
+        // True when both stand on the same link.
         bool operator==(const Iterator& other) const noexcept { return link == other.link; }
 
     private:
@@ -74,6 +78,7 @@ public:
         ChainOwnership<T>::release(element);
     }
 
+    // Unlinks every element and gives up the chain's references.
     void clear() noexcept {
         while (sentinel.next != &sentinel) {
             Chainable<T>* link = sentinel.next;
@@ -82,6 +87,7 @@ public:
         }
     }
 
+    // The first and the last element; null when the chain is empty.
     T* first() const noexcept { return isEmpty() ? nullptr : static_cast<T*>(sentinel.next); }
     T* last() const noexcept { return isEmpty() ? nullptr : static_cast<T*>(sentinel.prev); }
     // The element after `element`, or null at the end.

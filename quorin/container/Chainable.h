@@ -15,10 +15,13 @@ public:
     Chainable() noexcept = default;
     // A copy of an element is a different element: it starts unlinked.
     Chainable(const Chainable&) noexcept {}
+    // Assigning leaves both elements' links as they are.
     Chainable& operator=(const Chainable&) noexcept { return *this; }
     ~Chainable();
 
+    // The chain this element is in; null when in none.
     Chain<T>* getChain() const noexcept { return chain; }
+    // Whether the element is in a chain.
     bool isLinked() const noexcept { return chain != nullptr; }
 
 private:

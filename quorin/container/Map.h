@@ -18,7 +18,9 @@ class Map : public object::Object {
     QUORIN_CLASS_PATH(Object, "Map")
 
 public:
+    // One entry of the tree: its value and key, its heap priority and its links.
     struct Node {
+        // The entry's fields.
         V value;
         K key;
         std::uint32_t priority;
@@ -27,8 +29,10 @@ public:
         Node* parent;
     };
 
+    // Walks the entries in key order.
     class Iterator {
     public:
+        // Iterator operations for range loops.
         explicit Iterator(Node* node) noexcept : node(node) {}
         Node* operator*() const noexcept { return node; }
         Node* operator->() const noexcept { return node; }
@@ -36,6 +40,7 @@ public:
             node = successor(node);
             return *this;
         }
+        // True when both stand on the same node.
         bool operator==(const Iterator& other) const noexcept { return node == other.node; }
 
     private:
@@ -75,6 +80,7 @@ public:
         return added;
     }
 
+    // The node with `key`; null when there is none.
     Node* find(const K& key) const noexcept {
         Node* node = root;
         while (node != nullptr) {
@@ -108,6 +114,7 @@ public:
         count = 0;
     }
 
+    // The entry count, whether there are none, and the root node (null when empty).
     std::int32_t getCount() const noexcept { return count; }
     bool isEmpty() const noexcept { return root == nullptr; }
     Node* getRoot() const noexcept { return root; }

@@ -18,8 +18,11 @@ struct QueueOwnership;
 // next and the previous element.
 template <typename T>
 struct Queueable {
+    // The queue the element is in; null when none.
     Queue<T>* queue = nullptr;
+    // The element behind this one; null at the tail.
     T* next = nullptr;
+    // The element in front of this one; null at the head.
     T* prev = nullptr;
 };
 
@@ -35,6 +38,7 @@ public:
     Queue& operator=(const Queue&) = delete;
     ~Queue() override = default;
 
+    // Appends `element` after the tail.
     void pushBack(T* element) noexcept {
         element->queue = this;
         element->next = nullptr;
@@ -48,6 +52,7 @@ public:
         ++count;
     }
 
+    // Puts `element` in front of the head.
     void pushFront(T* element) noexcept {
         element->queue = this;
         element->prev = nullptr;
@@ -93,6 +98,7 @@ public:
         }
     }
 
+    // The head and the tail (null when empty), the element count, whether it is empty.
     T* getHead() const noexcept { return head; }
     T* getTail() const noexcept { return tail; }
     std::int32_t getCount() const noexcept { return count; }

@@ -14,10 +14,12 @@ class Descriptor : public object::Object {
 public:
     // Pixel width, then pixel height.
     struct Size {
+        // Width and height in pixels.
         float width = 16.0f;
         float height = 16.0f;
     };
 
+    // A descriptor copies as a value.
     Descriptor() = default;
     Descriptor(const Descriptor& other) = default;
     Descriptor& operator=(const Descriptor& other) = default;
@@ -25,6 +27,7 @@ public:
     // family + " " + style.
     types::String getName() const override;
 
+    // The family and style names (compared without letter case) and the size.
     types::String family;
     types::String style = "regular";
     Size size;

@@ -15,6 +15,7 @@ class Font : public object::Object {
     QUORIN_CLASS_PATH(Object, "Font")
 
 public:
+    // Glyphs per font: the character codes 0 to 255.
     static constexpr int GlyphCount = 256;
 
     // An atlas of the given size (format 8-bit alpha, pixels not yet allocated) and zero
@@ -26,6 +27,7 @@ public:
     // The descriptor's name: family and style.
     types::String getName() const override;
 
+    // What the font was loaded for, and its glyph atlas.
     const Descriptor& getDescriptor() const noexcept { return descriptor; }
     graphics::Image& getAtlas() noexcept { return atlas; }
     const graphics::Image& getAtlas() const noexcept { return atlas; }

@@ -24,6 +24,7 @@ public:
     // One catalogued file. Style and family are lower case (letters A to Z only); the style is
     // empty when the face has none.
     struct FontInfo {
+        // The file's path and the face's style and family names.
         types::String path;
         types::String style;
         types::String family;

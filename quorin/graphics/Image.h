@@ -15,8 +15,10 @@ class Image : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "Image")
 
 public:
+    // The palette of an indexed image.
     using Palette = graphics::Palette<unsigned char>;
 
+    // An image of `format` (a PixelFormat code), `width` by `height` pixels; no memory yet.
     Image(std::int32_t format, std::int32_t width, std::int32_t height);
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -37,6 +39,7 @@ public:
     void unlockPixels();
     bool isLocked() const noexcept { return locked; }
 
+    // The size in pixels, the bytes per row and the pixel format.
     std::pair<std::int32_t, std::int32_t> getSize() const noexcept { return {width, height}; }
     std::int32_t getWidth() const noexcept { return width; }
     std::int32_t getHeight() const noexcept { return height; }

@@ -13,6 +13,7 @@ class Palette : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "Palette")
 
 public:
+    // The entry count and the components of each entry.
     static constexpr int Size = 256;
     static constexpr int Components = 4;
 
@@ -28,6 +29,7 @@ public:
         entries[index][3] = d;
     }
 
+    // Copies every entry of `other`.
     void copyFrom(const Palette& other) noexcept {
         for (int i = 0; i < Size; ++i) {
             for (int c = 0; c < Components; ++c) {
@@ -36,6 +38,7 @@ public:
         }
     }
 
+    // True when every entry is equal.
     bool operator==(const Palette& other) const noexcept {
         for (int i = 0; i < Size; ++i) {
             for (int c = 0; c < Components; ++c) {

@@ -10,6 +10,7 @@
 // pitch() gives a stride for can be stored in an image but not uploaded.
 namespace quorin::graphics::pixelformat {
 
+// The format code of a class, bits per pixel and channel number.
 constexpr std::int32_t code(std::int32_t formatClass, std::int32_t bits,
                             std::int32_t number) noexcept {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(formatClass) << 24) |
@@ -17,12 +18,15 @@ constexpr std::int32_t code(std::int32_t formatClass, std::int32_t bits,
                                      (static_cast<std::uint32_t>(number) & 0xFFFF));
 }
 
+// The class of a format code.
 constexpr std::int32_t classOf(std::int32_t format) noexcept {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(format) >> 24);
 }
+// The bits per pixel of a format code.
 constexpr std::int32_t bitsOf(std::int32_t format) noexcept {
     return (format >> 16) & 0xFF;
 }
+// The number within its class of a format code.
 constexpr std::int32_t numberOf(std::int32_t format) noexcept {
     return format & 0xFFFF;
 }

@@ -6,6 +6,7 @@ namespace quorin::graphics {
 
 // An axis-aligned rectangle: (x, y) is its top-left corner. A plain value like Point.
 struct Rect {
+    // The top left corner and the size.
     float x = 0.0f;
     float y = 0.0f;
     float width = 0.0f;
@@ -14,6 +15,7 @@ struct Rect {
     // Moves the origin by -p and keeps the size.
     Rect operator-(Point p) const { return Rect{x - p.x, y - p.y, width, height}; }
 
+    // Equal when all four values are.
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 

@@ -26,6 +26,7 @@ public:
     // Copies the coefficients only: the receiver keeps its own object header and count.
     Transform& operator=(const Transform& other) noexcept = default;
 
+    // Makes this the identity.
     void setIdentity() noexcept {
         a = T(1);
         b = T(0);
@@ -50,6 +51,7 @@ public:
                          d * other.b + e * other.e, d * other.c + e * other.f + f);
     }
 
+    // The image of `p` under the transform.
     Point map(Point p) const noexcept {
         return Point{static_cast<float>(a * p.x + b * p.y + c),
                      static_cast<float>(d * p.x + e * p.y + f)};
@@ -95,6 +97,7 @@ public:
                 1.0f};
     }
 
+    // Equal when all six coefficients are.
     bool operator==(const Transform& other) const noexcept {
         return a == other.a && b == other.b && c == other.c && d == other.d && e == other.e &&
                f == other.f;

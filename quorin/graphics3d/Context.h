@@ -50,6 +50,7 @@ public:
     // window system refuses, or the rendering context has been forgotten.
     bool makeCurrent();
 
+    // The context's extension table, frame buffer and state stacks.
     Extensions& getExtensions() noexcept { return extensions; }
     FrameBuffer& getFrameBuffer() noexcept { return frameBuffer; }
     MatrixStack& getMatrixStack() noexcept { return matrixStack; }

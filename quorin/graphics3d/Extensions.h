@@ -18,6 +18,7 @@ class Extensions : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "Extensions")
 
 public:
+    // An entry point as the window system hands it out.
     using Procedure = platform::Rendering::Procedure;
 
     // Positions in the table, named after the entry points.
@@ -26,6 +27,7 @@ public:
         QUORIN_GRAPHICS3D_EXTENSION_ENTRIES(QUORIN_GRAPHICS3D_ENTRY)
 #undef QUORIN_GRAPHICS3D_ENTRY
     };
+    // The number of entry points in the table.
     static constexpr int Count = 292;
 
     // Reads the table of the OpenGL context current on the calling thread. Throws
@@ -40,19 +42,23 @@ public:
         return extensions;
     }
 
+    // The entry point of `entry` in this context; null when it lacks it.
     Procedure get(Entry entry) const noexcept {
         return entries[static_cast<int>(entry)];
     }
     template <typename Function>
+    // The entry point of `entry`, typed as its function.
     Function get(Entry entry) const noexcept {
         return reinterpret_cast<Function>(get(entry));
     }
     // The entry at a table position (0 to Count - 1); null outside the table.
     Procedure at(int position) const noexcept;
 
+    // The name of the entry point `entry`.
     static const char* nameOf(Entry entry) noexcept {
         return nameAt(static_cast<int>(entry));
     }
+    // The entry point name at table position `position`, and the extension that brings `entry`.
     static const char* nameAt(int position) noexcept;
     static const char* extensionOf(Entry entry) noexcept;
 
@@ -60,6 +66,7 @@ public:
     static bool isPublished() noexcept;
     static Procedure shared(Entry entry) noexcept;
     template <typename Function>
+    // The entry point of `entry` in the process-wide table, typed as its function.
     static Function shared(Entry entry) noexcept {
         return reinterpret_cast<Function>(shared(entry));
     }

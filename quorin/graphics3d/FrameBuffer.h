@@ -15,6 +15,7 @@ public:
     // Takes the window (the drawable; it stands for the device context as well) and its size.
     explicit FrameBuffer(platform::NativeWindow* window);
 
+    // The size in pixels and the window drawn to.
     std::int32_t width() const noexcept { return widthPixels; }
     std::int32_t height() const noexcept { return heightPixels; }
     platform::NativeWindow* getWindow() const noexcept { return window; }

@@ -15,6 +15,7 @@ public:
     // disabling the OpenGL light of each.
     ~Light() override;
 
+    // Sends the light to OpenGL as light `index`.
     virtual void apply(int index) = 0;
 };
 

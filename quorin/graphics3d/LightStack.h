@@ -13,6 +13,7 @@ class LightStack : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "LightStack")
 
 public:
+    // Light slots of a context.
     static constexpr int Slots = 8;
 
     // Binds `light` to slot `index` when it is not bound there already: enables the OpenGL light
@@ -45,6 +46,7 @@ public:
         }
     }
 
+    // The light in slot `index`; null when the slot is empty.
     Light* get(int index) const noexcept {
         return index >= 0 && index < Slots ? slots[index] : nullptr;
     }

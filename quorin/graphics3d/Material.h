@@ -14,6 +14,7 @@ public:
     // Takes itself off the material stack of the calling thread's current context.
     ~Material() override;
 
+    // Sends the material to OpenGL.
     virtual void apply();
     // Whether the material has an optional feature; the base has none.
     virtual bool supports(int feature) const;

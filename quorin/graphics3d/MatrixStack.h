@@ -12,6 +12,7 @@ class MatrixStack : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "MatrixStack")
 
 public:
+    // Selects the OpenGL matrix mode, sending it only when it changes.
     void setMode(GLenum newMode) {
         if (newMode != mode) {
             mode = newMode;

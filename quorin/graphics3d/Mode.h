@@ -21,10 +21,12 @@ public:
     // unapplying.
     ~Mode() override;
 
+    // Sends the whole mode to OpenGL.
     virtual void apply();
     // Called on the outgoing mode when another is set or the stack is reset. Does nothing here.
     virtual void unapply();
 
+    // The depth range and test, the stencil operations and test, and the blend factors.
     float depthNear = 0.0f;
     float depthFar = 1.0f;
     GLenum depthFunction = GL_LEQUAL;

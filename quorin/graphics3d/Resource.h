@@ -21,6 +21,7 @@ public:
     types::String getName() const override { return name; }
 
 protected:
+    // The resource's name.
     types::String name;
 };
 

@@ -20,6 +20,7 @@ public:
         // unapplying.
         ~Shader() override;
 
+        // Makes the shader current, and undoes that.
         virtual void apply() = 0;
         virtual void unapply() = 0;
     };

@@ -15,6 +15,7 @@ class TextureStack : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "TextureStack")
 
 public:
+    // Texture units of a context.
     static constexpr int Units = 8;
 
     // Binds `texture` on unit 0 unless it is bound there already. When its target is not the
@@ -56,9 +57,11 @@ public:
     // whatever it is given.
     void reset() noexcept { units[0].texture = nullptr; }
 
+    // The texture bound on `unit`; null when none.
     Texture* get(int unit) const noexcept {
         return unit >= 0 && unit < Units ? units[unit].texture : nullptr;
     }
+    // The target `unit`'s texture is bound to.
     GLenum getTarget(int unit) const noexcept {
         return unit >= 0 && unit < Units ? units[unit].target : 0;
     }

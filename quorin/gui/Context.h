@@ -17,12 +17,14 @@ public:
     Context() noexcept = default;
     ~Context() override { clear(); }
 
+    // The window drawn to and its drawable.
     platform::NativeWindow* getHandle() const noexcept { return handle; }
     platform::NativeWindow* getDeviceContext() const noexcept { return deviceContext; }
     void set(platform::NativeWindow* window, platform::NativeWindow* drawable) noexcept {
         handle = window;
         deviceContext = drawable;
     }
+    // Forgets both.
     void clear() noexcept {
         handle = nullptr;
         deviceContext = nullptr;

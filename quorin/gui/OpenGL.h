@@ -24,6 +24,7 @@ class OpenGL : public View {
     QUORIN_CLASS_PATH(View, "OpenGL")
 
 public:
+    // A view over `frame` in its window's client area.
     explicit OpenGL(const graphics::Rect& frame);
     ~OpenGL() override;
 
@@ -45,10 +46,12 @@ public:
     static int buildPalette(const platform::PixelFormat& format,
                             const platform::PaletteEntry* system, platform::PaletteEntry* entries);
 
+    // The rendering context record, the native context and the palette; null until attached.
     graphics3d::Context* getContext3d() const noexcept { return context3d; }
     platform::NativeGLContext* getRenderingContext() const noexcept { return renderingContext; }
     platform::NativePalette* getPalette() const noexcept { return palette; }
 
+    // What the chosen pixel format has (the requests before attaching).
     std::uint32_t getColorBits() const noexcept { return colorBits; }
     std::uint32_t getAlphaBits() const noexcept { return alphaBits; }
     std::uint32_t getStencilBits() const noexcept { return stencilBits; }

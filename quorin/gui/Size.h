@@ -4,9 +4,11 @@ namespace quorin::gui {
 
 // A width and a height, as floats; a plain value with no object header.
 struct Size {
+    // The sides.
     float width = 0.0f;
     float height = 0.0f;
 
+    // Equal when both sides are.
     friend bool operator==(const Size&, const Size&) = default;
 };
 

@@ -43,12 +43,14 @@ public:
     static constexpr const char* className = "quorin::gui::view::class";
     static constexpr const char* windowName = "view";
 
+    // A view over `frame` in its window's client area.
     explicit View(const graphics::Rect& frame);
     // Leaves its window first, if it still belongs to one.
     ~View() override;
 
     types::String getName() const override;
 
+    // The size of the view, and its paint hook (true when it painted).
     virtual Size getSize();
     virtual bool paint(Context& context, const graphics::Rect& update);
     // Creates the native child window in the window's client area; false when it cannot.
@@ -82,6 +84,8 @@ public:
     // The view of a child window, through its extra bytes; null when none.
     static View* of(platform::NativeWindow* window);
 
+    // The window (null while in none), the parent view, the drawing context, the bounds (own
+    // coordinates) and the frame (the window's).
     Window* getWindow() const noexcept { return window.load(std::memory_order_acquire); }
     View* getParent() const noexcept { return parent; }
     Context& getContext() noexcept { return context; }

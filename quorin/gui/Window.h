@@ -57,6 +57,7 @@ public:
     static constexpr std::uint32_t KeyLeftSystem = Input::KeyLeftSystem;
     static constexpr std::uint32_t KeyRightSystem = Input::KeyRightSystem;
 
+    // The window-class name the windows are registered under.
     static constexpr const char* className = "quorin::gui::window::class";
 
     Window();
@@ -65,6 +66,7 @@ public:
     types::String getName() const override;
     bool handleMessage(application::Message* message) override;
 
+    // Hooks of the window's thread: create the views' child windows, destroy them.
     virtual bool attachViews();
     virtual bool detachViews();
     // The close box. The default hides the window.
@@ -96,6 +98,8 @@ public:
     // window system reports the new size.
     void setSize(Size size);
 
+    // Whether the window is open, its frame now and before the last change, its views, the view
+    // with the keyboard focus, its native handle, its drawing context and its size limits.
     bool isOpen() const noexcept { return open.load(std::memory_order_acquire); }
     const graphics::Rect& getFrame() const noexcept { return frame; }
     const graphics::Rect& getLastFrame() const noexcept { return lastFrame; }
@@ -117,6 +121,7 @@ public:
     // down as the thread's messages showed them.
     static std::uint32_t modifierBits() { return Input::modifierBits(); }
 
+    // The procedure put on every top-level window: it routes the native messages to the hooks.
     static std::intptr_t procedure(platform::NativeWindow* window, std::uint32_t code,
                                    std::uintptr_t wParam, std::intptr_t lParam);
 

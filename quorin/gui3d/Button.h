@@ -21,6 +21,7 @@ class Button : public Control {
     QUORIN_CLASS_PATH(Control, "Button")
 
 public:
+    // The button's states; each has a Look.
     enum State : std::int32_t {
         Normal = 0,
         Hover = 1,
@@ -30,15 +31,18 @@ public:
 
     // The colours of one state.
     struct Look {
+        // The colours of the caption, the face and the border.
         Color text;
         Color fill;
         Color border;
     };
 
+    // A button over `frame` that posts a copy of `message` when clicked, captioned `text`.
     Button(const graphics::Rect& frame, const application::Message& message, const char* text);
     // Releases the font map.
     ~Button() override;
 
+    // A disabled button draws as such and takes no clicks.
     bool activate() override;
     bool deactivate() override;
     bool draw() override;

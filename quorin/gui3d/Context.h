@@ -55,6 +55,7 @@ public:
     // The font of drawText. Closes the open primitive, so runs of two fonts never share one.
     void setFontMap(FontMap* map);
 
+    // Fills `rect` in the current colour.
     void fillRect(const graphics::Rect& rect);
     // A one-pixel outline.
     void strokeRect(const graphics::Rect& rect);
@@ -65,6 +66,8 @@ public:
     // highest top + deepest bottom). (0, 0, 0, 0) for the empty text or without a font map.
     graphics::Rect measureText(const char* text) const;
 
+    // The font cache, the current font map and colour, the primitive being drawn, the
+    // viewport size, and the rendering context drawn in.
     FontCache& getFontCache() noexcept { return fontCache; }
     FontMap* getFontMap() const noexcept { return fontMap; }
     const Color& getColor() const noexcept { return color; }

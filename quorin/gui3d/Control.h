@@ -20,6 +20,7 @@ public:
     // when the post is refused.
     virtual bool fire();
 
+    // The message the control posts.
     const application::Message& getMessage() const noexcept { return message; }
 
 private:

@@ -31,6 +31,7 @@ public:
     // Releases every map, in key order, and forgets them.
     void clear() noexcept;
 
+    // The number of font maps held.
     std::int32_t getCount() const noexcept { return maps.getCount(); }
 
 private:

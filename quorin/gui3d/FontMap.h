@@ -22,6 +22,7 @@ class FontMap : public object::Object {
     QUORIN_CLASS_PATH(Object, "FontMap")
 
 public:
+    // Glyphs per map: the character codes 0 to 255.
     static constexpr int GlyphCount = 256;
 
     // Uploads the font's atlas into a new texture and reads the glyph records. Null when no
@@ -34,6 +35,7 @@ public:
     // Deletes the texture and releases the font.
     ~FontMap() override;
 
+    // The atlas texture and the font it was made from.
     graphics3d::Texture2D* getTexture() const noexcept { return texture; }
     const freetype::Font* getFont() const noexcept { return font; }
     // The glyph of a character code; a char converts to its unsigned code.

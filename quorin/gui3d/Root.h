@@ -86,6 +86,8 @@ public:
     // Whether the view takes part in hit testing at that point (edges included).
     static bool isUnder(const View* view, graphics::Point point);
 
+    // The 2D context, the views, the focused and the hovered view, whether the root takes
+    // input and the pointer is inside, the size now and before, the native handles, the name.
     Context& getContext() noexcept { return context; }
     const container::Chain<View>& getViews() const noexcept { return views; }
     View* getFocusView() const noexcept { return focusView; }

@@ -18,6 +18,7 @@ class StringView : public View {
     QUORIN_CLASS_PATH(View, "StringView")
 
 public:
+    // A label over `frame` showing `text`.
     StringView(const graphics::Rect& frame, const char* text);
     // Releases the font map.
     ~StringView() override;
@@ -31,6 +32,7 @@ public:
     void setFont(const freetype::Font* newFont);
     void setColor(const Color& newColor) noexcept { color = newColor; }
 
+    // The text, the font (null: nothing is drawn) and the colour.
     const types::String& getText() const noexcept { return text; }
     const freetype::Font* getFont() const noexcept { return font; }
     const Color& getColor() const noexcept { return color; }

@@ -30,12 +30,14 @@ public:
     static constexpr std::uint32_t AnchorTop = gui::View::AnchorTop;
     static constexpr std::uint32_t AnchorBottom = gui::View::AnchorBottom;
 
+    // A view over `frame` in its parent's coordinates.
     explicit View(const graphics::Rect& frame);
     // Leaves its root first, if it still belongs to one.
     ~View() override;
 
     types::String getName() const override;
 
+    // Hooks: added to a root, taken off it, enabled, disabled.
     virtual bool attached();
     virtual bool detached();
     virtual bool activate();
@@ -59,6 +61,7 @@ public:
     // Brings bounds and the world transform in line with a changed frame, then resized().
     void applyFrame();
 
+    // The root (null while in none) and the parent view.
     Root* getRoot() const noexcept { return root; }
     View* getParent() const noexcept { return parent; }
     // The root's drawing context while the view belongs to a root; null otherwise.

@@ -35,6 +35,7 @@ public:
     types::String getName() const override;
     const types::String& getPattern() const noexcept { return pattern; }
 
+    // The number of entries listed.
     std::uint32_t getCount() const noexcept { return entries.getCount(); }
     // In listing order; `index` must be below getCount().
     const DirectoryNode& getNode(std::uint32_t index) const noexcept { return entries[index]; }

@@ -31,6 +31,7 @@ public:
     // The entry's name within its directory.
     types::String getName() const override;
 
+    // The entry's attribute bits, and whether it is a directory.
     std::uint32_t getAttributes() const noexcept { return record.attributes; }
     bool isDirectory() const noexcept { return (record.attributes & AttributeDirectory) != 0; }
     // In bytes; 0 for directories.

@@ -25,6 +25,7 @@ public:
         QUORIN_CLASS_PATH(InputStream, "FileInputStream")
 
     public:
+        // A stream over `file`, which must outlive it.
         explicit FileInputStream(File* file) noexcept : file(file) {}
 
         int read(void* buffer, int count) override;
@@ -45,6 +46,7 @@ public:
         QUORIN_CLASS_PATH(OutputStream, "FileOutputStream")
 
     public:
+        // A stream over `file`, which must outlive it.
         explicit FileOutputStream(File* file) noexcept : file(file) {}
 
         int write(const void* buffer, int count) override;
@@ -60,6 +62,7 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+    // Streams over this file.
     InputStream* getInputStream() override;
     OutputStream* getOutputStream() override;
 

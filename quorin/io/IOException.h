@@ -12,6 +12,7 @@ class IOException : public object::Exception {
     QUORIN_CLASS_PATH(Exception, "IOException")
 
 public:
+    // An I/O failure, with its message.
     IOException() : Exception("IOException") {}
     explicit IOException(const types::String& message) : Exception(message) {}
 

@@ -11,6 +11,7 @@ class IllegalPositionModeException : public FileSeekException {
 public:
     IllegalPositionModeException() : FileSeekException("IllegalPositionModeException") {}
 
+    // The kind name.
     types::String getName() const override { return "IllegalPositionModeException"; }
 };
 

@@ -11,6 +11,7 @@ class StreamFactory : public object::Object {
     QUORIN_CLASS_PATH(Object, "StreamFactory")
 
 public:
+    // The input and output streams of the source.
     virtual InputStream* getInputStream() = 0;
     virtual OutputStream* getOutputStream() = 0;
 };

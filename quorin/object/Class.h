@@ -10,11 +10,13 @@ class Class : public Object {
     QUORIN_CLASS_PATH(Object, "Class")
 
 public:
+    // The class with the class path `path`.
     explicit Class(const types::String& path);
 
     types::String getName() const override;
     types::String toString() const override;
 
+    // The full class path.
     const types::String& getPath() const noexcept { return path; }
 
 private:

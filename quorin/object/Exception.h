@@ -11,12 +11,14 @@ class Exception : public Object {
     QUORIN_CLASS_PATH(Object, "Exception")
 
 public:
+    // An exception with `message`.
     explicit Exception(const types::String& message) : message(message) {}
     Exception(const Exception& other) = default;
 
     types::String getName() const override;
     types::String toString() const override;
 
+    // The message it was made with.
     const types::String& getMessage() const noexcept { return message; }
 
 private:

@@ -23,13 +23,17 @@ public:
     Object& operator=(const Object&) noexcept { return *this; }
     virtual ~Object();
 
+    // The short name of the kind, a text for people, whether the object is sound, and its class
+    // path ("Object:..."): what every class answers.
     virtual types::String getName() const;
     virtual types::String toString() const;
     virtual bool isValid() const;
     virtual types::String getClassPath() const;
 
+    // The class path of this class.
     static types::String classPath();
 
+    // Takes one more reference.
     void retain() noexcept { ++count; }
     // Destroys the object when the caller held the last reference.
     void release() noexcept;

@@ -9,6 +9,7 @@ struct NativeWindow;
 // The message::Create record: what createWindow was given. `parameter` comes first, as
 // procedures read it.
 struct CreateInfo {
+    // The creation parameter, the parent, the class and title, the style bits and the frame.
     void* parameter = nullptr;
     NativeWindow* parent = nullptr;
     const char* className = nullptr;

@@ -7,6 +7,7 @@ namespace quorin::platform {
 // and tests capture them. The default handler writes each line to the standard error stream.
 class ErrorSink {
 public:
+    // Takes one line of error text.
     using Handler = void (*)(const char* line);
 
     // Formats one line (printf-style, without the newline) and hands it to the handler.

@@ -33,8 +33,10 @@ struct FindRecord {
 // Every operation may be called from any thread; one handle is used by one thread at a time.
 class FileSystem {
 public:
+    // Where a seek counts from.
     enum Origin { FromStart, FromCurrent, FromEnd };
 
+    // Attribute bits of a file or directory.
     enum Attribute : std::uint32_t {
         AttributeReadOnly = 0x01,
         AttributeDirectory = 0x10,
@@ -54,7 +56,9 @@ public:
         ErrorOpenFailed = 110,
     };
 
+    // A file's times, in 100-nanosecond intervals since 1601.
     struct FileTimes {
+        // Created, last read, last written.
         std::uint64_t creation;
         std::uint64_t lastAccess;
         std::uint64_t lastWrite;

@@ -19,6 +19,7 @@ struct NativeWaker;
 // Every operation may be called from any thread unless it says otherwise.
 class Kernel {
 public:
+    // A thread's body.
     using ThreadEntry = void (*)(void* argument);
 
     virtual ~Kernel() = default;

@@ -5,6 +5,7 @@ namespace quorin::platform {
 // The message::GetMinMaxInfo record: the procedure may change the tracking sizes, which bound
 // the window's size whoever changes it (the program or the user through the window manager).
 struct MinMaxInfo {
+    // The smallest and the largest outer size the user may drag the window to.
     int minTrackWidth = 1;
     int minTrackHeight = 1;
     int maxTrackWidth = 32767;

@@ -11,6 +11,7 @@ struct NativeWindow;
 // the thread's windows. The codes and the packing of the two parameter words are the ones the
 // framework's window procedures expect.
 struct NativeMessage {
+    // The window (null for a thread message), the code and its two parameters.
     NativeWindow* window = nullptr;
     std::uint32_t code = 0;
     std::uintptr_t wParam = 0;

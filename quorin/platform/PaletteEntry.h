@@ -9,6 +9,7 @@ struct PaletteEntry {
     // Flags.
     static constexpr std::uint8_t NoCollapse = 0x04;
 
+    // The colour and the entry's flags.
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;

@@ -21,6 +21,8 @@ struct PixelFormat {
     static constexpr std::uint8_t TypeRgba = 0;
     static constexpr std::uint8_t TypeColorIndex = 1;
 
+    // The pixel format's fields: its record size and version, flags, pixel type, colour,
+    // accumulation, depth and stencil bits and shifts, auxiliary buffers and layer.
     std::uint16_t size = 40;
     std::uint16_t version = 1;
     std::uint32_t flags = 0;
@@ -53,6 +55,7 @@ struct PixelFormat {
 // calling thread.
 class Rendering {
 public:
+    // An OpenGL entry point as the window system hands it out.
     using Procedure = void (*)();
 
     virtual ~Rendering() = default;

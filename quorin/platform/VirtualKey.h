@@ -12,6 +12,7 @@
 // code arrives as Unmapped (tell such keys apart by the scan code, lParam bits 16-23).
 namespace quorin::platform::key {
 
+// The keys, by name.
 inline constexpr int LeftButton = 0x01;
 inline constexpr int RightButton = 0x02;
 inline constexpr int MiddleButton = 0x04;

@@ -14,6 +14,7 @@ using WindowProcedure = std::intptr_t (*)(NativeWindow* window, std::uint32_t co
 // What every window of a class shares. Classes are process-wide and live until the process
 // ends.
 struct WindowClass {
+    // The class name and the procedure of its windows.
     const char* name = nullptr;
     WindowProcedure procedure = nullptr;
     // style::VerticalRedraw, HorizontalRedraw, OwnDeviceContext.

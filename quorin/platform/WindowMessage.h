@@ -70,6 +70,7 @@ inline constexpr std::uintptr_t MouseShift = 0x0004;
 inline constexpr std::uintptr_t MouseControl = 0x0008;
 inline constexpr std::uintptr_t MouseMiddle = 0x0010;
 
+// One notch of the wheel.
 inline constexpr int WheelDelta = 120;
 
 // Bit 30 of a key message's lParam: the key was already down.

@@ -18,6 +18,7 @@ public:
     Mutex& operator=(const Mutex&) = delete;
     ~Mutex() override;
 
+    // Takes and gives back the mutex; false on failure.
     bool lock();
     bool unlock();
 

@@ -21,6 +21,7 @@ public:
     Signal& operator=(const Signal&) = delete;
     ~Signal() override;
 
+    // Whether the signal is raised.
     bool isSet() const noexcept { return flag.load(std::memory_order_acquire); }
     // Flag true, then the event set: every waiter wakes, and later waits return at once.
     void set();

@@ -38,6 +38,7 @@ public:
         bool close() override;
     };
 
+    // The standard error stream.
     class StandardErrorStream : public io::OutputStream {
     public:
         int write(const void* buffer, int count) override;
@@ -47,6 +48,7 @@ public:
 
     System() = delete;
 
+    // The process-wide standard streams.
     static StandardInputStream& in() noexcept;
     static StandardOutputStream& out() noexcept;
     static StandardErrorStream& err() noexcept;

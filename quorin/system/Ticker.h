@@ -28,6 +28,7 @@ public:
         QUORIN_CLASS_PATH(Thread, "TickerThread")
 
     public:
+        // The thread that runs `ticker`.
         explicit TickerThread(Ticker* ticker) noexcept : ticker(ticker) {}
         bool run() override;
 

@@ -16,6 +16,7 @@ class String : public object::Object {
     QUORIN_CLASS_PATH(Object, "String")
 
 public:
+    // Empty, a copy of a text, of a string, or taken from one; assignment likewise.
     String() noexcept = default;
     String(const char* text); // NOLINT: a text literal is a String wherever one is expected
     String(const String& other);
@@ -25,11 +26,13 @@ public:
     String& operator=(const char* text);
     ~String() override;
 
+    // Replace the text, or add to its end.
     void assign(const String& other);
     void assign(const char* text);
     void append(const char* text) { append(text, text == nullptr ? 0 : lengthOf(text)); }
     void append(const String& text) { append(text.buffer, text.length); }
 
+    // A new string of `a` followed by `b`; a lower-case copy (letters A to Z).
     static String concat(const String& a, const char* b);
     static String concat(const String& a, const String& b);
     String toLowerCase() const;
@@ -40,6 +43,7 @@ public:
     std::uint32_t getCapacity() const noexcept { return capacity; }
     bool isEmpty() const noexcept { return length == 0; }
 
+    // Compare the texts.
     bool equals(const char* text) const noexcept;
     bool operator==(const String& other) const noexcept;
     bool operator==(const char* text) const noexcept { return equals(text); }

@@ -119,8 +119,10 @@ struct BdfFont {
         }
         properties.push_back("CHARSET_REGISTRY \"ISO10646\"");
         properties.push_back("CHARSET_ENCODING \"1\"");
-        properties.push_back("FONT_ASCENT " + std::to_string(ascent));
-        properties.push_back("FONT_DESCENT " + std::to_string(descent));
+        // Appended rather than concatenated: GCC 12 at -O3 reports a false -Wrestrict on
+        // `literal + std::to_string(...)`.
+        properties.push_back(std::string("FONT_ASCENT ").append(std::to_string(ascent)));
+        properties.push_back(std::string("FONT_DESCENT ").append(std::to_string(descent)));
         out << "STARTPROPERTIES " << properties.size() << "\n";
         for (const std::string& property : properties) {
             out << property << "\n";
@@ -163,7 +165,7 @@ private:
 // A glyph of `width` × `height` fully set pixels for `encoding`, named after it.
 inline BdfGlyph solidGlyph(int encoding, int width, int height, int advance = 0) {
     BdfGlyph glyph;
-    glyph.name = "g" + std::to_string(encoding);
+    glyph.name = std::string("g").append(std::to_string(encoding));
     glyph.encoding = encoding;
     glyph.width = width;
     glyph.height = height;

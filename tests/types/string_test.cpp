@@ -74,7 +74,9 @@ TEST(StringTest, AssignFromItselfKeepsTheText) {
     String s("self");
     s.assign(s);
     EXPECT_STREQ(s.getText(), "self");
-    s = s;
+    // Through a reference, so the compiler does not take the self-assignment for a slip.
+    const String& same = s;
+    s = same;
     EXPECT_STREQ(s.getText(), "self");
 }
 

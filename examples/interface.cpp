@@ -1,0 +1,260 @@
+// A window with an interface drawn by OpenGL: a button and a label in a system font. The
+// button counts its clicks in the label; Escape or the close box quits.
+//
+//   interface            runs until Escape
+//   interface --check    reads the first frame back, checks the button and the text, quits
+//
+// The font is whatever fontconfig answers for "sans-serif" (`fc-match`); QUORIN_FONT names a
+// font file instead.
+
+#include <quorin/application/Application.h>
+#include <quorin/application/Message.h>
+#include <quorin/freetype/Descriptor.h>
+#include <quorin/freetype/Font.h>
+#include <quorin/freetype/FontFactory.h>
+#include <quorin/gui/OpenGL.h>
+#include <quorin/gui/Window.h>
+#include <quorin/gui3d/Button.h>
+#include <quorin/gui3d/Root.h>
+#include <quorin/gui3d/StringView.h>
+#include <quorin/object/Exception.h>
+#include <quorin/platform/VirtualKey.h>
+
+#include <GL/gl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quorin;
+
+constexpr float Width = 320.0f;
+constexpr float Height = 160.0f;
+constexpr graphics::Rect ButtonFrame{20.0f, 20.0f, 170.0f, 40.0f};
+constexpr graphics::Rect LabelFrame{20.0f, 90.0f, 280.0f, 40.0f};
+constexpr std::int32_t Clicked = 1;
+
+bool checking = false;
+std::atomic<bool> checkPassed{false};
+
+void quit() {
+    application::Messenger::post(application::Application::current(), application::Message::Quit);
+}
+
+// The file fontconfig picks for a sans-serif face, or QUORIN_FONT.
+std::string systemFontFile() {
+    if (const char* chosen = std::getenv("QUORIN_FONT")) {
+        return chosen;
+    }
+    std::string path;
+    if (FILE* answer = popen("fc-match -f '%{file}' sans-serif 2>/dev/null", "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, answer) != nullptr) {
+            path += buffer;
+        }
+        pclose(answer);
+    }
+    return path;
+}
+
+// A font at 20 pixels from that file; null (and a line that says why) when there is none.
+freetype::Font* loadFont() {
+    const std::string file = systemFontFile();
+    freetype::FontFactory factory;
+    if (file.empty() || !factory.addFont(file.c_str())) {
+        std::fprintf(stderr,
+                     "interface: no usable font (fc-match answered \"%s\"); install "
+                     "fonts-dejavu-core or set QUORIN_FONT to a font file\n",
+                     file.c_str());
+        return nullptr;
+    }
+    try {
+        freetype::Descriptor wanted;
+        wanted.size.width = 20.0f;
+        wanted.size.height = 20.0f;
+        return factory.getFont(wanted);
+    } catch (const object::Exception& error) {
+        std::fprintf(stderr, "interface: %s: %s\n", file.c_str(), error.getMessage().getText());
+        return nullptr;
+    }
+}
+
+// The OpenGL view that carries the interface. Everything here runs on the window's thread.
+class InterfaceView : public gui::OpenGL {
+public:
+    explicit InterfaceView(const graphics::Rect& frame) : OpenGL(frame) { colorBits = 24; }
+
+    bool attach() override {
+        if (!OpenGL::attach()) {
+            return false;
+        }
+        // The root puts itself in front of the view's child window and takes its input.
+        root = new gui3d::Root(getContext3d());
+        root->enable();
+        font = loadFont();
+        // The button posts a copy of its message to the target (this view) when clicked.
+        auto* button =
+            new gui3d::Button(ButtonFrame, application::Message(Clicked, this), "Click me");
+        label = new gui3d::StringView(LabelFrame, "Not clicked yet");
+        button->setFont(font);
+        label->setFont(font);
+        root->addView(button);
+        root->addView(label);
+        button->release(); // the root holds its views
+        return true;
+    }
+
+    bool detach() override {
+        // Before the context goes: the root's font maps delete their textures.
+        if (root != nullptr) {
+            root->removeAllViews();
+            root->release();
+            root = nullptr;
+        }
+        if (label != nullptr) {
+            label->release();
+            label = nullptr;
+        }
+        if (font != nullptr) {
+            font->release();
+            font = nullptr;
+        }
+        return OpenGL::detach();
+    }
+
+    void render() override {
+        glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (root == nullptr) {
+            return;
+        }
+        root->processMessages(); // the button's clicks arrive here
+        root->draw();
+        if (checking) {
+            checkPassed = check();
+            quit();
+        }
+    }
+
+    bool handleMessage(application::Message* message) override {
+        if (message->getWhat() != Clicked) {
+            return OpenGL::handleMessage(message);
+        }
+        ++clicks;
+        label->setText(("Clicked " + std::to_string(clicks) + " times").c_str());
+        return true;
+    }
+
+    bool keyDown(int key) override {
+        if (key == platform::key::Escape) {
+            quit();
+            return true;
+        }
+        return OpenGL::keyDown(key);
+    }
+
+private:
+    // The button's face differs from the background, and the label's text lit pixels elsewhere.
+    bool check() const {
+        const int width = static_cast<int>(Width);
+        const int height = static_cast<int>(Height);
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(width * height * 3));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        // Rows come bottom first; (x, y) counts from the top left, as the interface does.
+        auto brightness = [&](int x, int y) {
+            const unsigned char* p =
+                &rgb[static_cast<std::size_t>(((height - 1 - y) * width + x) * 3)];
+            return p[0] + p[1] + p[2];
+        };
+        const int background = brightness(width - 2, height - 2);
+        int buttonPixels = 0;
+        int textPixels = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool differs = std::abs(brightness(x, y) - background) > 48;
+                if (x >= ButtonFrame.x && x < ButtonFrame.x + ButtonFrame.width &&
+                    y >= ButtonFrame.y && y < ButtonFrame.y + ButtonFrame.height) {
+                    buttonPixels += differs;
+                } else {
+                    textPixels += differs; // only the label draws outside the button
+                }
+            }
+        }
+        std::printf("interface: %d button pixels, %d text pixels differ from the background\n",
+                    buttonPixels, textPixels);
+        return font != nullptr && buttonPixels > 1000 && textPixels > 50;
+    }
+
+    gui3d::Root* root = nullptr;
+    gui3d::StringView* label = nullptr;
+    freetype::Font* font = nullptr;
+    int clicks = 0;
+};
+
+class MainWindow : public gui::Window {
+public:
+    MainWindow() {
+        setTitle("Interface");
+        setSize(gui::Size{Width, Height});
+    }
+    ~MainWindow() override { hide(); }
+    bool closeRequested() override {
+        quit();
+        return true;
+    }
+};
+
+class Program : public application::Application {
+public:
+    bool onStart() override {
+        window = new MainWindow();
+        view = new InterfaceView(graphics::Rect{0.0f, 0.0f, Width, Height});
+        window->addView(view);
+        if (!window->show()) {
+            std::fputs("interface: cannot open a window (is DISPLAY set?)\n", stderr);
+            takeDown();
+            return false;
+        }
+        return true;
+    }
+    bool onQuit() override {
+        takeDown();
+        return true;
+    }
+    ~Program() override { takeDown(); }
+
+private:
+    void takeDown() {
+        if (window != nullptr) {
+            window->hide();
+            window->release();
+            window = nullptr;
+        }
+        if (view != nullptr) {
+            view->release();
+            view = nullptr;
+        }
+    }
+
+    MainWindow* window = nullptr;
+    InterfaceView* view = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    checking = argc > 1 && std::strcmp(argv[1], "--check") == 0;
+    auto* program = new Program();
+    const bool ran = program->run();
+    program->release();
+    if (!ran) {
+        return 1;
+    }
+    return !checking || checkPassed ? 0 : 1;
+}

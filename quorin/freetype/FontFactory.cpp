@@ -248,10 +248,18 @@ float pixelsOf26Dot6(FT_Pos value) noexcept {
     return static_cast<float>(value) * 0.015625f;
 }
 
+// Pixel loops give a coverage-guided fuzzer nothing to learn from, and tracing their every
+// comparison made them most of a fuzzing run's time.
+#if defined(__clang__)
+#define QUORIN_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define QUORIN_NO_COVERAGE
+#endif
+
 // Writes `width` × `rows` pixels of a rendered bitmap as 8-bit alpha. Modes without a
 // conversion leave the destination blank.
-void convertBitmap(const FT_Bitmap& bitmap, int width, int rows, std::uint8_t* target,
-                   int targetPitch) noexcept {
+QUORIN_NO_COVERAGE void convertBitmap(const FT_Bitmap& bitmap, int width, int rows,
+                                      std::uint8_t* target, int targetPitch) noexcept {
     const int pitch = bitmap.pitch;
     const std::uint8_t* top = bitmap.buffer;
     if (top == nullptr) {
@@ -406,9 +414,7 @@ Font* buildFont(FT_Face face, const Descriptor& descriptor) {
     if (pixels == nullptr) {
         return nullptr;
     }
-    const int pitch = atlas.getPitch();
-    std::memset(pixels, 0,
-                static_cast<std::size_t>(pitch) * static_cast<std::size_t>(layout.height));
+    const int pitch = atlas.getPitch(); // a new image is all zero: blank cells stay blank
     FontGlyph glyphs[Font::GlyphCount];
     for (int cell = 0; cell < cells; ++cell) {
         Render& render = renders[cell];

@@ -341,8 +341,33 @@ struct Layout {
     }
 };
 
+// Whether any of the codes 0 to 255 gives a glyph with an extent, at a middling size (a face
+// of bitmaps keeps its own). FreeType loads a glyph whose data lies past the end of a cut-short
+// file as an empty one, without an error, so an empty glyph counts as a failure here: a face
+// that loads nothing but those, or nothing at all, would draw blank text.
+bool yieldsGlyphs(FT_Face face) noexcept {
+    FT_Set_Pixel_Sizes(face, 0, 16);
+    std::vector<bool> tried;
+    for (unsigned code = 0; code < Font::GlyphCount; ++code) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, code);
+        if (glyph < tried.size() && tried[glyph]) {
+            continue;
+        }
+        if (glyph >= tried.size()) {
+            tried.resize(glyph + 1u, false);
+        }
+        tried[glyph] = true;
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0 && face->glyph->metrics.width > 0 &&
+            face->glyph->metrics.height > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Builds the atlas and the records of an open face whose size and character map are set. Null
-// when the atlas would be too large to allocate or draw.
+// when the atlas would be too large to allocate or draw; FreetypeException when not one glyph
+// of the codes 0 to 255 loads and renders to any pixels (the face is as good as broken).
 //
 // Codes that share a glyph share its cell; cells are numbered by the first appearance of their
 // glyph. Each distinct glyph is loaded and rendered once: its metrics give the cell size, its
@@ -405,6 +430,13 @@ Font* buildFont(FT_Face face, const Descriptor& descriptor) {
     }
     if (!layout.measure(maxWidth, maxHeight, cells)) {
         return nullptr;
+    }
+    bool yielded = false;
+    for (int cell = 0; cell < cells && !yielded; ++cell) {
+        yielded = renders[cell].done && renders[cell].width > 0 && renders[cell].rows > 0;
+    }
+    if (!yielded) {
+        throw FreetypeException(types::String("FreetypeException"));
     }
 
     Reference<Font> font(
@@ -501,6 +533,9 @@ bool FontFactory::addFont(const char* path) {
     types::String family;
     {
         Face face(opening);
+        if (!yieldsGlyphs(face.get())) {
+            return false;
+        }
         style = textOf(face->style_name).toLowerCase();
         family = textOf(face->family_name).toLowerCase();
     }

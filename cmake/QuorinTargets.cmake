@@ -30,7 +30,8 @@ install(TARGETS quorin_options EXPORT QuorinTargets)
 #                      [PUBLIC_LIBS <lib>...] [PRIVATE_LIBS <lib>...])
 # Declares the static library quorin_<name> (alias Quorin::<name>). DIRS are the folders under
 # quorin/ whose public headers it owns; they are installed as include/quorin/<dir>/. Backend
-# folders (posix/, x11/) stay private to the platform library.
+# folders (posix/, x11/) stay private to the platform library, and a private/ folder to its
+# subsystem.
 function(quorin_add_subsystem name)
     cmake_parse_arguments(ARG "" "" "DIRS;SOURCES;DEPENDS;PRIVATE_LIBS;PUBLIC_LIBS" ${ARGN})
     set(target quorin_${name})
@@ -52,7 +53,8 @@ function(quorin_add_subsystem name)
                 DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorin/${dir}
                 FILES_MATCHING PATTERN "*.h"
                 PATTERN "posix" EXCLUDE
-                PATTERN "x11" EXCLUDE)
+                PATTERN "x11" EXCLUDE
+                PATTERN "private" EXCLUDE)
     endforeach()
 endfunction()
 

@@ -77,7 +77,8 @@ function(quorin_add_subsystem name)
                     COMPONENT devel
                     FILES_MATCHING PATTERN "*.h"
                     PATTERN "posix" EXCLUDE
-                    PATTERN "x11" EXCLUDE)
+                    PATTERN "x11" EXCLUDE
+                    PATTERN "private" EXCLUDE)
         endforeach()
     endif()
 endfunction()

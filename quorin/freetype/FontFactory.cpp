@@ -1,7 +1,8 @@
 #include "quorin/freetype/FontFactory.h"
 
-#include "quorin/container/Map.h"
 #include "quorin/freetype/FreetypeException.h"
+#include "quorin/freetype/private/AtlasBuilder.h"
+#include "quorin/freetype/private/FileStream.h"
 #include "quorin/io/Directory.h"
 #include "quorin/io/File.h"
 #include "quorin/io/SystemFile.h"
@@ -11,11 +12,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace quorin::freetype {
 
@@ -43,12 +40,6 @@ struct Library {
 Library library QUORIN_STARTUP(QUORIN_STARTUP_FREETYPE);
 // Held around every sequence of FreeType calls: the library handle is shared by all faces.
 system::Mutex fontLock QUORIN_STARTUP(QUORIN_STARTUP_FREETYPE);
-
-constexpr int CellsPerRow = 16;
-// No atlas side may exceed what OpenGL implementations commonly accept for one texture. A
-// corrupt face can claim glyphs of any size; past this bound it gives no font instead of an
-// allocation of gigabytes.
-constexpr long AtlasSideLimit = 16384;
 
 class FontLock {
 public:
@@ -79,143 +70,9 @@ public:
     Reference& operator=(const Reference&) = delete;
 
     T* get() const noexcept { return object; }
-    // Hands the reference on to the caller.
-    T* take() noexcept {
-        T* taken = object;
-        object = nullptr;
-        return taken;
-    }
 
 private:
     T* object;
-};
-
-// FreeType reads a File through this stream: every read of the file is a seek from the start
-// followed by a read. FreeType asks for many small pieces, from places all over the file (a
-// table field here, a glyph's metrics and outline there), so the stream keeps the pages of the
-// file it has read, each in the slot its page number gives, and serves what they hold from
-// memory. The record must outlive the face opened on it. Closing does nothing; whoever opened
-// the file releases it.
-class FileStream {
-public:
-    explicit FileStream(io::File& file) noexcept : file(file) {
-        std::memset(&record, 0, sizeof record);
-        record.descriptor.pointer = this;
-        record.read = &read;
-        record.close = &close;
-    }
-    ~FileStream() { std::free(memory); }
-    FileStream(const FileStream&) = delete;
-    FileStream& operator=(const FileStream&) = delete;
-
-    // Opens face 0; null when the file's size is unknown or FreeType cannot parse it.
-    FT_Face openFace(FT_Library handle) noexcept {
-        int size = -1;
-        try {
-            size = file.size();
-        } catch (...) {
-            return nullptr;
-        }
-        if (size < 0) {
-            return nullptr;
-        }
-        record.size = static_cast<unsigned long>(size);
-        record.pos = 0;
-        FT_Open_Args arguments;
-        std::memset(&arguments, 0, sizeof arguments);
-        arguments.flags = FT_OPEN_STREAM;
-        arguments.stream = &record;
-        FT_Face face = nullptr;
-        if (FT_Open_Face(handle, &arguments, 0, &face) != 0) {
-            return nullptr;
-        }
-        return face;
-    }
-
-private:
-    static constexpr unsigned long PageSize = 4096;
-    static constexpr unsigned long PageSlots = 16;
-
-    struct Page {
-        unsigned long number = 0;
-        unsigned long length = 0; // 0: the slot is empty
-        unsigned char* bytes = nullptr;
-    };
-
-    // A count of 0 is a seek, which answers 0 for a position within the file (its end
-    // included); a read answers the bytes read, fewer at the end of the file or on a failure.
-    static unsigned long read(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                              unsigned long count) noexcept {
-        FileStream* self = static_cast<FileStream*>(stream->descriptor.pointer);
-        if (count == 0) {
-            return offset <= stream->size ? 0 : 1;
-        }
-        if (count >= PageSize * 4) {
-            return self->readFile(offset, buffer, count); // a whole table: past the pages
-        }
-        unsigned long done = 0;
-        while (done < count) {
-            const Page* page = self->page((offset + done) / PageSize);
-            if (page == nullptr) {
-                break;
-            }
-            const unsigned long start = (offset + done) % PageSize;
-            if (start >= page->length) {
-                break; // the end of the file
-            }
-            unsigned long piece = page->length - start;
-            piece = piece < count - done ? piece : count - done;
-            std::memcpy(buffer + done, page->bytes + start, piece);
-            done += piece;
-        }
-        return done;
-    }
-
-    // The page of that number, read on first use; null when it cannot be read.
-    const Page* page(unsigned long number) noexcept {
-        if (memory == nullptr) {
-            memory = static_cast<unsigned char*>(std::malloc(PageSlots * PageSize));
-            if (memory == nullptr) {
-                return nullptr;
-            }
-            for (unsigned long i = 0; i < PageSlots; ++i) {
-                pages[i].bytes = memory + i * PageSize;
-            }
-        }
-        Page& slot = pages[number % PageSlots];
-        if (slot.length == 0 || slot.number != number) {
-            slot.number = number;
-            slot.length = readFile(number * PageSize, slot.bytes, PageSize);
-            if (slot.length == 0) {
-                return nullptr;
-            }
-        }
-        return &slot;
-    }
-
-    // An exception must not unwind through FreeType: a failure of the file reads nothing.
-    unsigned long readFile(unsigned long offset, unsigned char* buffer,
-                           unsigned long count) noexcept {
-        if (offset > static_cast<unsigned long>(INT_MAX)) {
-            return 0;
-        }
-        try {
-            file.seek(static_cast<int>(offset), io::File::FromStart);
-            const int wanted =
-                count > static_cast<unsigned long>(INT_MAX) ? INT_MAX : static_cast<int>(count);
-            const int got = file.read(buffer, wanted);
-            return got > 0 ? static_cast<unsigned long>(got) : 0;
-        } catch (...) {
-            return 0;
-        }
-    }
-
-    static void close(FT_Stream) noexcept {}
-
-    FT_StreamRec record;
-    io::File& file;
-    Page pages[PageSlots];
-    unsigned char* memory = nullptr;
 };
 
 class Face {
@@ -242,209 +99,6 @@ FT_UInt pixelsOf(float size) noexcept {
         return 0;
     }
     return size >= 65535.0f ? 65535u : static_cast<FT_UInt>(size);
-}
-
-float pixelsOf26Dot6(FT_Pos value) noexcept {
-    return static_cast<float>(value) * 0.015625f;
-}
-
-// Writes `width` × `rows` pixels of a rendered bitmap as 8-bit alpha. Modes without a
-// conversion leave the destination blank.
-void convertBitmap(const FT_Bitmap& bitmap, int width, int rows, std::uint8_t* target,
-                   int targetPitch) noexcept {
-    const int pitch = bitmap.pitch;
-    const std::uint8_t* top = bitmap.buffer;
-    if (top == nullptr) {
-        return;
-    }
-    if (pitch < 0) {
-        // An upward-flowing bitmap starts with its bottom row; the top row is the last one.
-        top -= static_cast<long>(pitch) * (static_cast<long>(bitmap.rows) - 1);
-    }
-    const unsigned grays = bitmap.num_grays;
-    for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* source = top + static_cast<long>(y) * pitch;
-        std::uint8_t* out = target + static_cast<long>(y) * targetPitch;
-        switch (bitmap.pixel_mode) {
-        case FT_PIXEL_MODE_MONO:
-            for (int x = 0; x < width; ++x) {
-                out[x] = (source[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0;
-            }
-            break;
-        case FT_PIXEL_MODE_GRAY:
-            if (grays == 0) {
-                return;
-            }
-            for (int x = 0; x < width; ++x) {
-                const unsigned value = source[x] * 255u / grays;
-                out[x] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
-            }
-            break;
-        case FT_PIXEL_MODE_GRAY2:
-            for (int x = 0; x < width; ++x) {
-                out[x] =
-                    static_cast<std::uint8_t>(((source[x >> 2] >> (6 - 2 * (x & 3))) & 3) * 85);
-            }
-            break;
-        case FT_PIXEL_MODE_GRAY4:
-            for (int x = 0; x < width; ++x) {
-                out[x] =
-                    static_cast<std::uint8_t>(((source[x >> 1] >> (4 - 4 * (x & 1))) & 15) * 17);
-            }
-            break;
-        default:
-            return;
-        }
-    }
-}
-
-// The one render of a distinct glyph, kept until the atlas exists: its bitmap as 8-bit alpha
-// (width × rows bytes at `offset` in the pixel store) and its metrics in pixels.
-struct Render {
-    bool done = false;
-    int width = 0;
-    int rows = 0;
-    std::size_t offset = 0;
-    float advanceX = 0.0f;
-    float advanceY = 0.0f;
-    float bearingX = 0.0f;
-    float bearingY = 0.0f;
-};
-
-// Cells of the largest glyph metrics, 16 to a row.
-struct Layout {
-    int cellWidth = 0;
-    int cellHeight = 0;
-    long width = 0;
-    long height = 0;
-
-    // False when the atlas would pass the side limit.
-    bool measure(FT_Pos maxWidth, FT_Pos maxHeight, int cells) noexcept {
-        if (maxWidth > (AtlasSideLimit << 6) || maxHeight > (AtlasSideLimit << 6)) {
-            return false;
-        }
-        // Whole pixels, plus a one-pixel gap so that sampling a cell never picks up its
-        // neighbour.
-        cellWidth = static_cast<int>(((maxWidth + 63) >> 6) + 1);
-        cellHeight = static_cast<int>(((maxHeight + 63) >> 6) + 1);
-        width = static_cast<long>(CellsPerRow) * cellWidth;
-        height = static_cast<long>(cellHeight) * ((cells + CellsPerRow - 1) / CellsPerRow);
-        return width <= AtlasSideLimit && height <= AtlasSideLimit;
-    }
-};
-
-// Builds the atlas and the records of an open face whose size and character map are set. Null
-// when the atlas would be too large to allocate or draw.
-//
-// Codes that share a glyph share its cell; cells are numbered by the first appearance of their
-// glyph. Each distinct glyph is loaded and rendered once: its metrics give the cell size, its
-// bitmap waits in memory until the atlas of that size exists, and every code of the glyph takes
-// its record from that one render.
-Font* buildFont(FT_Face face, const Descriptor& descriptor) {
-    container::Map<int, int> cellOf;
-    int cellOfCode[Font::GlyphCount];
-    Render renders[Font::GlyphCount];
-    std::vector<std::uint8_t> store;
-    Layout layout;
-    int cells = 0;
-    FT_Pos maxWidth = 0;
-    FT_Pos maxHeight = 0;
-    for (unsigned code = 0; code < Font::GlyphCount; ++code) {
-        const int glyph = static_cast<int>(FT_Get_Char_Index(face, code));
-        container::Map<int, int>::Node* node = cellOf.find(glyph);
-        if (node != nullptr) {
-            cellOfCode[code] = node->value;
-            continue;
-        }
-        const int cell = cells++;
-        cellOf.put(glyph, cell);
-        cellOfCode[code] = cell;
-        if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_DEFAULT) != 0) {
-            continue;
-        }
-        const FT_GlyphSlot slot = face->glyph;
-        maxWidth = slot->metrics.width > maxWidth ? slot->metrics.width : maxWidth;
-        maxHeight = slot->metrics.height > maxHeight ? slot->metrics.height : maxHeight;
-        // The atlas only grows from here: once past the limit there will be no font, so
-        // nothing that large is ever rendered.
-        if (!layout.measure(maxWidth, maxHeight, cells)) {
-            return nullptr;
-        }
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
-            continue;
-        }
-        const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.width > static_cast<unsigned>(AtlasSideLimit) ||
-            bitmap.rows > static_cast<unsigned>(AtlasSideLimit)) {
-            return nullptr;
-        }
-        Render& render = renders[cell];
-        render.done = true;
-        render.width = static_cast<int>(bitmap.width);
-        render.rows = static_cast<int>(bitmap.rows);
-        render.offset = store.size();
-        render.advanceX = pixelsOf26Dot6(slot->metrics.horiAdvance);
-        render.advanceY = pixelsOf26Dot6(slot->metrics.vertAdvance);
-        render.bearingX = pixelsOf26Dot6(slot->metrics.horiBearingX);
-        render.bearingY = pixelsOf26Dot6(slot->metrics.horiBearingY);
-        const std::size_t bytes =
-            static_cast<std::size_t>(render.width) * static_cast<std::size_t>(render.rows);
-        if (bytes != 0) {
-            store.resize(store.size() + bytes);
-            convertBitmap(bitmap, render.width, render.rows, store.data() + render.offset,
-                          render.width);
-        }
-    }
-    if (!layout.measure(maxWidth, maxHeight, cells)) {
-        return nullptr;
-    }
-
-    Reference<Font> font(
-        new Font(descriptor, static_cast<int>(layout.width), static_cast<int>(layout.height)));
-    graphics::Image& atlas = font.get()->getAtlas();
-    std::uint8_t* pixels = static_cast<std::uint8_t*>(atlas.lockPixels());
-    if (pixels == nullptr) {
-        return nullptr;
-    }
-    const int pitch = atlas.getPitch();
-    std::memset(pixels, 0,
-                static_cast<std::size_t>(pitch) * static_cast<std::size_t>(layout.height));
-    FontGlyph glyphs[Font::GlyphCount];
-    for (int cell = 0; cell < cells; ++cell) {
-        Render& render = renders[cell];
-        if (!render.done) {
-            continue;
-        }
-        FontGlyph& glyph = glyphs[cell];
-        glyph.x = (cell % CellsPerRow) * layout.cellWidth;
-        glyph.y = (cell / CellsPerRow) * layout.cellHeight;
-        // A bitmap larger than the face's own metrics would run into the next cell: it is
-        // clipped to its cell, and its record says what the atlas holds.
-        glyph.width = render.width < layout.cellWidth ? render.width : layout.cellWidth;
-        glyph.height = render.rows < layout.cellHeight ? render.rows : layout.cellHeight;
-        glyph.advanceX = render.advanceX;
-        glyph.advanceY = render.advanceY;
-        glyph.bearingX = render.bearingX;
-        glyph.bearingY = render.bearingY;
-        if (glyph.width == 0 || glyph.height == 0) {
-            continue; // a blank glyph, a space for example: nothing is stored for it
-        }
-        const std::uint8_t* source = store.data() + render.offset;
-        std::uint8_t* target = pixels + static_cast<long>(glyph.y) * pitch + glyph.x;
-        for (int y = 0; y < glyph.height; ++y) {
-            std::memcpy(target + static_cast<long>(y) * pitch,
-                        source + static_cast<long>(y) * render.width,
-                        static_cast<std::size_t>(glyph.width));
-        }
-    }
-    atlas.unlockPixels();
-
-    for (int code = 0; code < Font::GlyphCount; ++code) {
-        if (renders[cellOfCode[code]].done) {
-            font.get()->getGlyph(static_cast<std::uint8_t>(code)) = glyphs[cellOfCode[code]];
-        }
-    }
-    return font.take();
 }
 
 } // namespace
@@ -495,6 +149,9 @@ bool FontFactory::addFont(const char* path) {
     types::String family;
     {
         Face face(opening);
+        if (!yieldsGlyphs(face.get())) {
+            return false;
+        }
         style = textOf(face->style_name).toLowerCase();
         family = textOf(face->family_name).toLowerCase();
     }
@@ -566,7 +223,7 @@ Font* FontFactory::load(const Descriptor& wanted, io::File& file) {
     // A bitmap-only face refuses sizes it has no strike for and keeps its own; its glyphs
     // load all the same.
     FT_Set_Pixel_Sizes(face.get(), pixelsOf(copy.size.width), pixelsOf(copy.size.height));
-    return buildFont(face.get(), copy);
+    return buildAtlas(face.get(), copy);
 }
 
 } // namespace quorin::freetype

@@ -39,7 +39,9 @@ public:
     // in listing order. Entries that cannot be opened or are not fonts are left out silently;
     // a directory that cannot be listed gives an empty catalogue.
     void setDirectory(const char* path);
-    // Catalogues one file; false (and nothing changed) if it cannot be opened or parsed.
+    // Catalogues one file; false (and nothing changed) if it cannot be opened or parsed, or if
+    // not one of the codes 0 to 255 gives a glyph with an extent (a cut-short or damaged font,
+    // whose text would be blank).
     bool addFont(const char* path);
 
     // Loads the catalogued font that matches best: 100 points for the family, 50 for the style
@@ -54,7 +56,8 @@ public:
     // names, the wanted size, and the wanted encoding or 0 when no character map of the face
     // has it. Returns null when no atlas can be made: its glyphs would need an atlas side of
     // more than 16384 pixels, or its memory cannot be had. Throws FreetypeException if FreeType
-    // cannot open the face.
+    // cannot open the face, or if not one glyph of the codes 0 to 255 loads and renders to any
+    // pixels: such a face is refused like a broken file.
     static Font* load(const Descriptor& wanted, io::File& file);
 
     // Empty, or ends in "/".

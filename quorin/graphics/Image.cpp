@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace quorin::graphics {
@@ -12,7 +13,7 @@ Image::Image(std::int32_t format, std::int32_t width, std::int32_t height)
     : width(width), height(height), pitch(pixelformat::pitch(format, width)), format(format) {}
 
 Image::~Image() {
-    delete[] pixels;
+    std::free(pixels);
     if (palette != nullptr) {
         palette->release();
     }
@@ -33,7 +34,10 @@ void* Image::lock() {
         return nullptr;
     }
     // An empty image still gets an address of its own, so a caller can tell it from a failure.
-    pixels = new (std::nothrow) unsigned char[bytes == 0 ? 1 : static_cast<std::size_t>(bytes)];
+    // Zeroed by the allocator: memory fresh from the system is zero already, so a large image
+    // costs nothing until its pages are written.
+    pixels = static_cast<unsigned char*>(
+        std::calloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes), 1));
     return pixels;
 }
 

@@ -10,7 +10,7 @@ namespace quorin::graphics {
 
 // A block of pixels in memory: a pixel-format code (graphics/PixelFormat.h), a size, the bytes per
 // row that the format gives for the width, and an optional palette. The pixel memory is allocated
-// on the first lock, left uncleared, and stays at one address until the image is destroyed.
+// on the first lock, all zero, and stays at one address until the image is destroyed.
 class Image : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "Image")
 

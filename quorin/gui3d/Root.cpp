@@ -67,6 +67,10 @@ bool Root::isLooper() const {
     return false;
 }
 
+bool Root::invalidate() {
+    return handle != nullptr && display().invalidateRect(handle, nullptr, true);
+}
+
 void Root::enable() {
     mouseInside = false;
     enabled = true;

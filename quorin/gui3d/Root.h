@@ -72,6 +72,10 @@ public:
     bool removeView(View* view);
     bool removeAllViews();
 
+    // Asks the hooked window for a repaint of all of it; false when the root hooks no window.
+    // Any thread.
+    bool invalidate();
+
     // Delivers the waiting messages, those queued meanwhile included.
     void processMessages();
     // Draws every view, in the order added, each with its world transform loaded.

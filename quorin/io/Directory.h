@@ -11,9 +11,11 @@ namespace quorin::io {
 
 // The entries of a directory that match a pattern: a directory path, a separator ("/", or "\"
 // as well) and a last part with the wildcards `*` (any run of characters) and `?` (any one
-// character), for example "fonts/*". A pattern without a separator lists the current
-// directory. Nothing is filtered out or sorted: "." and ".." and subdirectories come as the
-// system lists them, and callers choose by attribute.
+// character), for example "fonts/*". A final ".*" also matches a name without an extension,
+// so "*.*" lists every entry, as callers of directory listings expect. Patterns are
+// case-sensitive, as the file system is: "*.TTF" does not list "a.ttf". A pattern without a
+// separator lists the current directory. Nothing is filtered out or sorted: "." and ".." and
+// subdirectories come as the system lists them, and callers choose by attribute.
 //
 // A plain value; it belongs to one thread at a time.
 class Directory : public object::Object {

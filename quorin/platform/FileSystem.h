@@ -95,7 +95,9 @@ public:
     //
     // `pattern` is a directory path and a last part with the wildcards `*` (any run of
     // characters) and `?` (any one character), separated by "/" or "\"; a pattern without a
-    // separator lists the current directory. Every entry the system lists is offered, "." and
+    // separator lists the current directory. A final ".*" also matches names without an
+    // extension, so "*.*" lists every entry. Letter case counts where the file system's does. Every
+    // entry the system lists is offered, "." and
     // ".." included, in the system's order.
     //
     // findFirst answers a search handle and fills `record` with the first match, or answers

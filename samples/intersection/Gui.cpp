@@ -4,7 +4,6 @@
 #include "quorin/freetype/Font.h"
 #include "quorin/freetype/FontFactory.h"
 #include "quorin/object/Exception.h"
-#include "quorin/platform/Display.h"
 
 #include <cstdio>
 
@@ -48,7 +47,7 @@ bool Gui::mouseMoved(graphics::Point point, std::uint32_t buttons) {
         return true;
     }
     if (navigation.move(point, buttons)) {
-        platform::display().invalidateRect(getHandle(), nullptr, true);
+        invalidate();
     }
     return true;
 }

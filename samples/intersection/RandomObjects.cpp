@@ -1,6 +1,6 @@
 #include "samples/intersection/RandomObjects.h"
 
-#include "quorin/object/Startup.h"
+#include "samples/intersection/ProgramStartup.h"
 #include "samples/intersection/Rotation.h"
 
 #include <cmath>
@@ -10,7 +10,7 @@ namespace quorin::intersection {
 
 namespace {
 
-RandomObjects objects QUORIN_STARTUP(QUORIN_STARTUP_RANDOM_RANGES);
+RandomObjects objects QUORIN_STARTUP(INTERSECTION_STARTUP_RANDOM_RANGES);
 
 double radians(float degrees) {
     return degrees * (std::numbers::pi / 180.0);

@@ -1,7 +1,7 @@
 #include "samples/intersection/Scene.h"
 
-#include "quorin/object/Startup.h"
 #include "samples/intersection/Primitives.h"
+#include "samples/intersection/ProgramStartup.h"
 #include "samples/intersection/TransposedLoad.h"
 
 #include <GL/gl.h>
@@ -10,9 +10,9 @@ namespace quorin::intersection {
 
 namespace {
 
-ColourMaterial cube QUORIN_STARTUP(QUORIN_STARTUP_SCENE_MATERIALS);
-ColourMaterial alignedBox QUORIN_STARTUP(QUORIN_STARTUP_SCENE_MATERIALS);
-ColourMaterial box QUORIN_STARTUP(QUORIN_STARTUP_SCENE_MATERIALS);
+ColourMaterial cube QUORIN_STARTUP(INTERSECTION_STARTUP_SCENE_MATERIALS);
+ColourMaterial alignedBox QUORIN_STARTUP(INTERSECTION_STARTUP_SCENE_MATERIALS);
+ColourMaterial box QUORIN_STARTUP(INTERSECTION_STARTUP_SCENE_MATERIALS);
 
 void setColour(float (&target)[4], float red, float green, float blue) {
     target[0] = red;

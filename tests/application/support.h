@@ -4,6 +4,7 @@
 #include "quorin/application/Handler.h"
 #include "quorin/application/Message.h"
 #include "quorin/system/Thread.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,7 @@
 
 namespace testing_support {
 
-// Waits until `done` holds, for at most about ten seconds.
-template <typename Predicate>
-bool eventually(Predicate done) {
-    for (int i = 0; i < 10000 && !done(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+using quorin::testing::eventually;
 
 // Ends the process with a failure when `progress` answers the same value for `seconds`: a
 // loop that lost a wake-up can neither be joined nor stopped. Watching a constant makes it a

@@ -173,35 +173,92 @@ inline BdfGlyph solidGlyph(int encoding, int width, int height, int advance = 0)
     return glyph;
 }
 
+// The bytes of a TrueType file and its table directory.
+struct TrueTypeFile {
+    struct Table {
+        std::string tag;
+        std::size_t entry;  // where its directory entry is
+        std::size_t offset; // where the table is
+        std::size_t length;
+    };
+
+    std::vector<std::uint8_t> bytes;
+    std::vector<Table> tables;
+
+    explicit TrueTypeFile(const std::filesystem::path& path) : bytes(readBytes(path)) {
+        const unsigned count = u16(4);
+        for (unsigned i = 0; i < count; ++i) {
+            const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
+            tables.push_back(Table{std::string(bytes.begin() + static_cast<long>(entry),
+                                               bytes.begin() + static_cast<long>(entry) + 4),
+                                   entry, u32(entry + 8), u32(entry + 12)});
+        }
+    }
+
+    unsigned u16(std::size_t at) const {
+        return static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1]);
+    }
+    std::size_t u32(std::size_t at) const {
+        return static_cast<std::size_t>(u16(at)) << 16 | static_cast<std::size_t>(u16(at + 2));
+    }
+    void put32(std::size_t at, std::size_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(value >> (24 - 8 * i));
+        }
+    }
+    const Table& table(const std::string& tag) const {
+        return *std::find_if(tables.begin(), tables.end(),
+                             [&](const Table& t) { return t.tag == tag; });
+    }
+};
+
 // DejaVu Sans with its style names renumbered out of the way: FreeType then finds a face with
 // no style name at all (BDF faces always get one).
 inline void writeStylelessFont(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes = readBytes(DejaVuSans);
-    auto u16 = [&](std::size_t at) {
-        return static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1]);
-    };
-    auto u32 = [&](std::size_t at) {
-        return static_cast<std::size_t>(u16(at)) << 16 | static_cast<std::size_t>(u16(at + 2));
-    };
-    const unsigned tables = u16(4);
-    for (unsigned i = 0; i < tables; ++i) {
-        const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
-        if (std::string(bytes.begin() + static_cast<long>(entry),
-                        bytes.begin() + static_cast<long>(entry) + 4) != "name") {
-            continue;
-        }
-        const std::size_t table = u32(entry + 8);
-        const unsigned records = u16(table + 2);
-        for (unsigned r = 0; r < records; ++r) {
-            const std::size_t record = table + 6 + 12 * static_cast<std::size_t>(r);
-            const unsigned id = u16(record + 6);
-            if (id == 2 || id == 17) { // subfamily, typographic subfamily
-                bytes[record + 6] = 0x7f;
-                bytes[record + 7] = 0xff;
-            }
+    TrueTypeFile font(DejaVuSans);
+    const std::size_t table = font.table("name").offset;
+    const unsigned records = font.u16(table + 2);
+    for (unsigned r = 0; r < records; ++r) {
+        const std::size_t record = table + 6 + 12 * static_cast<std::size_t>(r);
+        const unsigned id = font.u16(record + 6);
+        if (id == 2 || id == 17) { // subfamily, typographic subfamily
+            font.bytes[record + 6] = 0x7f;
+            font.bytes[record + 7] = 0xff;
         }
     }
-    writeBytes(path, bytes);
+    writeBytes(path, font.bytes);
+}
+
+// DejaVu Sans whose every glyph fails to load: each outline claims 0x7f7f contours, far more
+// than its data holds. Every other table is whole, so FreeType opens the face.
+inline void writeUnloadableGlyphsFont(const std::filesystem::path& path) {
+    TrueTypeFile font(DejaVuSans);
+    const TrueTypeFile::Table& glyf = font.table("glyf");
+    std::fill_n(font.bytes.begin() + static_cast<long>(glyf.offset), static_cast<long>(glyf.length),
+                std::uint8_t{0x7f});
+    writeBytes(path, font.bytes);
+}
+
+// DejaVu Sans cut short where its outlines begin, as a partly copied file is: its tables moved
+// so that the outlines come last, then the file ends before them. FreeType opens the face and
+// loads every glyph as an empty one, without an error.
+inline void writeCutShortFont(const std::filesystem::path& path) {
+    const TrueTypeFile whole(DejaVuSans);
+    TrueTypeFile font = whole;
+    font.bytes.resize(12 + 16 * whole.tables.size());
+    for (const TrueTypeFile::Table& table : whole.tables) {
+        if (table.tag == "glyf") {
+            continue;
+        }
+        font.bytes.resize((font.bytes.size() + 3) & ~std::size_t{3}, 0);
+        font.put32(table.entry + 8, font.bytes.size());
+        font.bytes.insert(font.bytes.end(), whole.bytes.begin() + static_cast<long>(table.offset),
+                          whole.bytes.begin() + static_cast<long>(table.offset + table.length));
+    }
+    font.bytes.resize((font.bytes.size() + 3) & ~std::size_t{3}, 0);
+    font.put32(whole.table("glyf").entry + 8, font.bytes.size());
+    writeBytes(path, font.bytes);
 }
 
 } // namespace quorin::freetype::testing

@@ -76,6 +76,42 @@ TEST(FontFactoryTest, ExceptionsCarryTheirClassNames) {
     EXPECT_EQ(factory.getClassPath(), "Object:FontFactory");
 }
 
+// Fonts that FreeType opens but whose glyphs give nothing, so that text drawn in them is blank:
+// refused by load like a broken file and left out of the catalogue, so that a usable font of
+// the directory serves instead, or, with none, the request finds no match and says so.
+TEST(FontFactoryTest, FontsWhoseGlyphsGiveNothingAreRefused) {
+    const struct {
+        const char* name;
+        void (*write)(const std::filesystem::path&);
+    } cases[] = {
+        {"unloadable.ttf", testing::writeUnloadableGlyphsFont},
+        {"cut-short.ttf", testing::writeCutShortFont},
+    };
+    const Descriptor wanted = descriptor("DejaVu Sans", "book", 24.0f, 24.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory fonts;
+        const std::filesystem::path broken = fonts / c.name;
+        c.write(broken);
+        EXPECT_THROW(testing::loadFile(broken, wanted), FreetypeException);
+
+        FontFactory factory;
+        factory.setDirectory(fonts.get().c_str());
+        EXPECT_EQ(factory.getFonts().getCount(), 0u);
+        EXPECT_FALSE(factory.addFont(broken.c_str()));
+        EXPECT_THROW(factory.getFont(wanted), NoMatchException);
+
+        fonts.copy(testing::DejaVuSans, "whole.ttf");
+        factory.setDirectory(fonts.get().c_str());
+        EXPECT_EQ(factory.getFonts().getCount(), 1u);
+        for (const FontFactory::FontInfo& info : factory.getFonts()) {
+            EXPECT_EQ(pathOf(info), fonts.text() + "whole.ttf");
+        }
+        FontPointer font(factory.getFont(wanted));
+        EXPECT_GT(font->getGlyph('R').width, 0);
+    }
+}
+
 TEST(FontFactoryTest, CataloguesEveryFontOfTheDirectoryInLowerCase) {
     TemporaryDirectory fonts;
     fonts.copy(testing::DejaVuSans, "DejaVuSans.ttf");

@@ -1,84 +1,82 @@
 // libFuzzer target: arbitrary bytes, offered as a font file, through FontFactory::load. Loading
 // may refuse them (FreetypeException) or give a font; it must never crash, leak or give records
 // outside the atlas.
+//
+// The bytes reach FreeType as a real file through SystemFile, as a catalogued font does: one
+// in-memory file (a memfd), rewritten for every input and opened by its /proc path. Nothing
+// touches a disk and no directory is listed.
 
 #include "quorin/freetype/FontFactory.h"
 #include "quorin/freetype/FreetypeException.h"
-#include "quorin/io/File.h"
-#include "quorin/io/IOException.h"
+#include "quorin/io/SystemFile.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
 using namespace quorin;
 
-// A read-only file over the fuzzer's bytes, positioned like a SystemFile: past the end is
-// allowed, before the start is an error.
-class MemoryFile : public io::File {
-public:
-    MemoryFile(const std::uint8_t* data, std::size_t size) noexcept
-        : data(data), length(size > 0x7fffffff ? 0x7fffffff : static_cast<int>(size)) {}
+// The in-memory file every input is written to, and its path.
+struct InputFile {
+    int descriptor = -1;
+    std::string path;
 
-    int write(const void*, int) override { return 0; }
-    int read(void* buffer, int count) override {
-        if (count <= 0 || position >= length) {
-            return 0;
+    InputFile() {
+        descriptor = memfd_create("quorin-fuzz-font", MFD_CLOEXEC);
+        if (descriptor < 0) {
+            std::perror("memfd_create");
+            std::abort();
         }
-        const int n = count < length - position ? count : length - position;
-        std::memcpy(buffer, data + position, static_cast<std::size_t>(n));
-        position += n;
-        return n;
+        path = "/proc/self/fd/" + std::to_string(descriptor);
     }
-    int seek(int offset, int mode) override {
-        const long base = mode == FromStart ? 0 : mode == FromCurrent ? position : length;
-        const long target = base + offset;
-        if (target < 0 || target > 0x7fffffff) {
-            throw io::IOException();
-        }
-        position = static_cast<int>(target);
-        return position;
-    }
-    int tell() override { return position; }
-    bool rewind() override {
-        position = 0;
-        return true;
-    }
-    bool flush() override { return true; }
-    int size() override { return length; }
-    int truncate(int) override { return 0; }
-    bool isWritable() override { return false; }
-    bool isReadable() override { return true; }
-    system::Timestamp creationTime() override { return system::Timestamp(); }
-    system::Timestamp lastWriteTime() override { return system::Timestamp(); }
-    system::Timestamp lastAccessTime() override { return system::Timestamp(); }
 
-private:
-    const std::uint8_t* data;
-    int length;
-    int position = 0;
+    void write(const std::uint8_t* data, std::size_t size) const {
+        if (ftruncate(descriptor, 0) != 0) {
+            std::abort();
+        }
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n =
+                pwrite(descriptor, data + done, size - done, static_cast<off_t>(done));
+            if (n <= 0) {
+                std::abort();
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    freetype::Descriptor wanted;
-    wanted.size.width = 24.0f;
-    wanted.size.height = 24.0f;
-    // The last byte picks the wanted character map, so the encoding fallback is fuzzed too.
-    static const int encodings[] = {0, 1, 3, 10};
-    wanted.encoding = size == 0 ? 0 : encodings[data[size - 1] % 4];
+    static const InputFile input;
+    input.write(data, size);
 
-    MemoryFile file(data, size);
+    // The last byte picks the wanted character map, so the encoding fallback is fuzzed too, and
+    // the pixel size: small sizes keep most runs quick, the program's 24 pixels stay in.
+    static const int encodings[] = {0, 1, 3, 10};
+    static const float sizes[] = {8.0f, 12.0f, 16.0f, 24.0f};
+    const std::uint8_t last = size == 0 ? 0 : data[size - 1];
+    freetype::Descriptor wanted;
+    wanted.encoding = encodings[last % 4];
+    wanted.size.width = sizes[(last >> 2) % 4];
+    wanted.size.height = wanted.size.width;
+
+    io::SystemFile* file = io::SystemFile::open(input.path.c_str(), io::SystemFile::ForReading);
     freetype::Font* font = nullptr;
     try {
-        font = freetype::FontFactory::load(wanted, file);
+        font = freetype::FontFactory::load(wanted, *file);
     } catch (const freetype::FreetypeException&) {
+        file->release();
         return 0;
     }
+    file->release();
     if (font == nullptr) {
         return 0; // glyphs too large for an atlas
     }

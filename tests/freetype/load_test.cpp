@@ -118,16 +118,18 @@ TEST(FontLoadTest, CellsRecordsAndMonoPixels) {
 TEST(FontLoadTest, BlankGlyphsGiveRecordsWithoutPixels) {
     TemporaryDirectory fonts;
     BdfFont bdf;
-    bdf.glyphs = {solidGlyph(' ', 0, 0, 5), solidGlyph('!', 0, 3, 3)};
+    // With one glyph of one pixel: a face of nothing but blank glyphs gives no font at all.
+    bdf.glyphs = {solidGlyph(' ', 0, 0, 5), solidGlyph('!', 0, 3, 3), solidGlyph('A', 1, 1)};
     bdf.write(fonts / "blank.bdf");
     FontPointer font = loadFile(fonts / "blank.bdf", Descriptor());
-    // Cells of 1 × 4 pixels: glyph 0, ' ' and '!'.
-    EXPECT_EQ(font->getAtlas().getPitch(), 16);
+    // Cells of 2 × 4 pixels: glyph 0, ' ', '!' and 'A'.
+    EXPECT_EQ(font->getAtlas().getPitch(), 32);
     EXPECT_EQ(font->getAtlas().getHeight(), 4);
-    expectRecord(font->getGlyph(' '), 1, 0, 0, 0, 5.0f, 0.0f, 0.0f);
-    expectRecord(font->getGlyph('!'), 2, 0, 0, 3, 3.0f, 0.0f, 3.0f);
+    expectRecord(font->getGlyph(' '), 2, 0, 0, 0, 5.0f, 0.0f, 0.0f);
+    expectRecord(font->getGlyph('!'), 4, 0, 0, 3, 3.0f, 0.0f, 3.0f);
+    expectRecord(font->getGlyph('A'), 6, 0, 1, 1, 2.0f, 0.0f, 1.0f);
     const std::vector<std::uint8_t> bytes = atlasBytes(*font);
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), 16 * 4);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), 32 * 4 - 1);
 }
 
 TEST(FontLoadTest, GrayModesScaleToAlpha) {

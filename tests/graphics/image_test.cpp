@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -98,6 +99,9 @@ TEST(ImageTest, LockAllocatesOnceAndKeepsTheAddress) {
     auto* pixels = static_cast<unsigned char*>(image.lockPixels());
     ASSERT_NE(pixels, nullptr);
     EXPECT_TRUE(image.isLocked());
+    // A new image is all zero (the address sanitizer fills fresh heap memory with 0xbe).
+    const std::size_t bytes = static_cast<std::size_t>(5 * image.getPitch());
+    EXPECT_EQ(std::count(pixels, pixels + bytes, 0), static_cast<long>(bytes));
     // The whole height × pitch block is ours (the address sanitizer checks the bounds).
     std::memset(pixels, 0x5A, static_cast<std::size_t>(5 * image.getPitch()));
     image.unlockPixels();

@@ -310,6 +310,27 @@ TEST_F(RootTest, ProcessMessagesDeliversEverythingQueuedFromAnyThreadInOrder) {
     view->release();
 }
 
+// A repaint asked of the root covers the whole window it hooks, from its own thread or another.
+TEST_F(RootTest, InvalidateAsksForARepaintOfTheWholeWindow) {
+    platform::WindowRect client;
+    ASSERT_TRUE(display().getClientRect(window->window, client));
+    for (const bool fromAnotherThread : {false, true}) {
+        SCOPED_TRACE(fromAnotherThread ? "another thread" : "the window's thread");
+        display().validateRect(window->window, nullptr);
+        platform::WindowRect update;
+        ASSERT_FALSE(display().getUpdateRect(window->window, update));
+        bool asked = false;
+        if (fromAnotherThread) {
+            std::thread([&] { asked = root->invalidate(); }).join();
+        } else {
+            asked = root->invalidate();
+        }
+        EXPECT_TRUE(asked);
+        ASSERT_TRUE(display().getUpdateRect(window->window, update));
+        EXPECT_EQ(update, client);
+    }
+}
+
 TEST_F(RootTest, ResizingTheWindowReanchorsTheViewsEvenWhileDisabled) {
     RecordingView* fixed = add("fixed", {10, 10, 20, 20});
     RecordingView* corner = add("corner", {100, 80, 20, 20});

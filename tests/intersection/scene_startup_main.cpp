@@ -1,6 +1,6 @@
 // Checks that the scene's materials exist, all black, before the objects of later start-up
 // steps, and that they answer their class path.
-#include "quorin/object/Startup.h"
+#include "samples/intersection/ProgramStartup.h"
 #include "samples/intersection/Scene.h"
 
 #include <cstdio>
@@ -25,7 +25,7 @@ struct LaterStep {
     bool materialsReady = isBlank(cubeMaterial()) && isBlank(alignedBoxMaterial()) &&
                           isBlank(boxMaterial()) && &cubeMaterial() != &boxMaterial();
 };
-LaterStep laterStep QUORIN_STARTUP(QUORIN_STARTUP_RANDOM_RANGES);
+LaterStep laterStep QUORIN_STARTUP(INTERSECTION_STARTUP_RANDOM_RANGES);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // Checks that the program's random ranges exist before the objects of later start-up steps,
 // and that the program-wide placements run on them.
-#include "quorin/object/Startup.h"
+#include "samples/intersection/ProgramStartup.h"
 #include "samples/intersection/RandomObjects.h"
 
 #include <cmath>

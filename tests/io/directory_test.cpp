@@ -146,7 +146,14 @@ TEST_F(DirectoryTest, WildcardsSelectEntries) {
         {"*b*", {"ab.txt", "b.bin", "sub"}},
         {"?", {"."}},
         {"??", {".."}},
-        {"*.*", {".", "..", "a.txt", "ab.txt", "b.bin", "A.TXT"}},
+        // "*.*" is every name, with an extension or without one.
+        {"*.*", {".", "..", "a.txt", "ab.txt", "b.bin", "A.TXT", "sub"}},
+        {"sub.*", {"sub"}},
+        {"a.*", {"a.txt"}},
+        {"*.t*", {"a.txt", "ab.txt"}},
+        // Letter case counts.
+        {"*.TXT", {"A.TXT"}},
+        {"A*", {"A.TXT"}},
         {"b.bin", {"b.bin"}},
         {"s?b", {"sub"}},
         {"*t*x*t", {"a.txt", "ab.txt"}},

@@ -9,6 +9,7 @@
 
 #include "quorin/platform/Display.h"
 #include "quorin/platform/ThreadQueue.h"
+#include "tests/support/Eventually.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,19 +21,6 @@
 #include <thread>
 
 namespace quorin::testing {
-
-// Waits until `condition` holds, for at most `seconds`: a broken implementation fails instead
-// of hanging, and a slow machine only waits longer.
-inline bool eventually(const std::function<bool()>& condition, double seconds = 20.0) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Dispatches the calling thread's messages until `condition` holds (or the bound passes).
 inline bool pumpUntil(const std::function<bool()>& condition, double seconds = 20.0) {

@@ -5,6 +5,7 @@
 #include "quorin/platform/ThreadQueue.h"
 #include "quorin/system/Signal.h"
 #include "quorin/system/Thread.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,7 @@ using quorin::system::Signal;
 using quorin::system::Thread;
 namespace message = quorin::platform::message;
 
-template <typename Predicate>
-bool eventually(Predicate done) {
-    for (int i = 0; i < 10000 && !done(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+using quorin::testing::eventually;
 
 NativeWindow* fakeWindow(int n) {
     return reinterpret_cast<NativeWindow*>(static_cast<std::uintptr_t>(0x1000 + 16 * n));

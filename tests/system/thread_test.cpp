@@ -1,6 +1,7 @@
 #include "quorin/object/Exception.h"
 #include "quorin/system/Signal.h"
 #include "quorin/system/Thread.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,7 @@ namespace {
 using quorin::system::Signal;
 using quorin::system::Thread;
 
-// Waits until `done` holds, for at most about ten seconds, so a broken implementation fails
-// the test instead of hanging the suite.
-template <typename Predicate>
-bool eventually(Predicate done) {
-    for (int i = 0; i < 10000 && !done(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+using quorin::testing::eventually;
 
 // A body that reports what it saw and can be held inside run() until released.
 class GateThread : public Thread {

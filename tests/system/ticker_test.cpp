@@ -1,4 +1,5 @@
 #include "quorin/system/Ticker.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,7 @@ using quorin::system::Thread;
 using quorin::system::Ticker;
 using Clock = std::chrono::steady_clock;
 
-template <typename Predicate>
-bool eventually(Predicate done) {
-    for (int i = 0; i < 10000 && !done(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+using quorin::testing::eventually;
 
 // Records when each tick came and on which thread; ticks after `stopped` was set are faults.
 class RecordingTicker : public Ticker {

@@ -31,6 +31,12 @@ bool statusOf(int directory, const char* name, bool followLinks, FileStatus& sta
 // Status of an open descriptor.
 bool statusOfOpen(int descriptor, FileStatus& status);
 
+// Whether a file name matches the wildcard last part of a directory pattern, as findFirst and
+// findNext select entries: `*` matches any run of characters, `?` any one character (one UTF-8
+// sequence), everything else itself, byte for byte (so letter case counts, as it does for the
+// file system). A final ".*" also matches a name without an extension: "*.*" matches every name.
+bool matchesPattern(const char* pattern, const char* name) noexcept;
+
 // The POSIX (Linux) file-system backend: posix_file.cpp and posix_directory.cpp.
 class PosixFileSystem final : public FileSystem {
 public:

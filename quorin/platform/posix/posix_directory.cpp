@@ -28,10 +28,30 @@ bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// `*` matches any run of characters, `?` any one character (one UTF-8 sequence); everything
-// else matches itself. The last `*` seen is the only backtracking point needed: a later
-// mismatch only ever has to give that star one more character.
-bool matches(const char* pattern, const char* name) {
+void fill(FindRecord& record, const char* name, std::size_t length, const FileStatus& status) {
+    std::memset(&record, 0, sizeof record);
+    std::uint32_t attributes = 0;
+    if (status.kind == FileStatus::Directory) {
+        attributes = FileSystem::AttributeDirectory;
+    } else if (status.kind == FileStatus::Other) {
+        attributes = FileSystem::AttributeDevice;
+    }
+    if (!status.writableByAnyone) {
+        attributes |= FileSystem::AttributeReadOnly;
+    }
+    record.attributes = attributes != 0 ? attributes : FileSystem::AttributeNormal;
+    record.creationTime = status.times.creation;
+    record.lastAccessTime = status.times.lastAccess;
+    record.lastWriteTime = status.times.lastWrite;
+    record.size = status.kind == FileStatus::Regular ? status.size : 0;
+    std::memcpy(record.name, name, length);
+}
+
+} // namespace
+
+// The last `*` seen is the only backtracking point needed: a later mismatch only ever has to
+// give that star one more character.
+bool matchesPattern(const char* pattern, const char* name) noexcept {
     const char* star = nullptr;
     const char* resume = nullptr;
     while (*name != '\0') {
@@ -54,32 +74,19 @@ bool matches(const char* pattern, const char* name) {
             return false;
         }
     }
+    // At the end of the name only stars may remain, or a final ".*": an empty extension
+    // matches a name that has none, so "*.*" lists every name.
     while (*pattern == '*') {
         ++pattern;
     }
+    if (pattern[0] == '.' && pattern[1] == '*') {
+        ++pattern;
+        while (*pattern == '*') {
+            ++pattern;
+        }
+    }
     return *pattern == '\0';
 }
-
-void fill(FindRecord& record, const char* name, std::size_t length, const FileStatus& status) {
-    std::memset(&record, 0, sizeof record);
-    std::uint32_t attributes = 0;
-    if (status.kind == FileStatus::Directory) {
-        attributes = FileSystem::AttributeDirectory;
-    } else if (status.kind == FileStatus::Other) {
-        attributes = FileSystem::AttributeDevice;
-    }
-    if (!status.writableByAnyone) {
-        attributes |= FileSystem::AttributeReadOnly;
-    }
-    record.attributes = attributes != 0 ? attributes : FileSystem::AttributeNormal;
-    record.creationTime = status.times.creation;
-    record.lastAccessTime = status.times.lastAccess;
-    record.lastWriteTime = status.times.lastWrite;
-    record.size = status.kind == FileStatus::Regular ? status.size : 0;
-    std::memcpy(record.name, name, length);
-}
-
-} // namespace
 
 NativeSearch* PosixFileSystem::findFirst(const char* pattern, FindRecord& record) {
     if (pattern == nullptr) {
@@ -130,7 +137,7 @@ bool PosixFileSystem::findNext(NativeSearch* search, FindRecord& record) {
         const std::size_t length = std::strlen(entry->d_name);
         // A name the record cannot hold whole would name another file; no Linux file system
         // makes one (their limit is 255 bytes).
-        if (length >= sizeof record.name || !matches(search->match.c_str(), entry->d_name)) {
+        if (length >= sizeof record.name || !matchesPattern(search->match.c_str(), entry->d_name)) {
             continue;
         }
         // Entries are described by what they lead to, so a link to a directory counts as a

@@ -150,9 +150,11 @@ bool Thread::join() {
     if (current() == this) {
         return false;
     }
+    // An adopted thread ends when whoever started it lets it; waiting for that could wait for
+    // the very thread that waits here (the main thread waiting for a worker that joins it).
     registry.mutex.lock();
     platform::NativeThread* waitOn =
-        handle != nullptr ? platform::kernel().duplicateThread(handle) : nullptr;
+        handle != nullptr && !adopted ? platform::kernel().duplicateThread(handle) : nullptr;
     registry.mutex.unlock();
     if (waitOn == nullptr) {
         return false;

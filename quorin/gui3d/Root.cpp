@@ -109,20 +109,7 @@ bool Root::removeView(View* view) {
     if (hoverView == view) {
         hoverView = nullptr;
     }
-    // Take the view's waiting messages out under the lock, give them back after it.
-    container::Queue<Message> dropped;
-    container::Queue<Message> kept;
-    mutex.lock();
-    while (Message* message = queue.getQueue().popFront()) {
-        (message->getTarget() == view ? dropped : kept).pushBack(message);
-    }
-    while (Message* message = kept.popFront()) {
-        queue.getQueue().pushBack(message);
-    }
-    mutex.unlock();
-    while (Message* message = dropped.popFront()) {
-        Message::releaseMessage(message);
-    }
+    dropMessagesOf(view);
     dropView(view);
     return true;
 }
@@ -133,10 +120,39 @@ bool Root::removeAllViews() {
     }
     focusView = nullptr;
     hoverView = nullptr;
+    dropMessagesOf(nullptr);
     while (View* view = views.first()) {
         dropView(view);
     }
     return true;
+}
+
+void Root::dropMessagesOf(const View* view) {
+    auto leaving = [this, view](const application::Handler* target) {
+        if (view != nullptr) {
+            return target == view;
+        }
+        for (const View* each : views) {
+            if (target == each) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Taken out under the lock, given back after it.
+    container::Queue<Message> dropped;
+    container::Queue<Message> kept;
+    mutex.lock();
+    while (Message* message = queue.getQueue().popFront()) {
+        (leaving(message->getTarget()) ? dropped : kept).pushBack(message);
+    }
+    while (Message* message = kept.popFront()) {
+        queue.getQueue().pushBack(message);
+    }
+    mutex.unlock();
+    while (Message* message = dropped.popFront()) {
+        Message::releaseMessage(message);
+    }
 }
 
 void Root::processMessages() {

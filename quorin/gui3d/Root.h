@@ -70,6 +70,7 @@ public:
     // for the view are dropped with it: they would reach a handler that may be gone by the time
     // the root delivers them.
     bool removeView(View* view);
+    // Removes every view, and drops their waiting messages as removeView() does.
     bool removeAllViews();
 
     // Delivers the waiting messages, those queued meanwhile included.
@@ -101,6 +102,8 @@ public:
 private:
     // Unhooks the view from this root: clears its root and context and takes it off both chains.
     void dropView(View* view);
+    // Gives back the waiting messages for `view`, or, when it is null, for every view.
+    void dropMessagesOf(const View* view);
 
     types::String name;
     gui::Size size;

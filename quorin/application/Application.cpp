@@ -38,6 +38,7 @@ Application::Application() : largestBatch(initialCapacity) {
 }
 
 Application::~Application() {
+    closePosts();
     Application* self = this;
     currentApplication.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     for (std::size_t i = nextTaken; i < taken.size(); ++i) {

@@ -39,6 +39,7 @@ Root::Root(graphics3d::Context* renderContext)
 }
 
 Root::~Root() {
+    closePosts();
     removeAllViews();
     setThread(nullptr);
     if (previousProcedure != nullptr) {

@@ -1,5 +1,6 @@
 #include "quorin/application/Looper.h"
 
+#include "quorin/application/Delivery.h"
 #include "quorin/application/Message.h"
 #include "quorin/platform/NativeMessage.h"
 #include "quorin/platform/ThreadQueue.h"
@@ -168,29 +169,13 @@ void Looper::loop() {
             if (target == nullptr) {
                 continue;
             }
-            Message* message = lender.lend(static_cast<std::int32_t>(native.lParam), target);
-            try {
-                target->handleMessage(message);
-            } catch (...) {
-                lender.takeBack(message);
-                throw;
-            }
-            lender.takeBack(message);
+            deliver(lender.lend(static_cast<std::int32_t>(native.lParam), target), &lender);
             continue;
         }
-        Message* message = carried(native);
-        if (message == nullptr) {
-            continue; // the probe, or a code this loop does not know
+        // Null for the probe, or a code this loop does not know.
+        if (Message* message = carried(native)) {
+            deliver(message);
         }
-        if (Handler* target = message->getTarget()) {
-            try {
-                target->handleMessage(message);
-            } catch (...) {
-                Message::releaseMessage(message);
-                throw;
-            }
-        }
-        Message::releaseMessage(message);
     }
 }
 

@@ -19,14 +19,6 @@ container::Allocator<Message::Parameter> parameterPool QUORIN_STARTUP(QUORIN_STA
 container::Allocator<Message> messagePool QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
 system::Mutex poolMutex QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
 
-class PoolLock {
-public:
-    PoolLock() { poolMutex.lock(); }
-    ~PoolLock() { poolMutex.unlock(); }
-    PoolLock(const PoolLock&) = delete;
-    PoolLock& operator=(const PoolLock&) = delete;
-};
-
 // Records travel between the pools and the threads in magazines: arrays of free records. Each
 // thread keeps two magazines per pool and takes and gives records there without a lock; only
 // a thread whose magazines are both used up (or both full) goes to the pool, under the mutex,
@@ -140,7 +132,7 @@ struct Magazines {
             if (previous != nullptr && previous->count > 0) {
                 std::swap(loaded, previous);
             } else {
-                PoolLock hold;
+                system::Mutex::Guard hold(poolMutex);
                 Magazine* fresh = store.trade(previous);
                 previous = loaded;
                 loaded = fresh;
@@ -164,7 +156,7 @@ struct Magazines {
             if (previous != nullptr && previous->count < magazineSize) {
                 std::swap(loaded, previous);
             } else {
-                PoolLock hold;
+                system::Mutex::Guard hold(poolMutex);
                 Magazine* spare = store.tradeFull(previous);
                 if (spare == nullptr) {
                     store.pool.free(static_cast<T*>(record)); // straight back to the pool
@@ -214,7 +206,7 @@ struct ThreadCache {
     ThreadCache* prev = nullptr;
 
     ThreadCache() {
-        PoolLock hold;
+        system::Mutex::Guard hold(poolMutex);
         next = caches.first;
         if (next != nullptr) {
             next->prev = this;
@@ -226,7 +218,7 @@ struct ThreadCache {
     ~ThreadCache() {
         currentCache = nullptr;
         cacheEnded = true;
-        PoolLock hold;
+        system::Mutex::Guard hold(poolMutex);
         messages.returnTo(messageStore);
         parameters.returnTo(parameterStore);
         caches.retiredMessages += messages.handedOut.load(std::memory_order_relaxed);
@@ -254,7 +246,7 @@ void* takeMessageRecord() {
     if (ThreadCache* cache = threadCache()) {
         return cache->messages.take(messageStore);
     }
-    PoolLock hold;
+    system::Mutex::Guard hold(poolMutex);
     void* record = messagePool.allocate();
     ++caches.retiredMessages;
     return record;
@@ -265,7 +257,7 @@ void giveMessageRecord(Message* record) noexcept {
         cache->messages.give(record, messageStore);
         return;
     }
-    PoolLock hold;
+    system::Mutex::Guard hold(poolMutex);
     messagePool.free(record);
     --caches.retiredMessages;
 }
@@ -274,7 +266,7 @@ void* takeParameterRecord() {
     if (ThreadCache* cache = threadCache()) {
         return cache->parameters.take(parameterStore);
     }
-    PoolLock hold;
+    system::Mutex::Guard hold(poolMutex);
     void* record = parameterPool.allocate();
     ++caches.retiredParameters;
     return record;
@@ -285,7 +277,7 @@ void giveParameterRecord(Message::Parameter* record) noexcept {
         cache->parameters.give(record, parameterStore);
         return;
     }
-    PoolLock hold;
+    system::Mutex::Guard hold(poolMutex);
     parameterPool.free(record);
     --caches.retiredParameters;
 }
@@ -492,7 +484,7 @@ void Message::clearParameters() noexcept {
 }
 
 Message::PoolUse Message::poolUse() {
-    PoolLock hold;
+    system::Mutex::Guard hold(poolMutex);
     PoolUse use{caches.retiredMessages, caches.retiredParameters, messagePool.getBlockCount(),
                 parameterPool.getBlockCount()};
     for (ThreadCache* cache = caches.first; cache != nullptr; cache = cache->next) {

@@ -1,5 +1,6 @@
 #include "quorin/gui3d/Root.h"
 
+#include "quorin/application/Delivery.h"
 #include "quorin/application/Message.h"
 #include "quorin/graphics3d/Context.h"
 #include "quorin/gui/Window.h"
@@ -54,16 +55,14 @@ types::String Root::getName() const {
 }
 
 bool Root::queueUrgentMessage(Message* message) {
-    mutex.lock();
+    system::Mutex::Guard hold(mutex);
     queue.getQueue().pushFront(message);
-    mutex.unlock();
     return true;
 }
 
 bool Root::queueMessage(Message* message) {
-    mutex.lock();
+    system::Mutex::Guard hold(mutex);
     queue.getQueue().pushBack(message);
-    mutex.unlock();
     return true;
 }
 
@@ -143,14 +142,15 @@ void Root::dropMessagesOf(const View* view) {
     // Taken out under the lock, given back after it.
     container::Queue<Message> dropped;
     container::Queue<Message> kept;
-    mutex.lock();
-    while (Message* message = queue.getQueue().popFront()) {
-        (leaving(message->getTarget()) ? dropped : kept).pushBack(message);
+    {
+        system::Mutex::Guard hold(mutex);
+        while (Message* message = queue.getQueue().popFront()) {
+            (leaving(message->getTarget()) ? dropped : kept).pushBack(message);
+        }
+        while (Message* message = kept.popFront()) {
+            queue.getQueue().pushBack(message);
+        }
     }
-    while (Message* message = kept.popFront()) {
-        queue.getQueue().pushBack(message);
-    }
-    mutex.unlock();
     while (Message* message = dropped.popFront()) {
         Message::releaseMessage(message);
     }
@@ -158,16 +158,15 @@ void Root::dropMessagesOf(const View* view) {
 
 void Root::processMessages() {
     for (;;) {
-        mutex.lock();
-        Message* message = queue.getQueue().popFront();
-        mutex.unlock();
+        Message* message = nullptr;
+        {
+            system::Mutex::Guard hold(mutex);
+            message = queue.getQueue().popFront();
+        }
         if (message == nullptr) {
             return;
         }
-        if (application::Handler* target = message->getTarget()) {
-            target->handleMessage(message);
-        }
-        Message::releaseMessage(message);
+        application::deliver(message);
     }
 }
 

@@ -41,6 +41,9 @@ struct Store {
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
     ~Store() {
+        // A thread that ended without anyone waiting for its last steps may have handed its
+        // magazines back just now, under the mutex (which outlives the stores).
+        system::Mutex::Guard hold(poolMutex);
         free(full);
         free(empty);
     }

@@ -14,8 +14,15 @@ namespace {
 // finished in a slot of its own: a poster counts itself in before it reads the owner, and a
 // messenger that is going away clears the owner fields first and then waits until every post
 // that had begun by then has finished. Either the poster's read comes after the clearing and
-// finds no owner, or the messenger sees the post begun and waits for it. Posting costs one
-// locked store on a line that only the posting thread writes.
+// finds no owner, or the messenger sees the post begun and waits for it.
+//
+// That takes a full barrier between the count and the read on the poster's side, and one
+// between the clearing and the look at the counts on the other. Posts are many and
+// destructions few: where the system can make every thread pass a barrier on request
+// (platform::Kernel::serializeThreads), the destroying thread does that, and a post costs two
+// plain stores on a line that only its thread writes. A locked store in every post measured
+// 6 ns more per post and, as it waits for the post's earlier stores to the queue, a tenth to a
+// third less throughput from a producer into a loop. Elsewhere every post pays it.
 struct alignas(64) PostSlot {
     std::atomic<std::uint64_t> begun{0};
     std::atomic<std::uint64_t> finished{0};
@@ -69,12 +76,36 @@ PostSlot* postSlot() {
     return ownSlot;
 }
 
+// How posts are ordered against the destructors; decided once, on first use.
+enum : int { FenceUnknown, FenceByDestroyer, FenceByPoster };
+std::atomic<int> fenceMode{FenceUnknown};
+
+int decideFenceMode() {
+    int mode = fenceMode.load(std::memory_order_acquire);
+    if (mode == FenceUnknown) {
+        mode = platform::kernel().serializeThreads() ? FenceByDestroyer : FenceByPoster;
+        fenceMode.store(mode, std::memory_order_release);
+    }
+    return mode;
+}
+
 // Counts one post in for as long as it lives.
 class PostPin {
 public:
-    PostPin() noexcept : slot(postSlot()) {
-        slot->begun.store(slot->begun.load(std::memory_order_relaxed) + 1,
-                          std::memory_order_seq_cst);
+    PostPin() : slot(postSlot()) {
+        const std::uint64_t count = slot->begun.load(std::memory_order_relaxed) + 1;
+        int mode = fenceMode.load(std::memory_order_relaxed);
+        if (mode == FenceUnknown) {
+            mode = decideFenceMode();
+        }
+        if (mode == FenceByDestroyer) {
+            slot->begun.store(count, std::memory_order_relaxed);
+            // The destroyer's serializeThreads() stands in for the processor's barrier; only
+            // the compiler must keep the count ahead of the owner's read.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        } else {
+            slot->begun.store(count, std::memory_order_seq_cst);
+        }
     }
     ~PostPin() {
         slot->finished.store(slot->finished.load(std::memory_order_relaxed) + 1,
@@ -90,6 +121,9 @@ private:
 // Waits until every post that other threads had begun has finished. The calling thread's own
 // posts are not waited for: one of them may be what destroys the messenger.
 void waitOutPosts() {
+    if (decideFenceMode() == FenceByDestroyer) {
+        platform::kernel().serializeThreads();
+    }
     for (PostSlot* slot = postSlots.load(std::memory_order_acquire); slot != nullptr;
          slot = slot->next) {
         if (slot == ownSlot) {

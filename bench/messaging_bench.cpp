@@ -16,6 +16,7 @@
 #include "quorin/platform/Kernel.h"
 #include "quorin/platform/NativeMessage.h"
 #include "quorin/platform/ThreadQueue.h"
+#include "quorin/system/Thread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -288,6 +289,43 @@ void BM_ThreadQueueThroughput(benchmark::State& state) {
     consumer.join();
 }
 BENCHMARK(BM_ThreadQueueThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What a post costs its poster by itself, with no queue and no other thread behind it: post()
+// and postMessage() to a handler of a messenger that only counts what it is given.
+class CountingMessenger : public Messenger {
+public:
+    CountingMessenger() { setThread(quorin::system::Thread::current()); }
+    bool queueUrgentMessage(Message* message) override { return take(message); }
+    bool queueMessage(Message* message) override { return take(message); }
+    bool isLooper() const override { return false; }
+    long taken = 0;
+
+protected:
+    bool queueCode(Handler*, std::int32_t) override { return ++taken, true; }
+
+private:
+    bool take(Message* message) {
+        Message::releaseMessage(message);
+        return ++taken, true;
+    }
+};
+
+void BM_PostCost(benchmark::State& state) {
+    CountingMessenger messenger;
+    Counter handler;
+    messenger.addHandler(&handler);
+    Message withParameter(1, &handler);
+    withParameter.addPointer("source", &handler);
+    const bool bare = state.range(0) == 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bare ? Messenger::post(&handler, 1)
+                                      : messenger.postMessage(withParameter));
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(bare ? "post" : "postMessage with a parameter");
+    messenger.removeHandler(&handler);
+}
+BENCHMARK(BM_PostCost)->Arg(0)->Arg(1);
 
 // Round trips.
 

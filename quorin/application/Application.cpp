@@ -1,5 +1,6 @@
 #include "quorin/application/Application.h"
 
+#include "quorin/application/Delivery.h"
 #include "quorin/platform/Kernel.h"
 #include "quorin/system/Thread.h"
 
@@ -38,6 +39,7 @@ Application::Application() : largestBatch(initialCapacity) {
 }
 
 Application::~Application() {
+    closePosts();
     Application* self = this;
     currentApplication.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     for (std::size_t i = nextTaken; i < taken.size(); ++i) {
@@ -63,12 +65,14 @@ bool Application::onQuit() {
 }
 
 bool Application::queueUrgentMessage(Message* message) {
-    mutex.lock();
-    queue.getQueue().pushFront(message);
-    urgent.store(true, std::memory_order_release);
-    const bool wake = sleeping;
-    sleeping = false;
-    mutex.unlock();
+    bool wake = false;
+    {
+        system::Mutex::Guard hold(mutex);
+        queue.getQueue().pushFront(message);
+        urgent.store(true, std::memory_order_release);
+        wake = sleeping;
+        sleeping = false;
+    }
     if (wake) {
         signal.set();
     }
@@ -95,17 +99,18 @@ bool Application::queueCode(Handler* target, std::int32_t what) {
 }
 
 bool Application::queueEntry(const Entry& entry) {
-    mutex.lock();
-    try {
-        incoming.push_back(entry);
-    } catch (const std::bad_alloc&) {
-        mutex.unlock();
-        return false;
+    bool wake = false;
+    {
+        system::Mutex::Guard hold(mutex);
+        try {
+            incoming.push_back(entry);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        // Only a loop that is asleep needs the event; a busy one finds the message by itself.
+        wake = sleeping;
+        sleeping = false;
     }
-    // Only a loop that is asleep needs the event; a busy one finds the message by itself.
-    const bool wake = sleeping;
-    sleeping = false;
-    mutex.unlock();
     // Only a hint for a loop that spins; whether it may sleep is decided under the mutex.
     if (!pending.load(std::memory_order_relaxed)) {
         pending.store(true, std::memory_order_release);
@@ -130,28 +135,11 @@ bool Application::run() {
             onQuit();
             return true;
         }
-        if (entry.target == nullptr) {
-            Message::releaseMessage(entry.record);
-            continue;
+        if (entry.record != nullptr) {
+            deliver(entry.record);
+        } else if (entry.target != nullptr) {
+            deliver(lender.lend(entry.what, entry.target), &lender);
         }
-        if (entry.record == nullptr) {
-            Message* message = lender.lend(entry.what, entry.target);
-            try {
-                entry.target->handleMessage(message);
-            } catch (...) {
-                lender.takeBack(message);
-                throw;
-            }
-            lender.takeBack(message);
-            continue;
-        }
-        try {
-            entry.target->handleMessage(entry.record);
-        } catch (...) {
-            Message::releaseMessage(entry.record);
-            throw;
-        }
-        Message::releaseMessage(entry.record);
     }
 }
 
@@ -262,12 +250,13 @@ void Application::sleep() {
 // Moves the urgent messages in front of everything the loop holds, newest first.
 void Application::takeUrgent() {
     container::Queue<Message> urgentOnes;
-    mutex.lock();
-    while (Message* message = queue.getQueue().popFront()) {
-        urgentOnes.pushBack(message);
+    {
+        system::Mutex::Guard hold(mutex);
+        while (Message* message = queue.getQueue().popFront()) {
+            urgentOnes.pushBack(message);
+        }
+        urgent.store(false, std::memory_order_relaxed);
     }
-    urgent.store(false, std::memory_order_relaxed);
-    mutex.unlock();
     prepend(urgentOnes, batch);
 }
 

@@ -1,5 +1,6 @@
 #include "quorin/application/Looper.h"
 
+#include "quorin/application/Delivery.h"
 #include "quorin/application/Message.h"
 #include "quorin/platform/NativeMessage.h"
 #include "quorin/platform/ThreadQueue.h"
@@ -35,9 +36,20 @@ bool Looper::LooperThread::run() {
 }
 
 Looper::~Looper() {
-    if (getThread() != nullptr) {
+    system::Thread* thread = getThread();
+    if (thread != nullptr && thread == system::Thread::current()) {
+        // Destroyed by one of its own handlers (its last reference went there): the loop cannot
+        // be waited for from inside it, so it leaves as soon as that handler returns, without
+        // touching this object again. The running body keeps the thread object until it ends.
+        if (loopDestroyed != nullptr) {
+            *loopDestroyed = true;
+        }
+        setThread(nullptr);
+        thread->release();
+    } else if (thread != nullptr) {
         stop();
     }
+    closePosts();
 }
 
 bool Looper::queueUrgentMessage(Message* message) {
@@ -116,20 +128,27 @@ bool Looper::stop() {
 void Looper::loop() {
     ThreadQueue& queue = ThreadQueue::current();
     const std::uint32_t self = system::Thread::current()->getId();
+    // Set by the destructor when a handler destroys the looper from inside the loop.
+    bool destroyed = false;
+    loopDestroyed = &destroyed;
     // Whatever way the loop ends (a handler may throw), posts stop and what is still queued
     // goes back to the pool.
     struct Closing {
         ThreadQueue& queue;
-        std::atomic<std::uint32_t>& threadId;
+        Looper& looper;
+        const bool& destroyed;
         ~Closing() {
-            threadId.store(0, std::memory_order_release);
+            if (!destroyed) {
+                looper.threadId.store(0, std::memory_order_release);
+                looper.loopDestroyed = nullptr;
+            }
             queue.close();
             NativeMessage left;
             while (queue.peek(left, true)) {
                 Message::releaseMessage(carried(left));
             }
         }
-    } closing{queue, threadId};
+    } closing{queue, *this, destroyed};
 
     if (!ThreadQueue::postThread(self, probeCode, 0, 0)) {
         ready.set(); // start() sees no thread id and gives up
@@ -140,10 +159,7 @@ void Looper::loop() {
 
     Message::Lender lender;
     NativeMessage native;
-    for (;;) {
-        if (!queue.get(native)) {
-            break;
-        }
+    while (!destroyed && queue.get(native)) {
         if (native.window != nullptr) {
             queue.dispatch(native);
             continue;
@@ -153,29 +169,13 @@ void Looper::loop() {
             if (target == nullptr) {
                 continue;
             }
-            Message* message = lender.lend(static_cast<std::int32_t>(native.lParam), target);
-            try {
-                target->handleMessage(message);
-            } catch (...) {
-                lender.takeBack(message);
-                throw;
-            }
-            lender.takeBack(message);
+            deliver(lender.lend(static_cast<std::int32_t>(native.lParam), target), &lender);
             continue;
         }
-        Message* message = carried(native);
-        if (message == nullptr) {
-            continue; // the probe, or a code this loop does not know
+        // Null for the probe, or a code this loop does not know.
+        if (Message* message = carried(native)) {
+            deliver(message);
         }
-        if (Handler* target = message->getTarget()) {
-            try {
-                target->handleMessage(message);
-            } catch (...) {
-                Message::releaseMessage(message);
-                throw;
-            }
-        }
-        Message::releaseMessage(message);
     }
 }
 

@@ -35,7 +35,9 @@ public:
     };
 
     Looper() = default;
-    // Stops the thread first when there is one.
+    // Stops the thread first when there is one. On the looper's own thread (a handler let go
+    // of the last reference) the loop ends as soon as that handler returns, and the messages
+    // still queued go back to the pool undelivered.
     ~Looper() override;
 
     // Post `message` to the looper's thread. A message that cannot be posted (the loop has
@@ -63,6 +65,9 @@ private:
     system::Signal ready;
     // The id of the thread while its loop takes messages; 0 before and after.
     std::atomic<std::uint32_t> threadId{0};
+    // The running loop's flag for a destructor that runs on the loop's own thread; only that
+    // thread touches it.
+    bool* loopDestroyed = nullptr;
 };
 
 } // namespace quorin::application

@@ -1,296 +1,17 @@
 #include "quorin/application/Message.h"
 
-#include "quorin/container/Allocator.h"
-#include "quorin/object/Startup.h"
-#include "quorin/platform/Kernel.h"
-#include "quorin/system/Mutex.h"
+#include "quorin/application/MessagePool.h"
 
-#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <utility>
 
 namespace quorin::application {
-namespace {
 
-// The pools and the one mutex that guards both, created before main() in this order.
-container::Allocator<Message::Parameter> parameterPool QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
-container::Allocator<Message> messagePool QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
-system::Mutex poolMutex QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
-
-class PoolLock {
-public:
-    PoolLock() { poolMutex.lock(); }
-    ~PoolLock() { poolMutex.unlock(); }
-    PoolLock(const PoolLock&) = delete;
-    PoolLock& operator=(const PoolLock&) = delete;
-};
-
-// Records travel between the pools and the threads in magazines: arrays of free records. Each
-// thread keeps two magazines per pool and takes and gives records there without a lock; only
-// a thread whose magazines are both used up (or both full) goes to the pool, under the mutex,
-// and trades a whole magazine. Messages are made on one thread and given back on another, so
-// the posting threads' magazines run empty and the loops' fill up; the pool's store of full
-// magazines carries the records back. Taking a record is then a pop from an array, never a
-// walk down a free list through records that another core has just written.
-constexpr int magazineSize = 64;
-constexpr int prefetchAhead = 4;
-
-struct Magazine {
-    Magazine* next = nullptr;
-    int count = 0;
-    void* records[magazineSize];
-};
-
-// The magazines a pool holds, guarded by the pool mutex. Created before main() with the pools
-// and never emptied of records: those belong to the pool's blocks.
-template <typename T>
-struct Store {
-    explicit Store(container::Allocator<T>& pool) noexcept : pool(pool) {}
-    Store(const Store&) = delete;
-    Store& operator=(const Store&) = delete;
-    ~Store() {
-        free(full);
-        free(empty);
-    }
-
-    // A magazine with records in place of the used-up `spent` (which may be null). Nothing
-    // changes hands when it throws (the pool could not grow).
-    Magazine* trade(Magazine* spent) {
-        Magazine* loaded = pop(full);
-        if (loaded == nullptr) {
-            loaded = pop(empty);
-            if (loaded == nullptr) {
-                loaded = new Magazine;
-            }
-            try {
-                while (loaded->count < magazineSize) {
-                    loaded->records[loaded->count++] = pool.allocate();
-                }
-            } catch (...) {
-                keep(loaded);
-                throw;
-            }
-        }
-        push(empty, spent);
-        return loaded;
-    }
-
-    // An empty magazine in place of the full `filled` (which may be null); null, with nothing
-    // changed hands, when there is no memory for one.
-    Magazine* tradeFull(Magazine* filled) noexcept {
-        Magazine* spare = pop(empty);
-        if (spare == nullptr) {
-            spare = new (std::nothrow) Magazine;
-            if (spare == nullptr) {
-                return nullptr;
-            }
-        }
-        push(full, filled);
-        return spare;
-    }
-
-    // Takes back a thread's magazine for good.
-    void keep(Magazine* magazine) noexcept {
-        if (magazine != nullptr) {
-            push(magazine->count > 0 ? full : empty, magazine);
-        }
-    }
-
-    static void push(Magazine*& stack, Magazine* magazine) noexcept {
-        if (magazine != nullptr) {
-            magazine->next = stack;
-            stack = magazine;
-        }
-    }
-    static Magazine* pop(Magazine*& stack) noexcept {
-        Magazine* magazine = stack;
-        if (magazine != nullptr) {
-            stack = magazine->next;
-            magazine->next = nullptr;
-        }
-        return magazine;
-    }
-    static void free(Magazine* stack) noexcept {
-        while (Magazine* magazine = pop(stack)) {
-            delete magazine;
-        }
-    }
-
-    container::Allocator<T>& pool;
-    Magazine* full = nullptr;
-    Magazine* empty = nullptr;
-};
-
-Store<Message::Parameter> parameterStore QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS){
-    parameterPool};
-Store<Message> messageStore QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS){messagePool};
-
-// One thread's magazines of one pool, and how many records the thread has taken minus given
-// back (only this thread writes it; the pool's use is the sum over all threads).
-struct Magazines {
-    Magazine* loaded = nullptr;
-    Magazine* previous = nullptr;
-    std::atomic<std::int32_t> handedOut{0};
-
-    template <typename T>
-    void* take(Store<T>& store) {
-        if (loaded == nullptr || loaded->count == 0) {
-            if (previous != nullptr && previous->count > 0) {
-                std::swap(loaded, previous);
-            } else {
-                PoolLock hold;
-                Magazine* fresh = store.trade(previous);
-                previous = loaded;
-                loaded = fresh;
-            }
-        }
-        void* record = loaded->records[--loaded->count];
-        // The records were most likely last written on another core: ask for one a few takes
-        // ahead, both of its cache lines, so it is here by the time it is filled in.
-        if (loaded->count >= prefetchAhead) {
-            auto* ahead = static_cast<const char*>(loaded->records[loaded->count - prefetchAhead]);
-            platform::prefetchForWrite(ahead);
-            platform::prefetchForWrite(ahead + sizeof(T) - 1);
-        }
-        handedOut.store(handedOut.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        return record;
-    }
-
-    template <typename T>
-    void give(void* record, Store<T>& store) noexcept {
-        if (loaded == nullptr || loaded->count == magazineSize) {
-            if (previous != nullptr && previous->count < magazineSize) {
-                std::swap(loaded, previous);
-            } else {
-                PoolLock hold;
-                Magazine* spare = store.tradeFull(previous);
-                if (spare == nullptr) {
-                    store.pool.free(static_cast<T*>(record)); // straight back to the pool
-                    handedOut.store(handedOut.load(std::memory_order_relaxed) - 1,
-                                    std::memory_order_relaxed);
-                    return;
-                }
-                previous = loaded;
-                loaded = spare;
-            }
-        }
-        loaded->records[loaded->count++] = record;
-        handedOut.store(handedOut.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    }
-
-    template <typename T>
-    void returnTo(Store<T>& store) noexcept {
-        store.keep(loaded);
-        store.keep(previous);
-        loaded = nullptr;
-        previous = nullptr;
-    }
-};
-
-struct ThreadCache;
-
-// Every thread's cache, so the pools' use can be summed; guarded by the pool mutex.
-struct CacheList {
-    ThreadCache* first = nullptr;
-    // What the caches of threads that have ended had handed out (records they took and other
-    // threads gave back make these negative, which the sum evens out).
-    std::int32_t retiredMessages = 0;
-    std::int32_t retiredParameters = 0;
-};
-CacheList caches QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
-
-// The calling thread's cache while it lives. Once it has ended (objects destroyed after the
-// thread's own, like those of the main thread after main() returns) records go straight to
-// and from the pools under the mutex.
-thread_local ThreadCache* currentCache = nullptr;
-thread_local bool cacheEnded = false;
-
-struct ThreadCache {
-    Magazines messages;
-    Magazines parameters;
-    ThreadCache* next = nullptr;
-    ThreadCache* prev = nullptr;
-
-    ThreadCache() {
-        PoolLock hold;
-        next = caches.first;
-        if (next != nullptr) {
-            next->prev = this;
-        }
-        caches.first = this;
-        currentCache = this;
-    }
-    // The thread ends: its magazines go back to the pools.
-    ~ThreadCache() {
-        currentCache = nullptr;
-        cacheEnded = true;
-        PoolLock hold;
-        messages.returnTo(messageStore);
-        parameters.returnTo(parameterStore);
-        caches.retiredMessages += messages.handedOut.load(std::memory_order_relaxed);
-        caches.retiredParameters += parameters.handedOut.load(std::memory_order_relaxed);
-        if (prev != nullptr) {
-            prev->next = next;
-        } else {
-            caches.first = next;
-        }
-        if (next != nullptr) {
-            next->prev = prev;
-        }
-    }
-};
-
-ThreadCache* threadCache() {
-    if (currentCache != nullptr || cacheEnded) {
-        return currentCache;
-    }
-    thread_local ThreadCache cache;
-    return &cache;
-}
-
-void* takeMessageRecord() {
-    if (ThreadCache* cache = threadCache()) {
-        return cache->messages.take(messageStore);
-    }
-    PoolLock hold;
-    void* record = messagePool.allocate();
-    ++caches.retiredMessages;
-    return record;
-}
-
-void giveMessageRecord(Message* record) noexcept {
-    if (ThreadCache* cache = threadCache()) {
-        cache->messages.give(record, messageStore);
-        return;
-    }
-    PoolLock hold;
-    messagePool.free(record);
-    --caches.retiredMessages;
-}
-
-void* takeParameterRecord() {
-    if (ThreadCache* cache = threadCache()) {
-        return cache->parameters.take(parameterStore);
-    }
-    PoolLock hold;
-    void* record = parameterPool.allocate();
-    ++caches.retiredParameters;
-    return record;
-}
-
-void giveParameterRecord(Message::Parameter* record) noexcept {
-    if (ThreadCache* cache = threadCache()) {
-        cache->parameters.give(record, parameterStore);
-        return;
-    }
-    PoolLock hold;
-    parameterPool.free(record);
-    --caches.retiredParameters;
-}
-
-} // namespace
+using pool::giveMessageRecord;
+using pool::giveParameterRecord;
+using pool::takeMessageRecord;
+using pool::takeParameterRecord;
 
 // Parameters.
 
@@ -491,17 +212,6 @@ void Message::clearParameters() noexcept {
     parameters.clear();
 }
 
-Message::PoolUse Message::poolUse() {
-    PoolLock hold;
-    PoolUse use{caches.retiredMessages, caches.retiredParameters, messagePool.getBlockCount(),
-                parameterPool.getBlockCount()};
-    for (ThreadCache* cache = caches.first; cache != nullptr; cache = cache->next) {
-        use.messages += cache->messages.handedOut.load(std::memory_order_relaxed);
-        use.parameters += cache->parameters.handedOut.load(std::memory_order_relaxed);
-    }
-    return use;
-}
-
 } // namespace quorin::application
 
 namespace quorin::container {
@@ -509,7 +219,7 @@ namespace quorin::container {
 void ChainOwnership<application::Message::Parameter>::release(
     application::Message::Parameter* parameter) noexcept {
     parameter->~Parameter();
-    application::giveParameterRecord(parameter);
+    application::pool::giveParameterRecord(parameter);
 }
 
 } // namespace quorin::container

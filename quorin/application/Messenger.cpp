@@ -1,9 +1,147 @@
 #include "quorin/application/Messenger.h"
 
 #include "quorin/application/Message.h"
+#include "quorin/platform/Kernel.h"
 #include "quorin/system/Thread.h"
 
+#include <cstdint>
+
 namespace quorin::application {
+namespace {
+
+// A poster reads its target's owner and then calls into it, and the owner may be destroyed on
+// another thread meanwhile. Each posting thread therefore counts the posts it has begun and
+// finished in a slot of its own: a poster counts itself in before it reads the owner, and a
+// messenger that is going away clears the owner fields first and then waits until every post
+// that had begun by then has finished. Either the poster's read comes after the clearing and
+// finds no owner, or the messenger sees the post begun and waits for it.
+//
+// That takes a full barrier between the count and the read on the poster's side, and one
+// between the clearing and the look at the counts on the other. Posts are many and
+// destructions few: where the system can make every thread pass a barrier on request
+// (platform::Kernel::serializeThreads), the destroying thread does that, and a post costs two
+// plain stores on a line that only its thread writes. A locked store in every post measured
+// 6 ns more per post and, as it waits for the post's earlier stores to the queue, a tenth to a
+// third less throughput from a producer into a loop. Elsewhere every post pays it.
+struct alignas(64) PostSlot {
+    std::atomic<std::uint64_t> begun{0};
+    std::atomic<std::uint64_t> finished{0};
+    std::atomic<bool> taken{true};
+    PostSlot* next = nullptr; // fixed once the slot is in the list
+};
+
+// Every slot ever made; slots are reused by later threads and never freed, so the list can be
+// walked without a lock.
+std::atomic<PostSlot*> postSlots{nullptr};
+
+thread_local PostSlot* ownSlot = nullptr;
+thread_local bool slotGivenBack = false;
+
+PostSlot* claimSlot() {
+    for (PostSlot* slot = postSlots.load(std::memory_order_acquire); slot != nullptr;
+         slot = slot->next) {
+        bool free = false;
+        if (!slot->taken.load(std::memory_order_relaxed) &&
+            slot->taken.compare_exchange_strong(free, true, std::memory_order_acquire)) {
+            return slot;
+        }
+    }
+    auto* slot = new PostSlot;
+    slot->next = postSlots.load(std::memory_order_relaxed);
+    while (!postSlots.compare_exchange_weak(slot->next, slot, std::memory_order_release,
+                                            std::memory_order_relaxed)) {
+    }
+    return slot;
+}
+
+// Gives the thread's slot back when the thread ends. A post made after that (by an object
+// destroyed later in the thread's end) claims a slot that it keeps.
+struct SlotHolder {
+    ~SlotHolder() {
+        if (ownSlot != nullptr) {
+            ownSlot->taken.store(false, std::memory_order_release);
+            ownSlot = nullptr;
+        }
+        slotGivenBack = true;
+    }
+};
+
+PostSlot* postSlot() {
+    if (ownSlot == nullptr) {
+        ownSlot = claimSlot();
+        if (!slotGivenBack) {
+            thread_local SlotHolder holder;
+        }
+    }
+    return ownSlot;
+}
+
+// How posts are ordered against the destructors; decided once, on first use.
+enum : int { FenceUnknown, FenceByDestroyer, FenceByPoster };
+std::atomic<int> fenceMode{FenceUnknown};
+
+int decideFenceMode() {
+    int mode = fenceMode.load(std::memory_order_acquire);
+    if (mode == FenceUnknown) {
+        mode = platform::kernel().serializeThreads() ? FenceByDestroyer : FenceByPoster;
+        fenceMode.store(mode, std::memory_order_release);
+    }
+    return mode;
+}
+
+// Counts one post in for as long as it lives.
+class PostPin {
+public:
+    PostPin() : slot(postSlot()) {
+        const std::uint64_t count = slot->begun.load(std::memory_order_relaxed) + 1;
+        int mode = fenceMode.load(std::memory_order_relaxed);
+        if (mode == FenceUnknown) {
+            mode = decideFenceMode();
+        }
+        if (mode == FenceByDestroyer) {
+            slot->begun.store(count, std::memory_order_relaxed);
+            // The destroyer's serializeThreads() stands in for the processor's barrier; only
+            // the compiler must keep the count ahead of the owner's read.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        } else {
+            slot->begun.store(count, std::memory_order_seq_cst);
+        }
+    }
+    ~PostPin() {
+        slot->finished.store(slot->finished.load(std::memory_order_relaxed) + 1,
+                             std::memory_order_release);
+    }
+    PostPin(const PostPin&) = delete;
+    PostPin& operator=(const PostPin&) = delete;
+
+private:
+    PostSlot* slot;
+};
+
+// Waits until every post that other threads had begun has finished. The calling thread's own
+// posts are not waited for: one of them may be what destroys the messenger.
+void waitOutPosts() {
+    if (decideFenceMode() == FenceByDestroyer) {
+        platform::kernel().serializeThreads();
+    }
+    for (PostSlot* slot = postSlots.load(std::memory_order_acquire); slot != nullptr;
+         slot = slot->next) {
+        if (slot == ownSlot) {
+            continue;
+        }
+        const std::uint64_t begun = slot->begun.load(std::memory_order_seq_cst);
+        // A post is a few pointer moves, unless its thread was preempted inside one.
+        for (int spins = 0; slot->finished.load(std::memory_order_acquire) < begun; ++spins) {
+            if (spins < 1000) {
+                platform::relax();
+            } else {
+                platform::kernel().sleep(1);
+            }
+        }
+    }
+}
+
+} // namespace
 
 Messenger::Messenger() : preferred(this) {
     handlers.append(this); // takes a reference...
@@ -12,6 +150,7 @@ Messenger::Messenger() : preferred(this) {
 }
 
 Messenger::~Messenger() {
+    closePosts();
     // Removing the self-link releases once; this keeps that from reaching zero again.
     retain();
     handlers.remove(this);
@@ -46,6 +185,24 @@ bool Messenger::removeHandler(Handler* handler) {
     return true;
 }
 
+void Messenger::closePosts() noexcept {
+    if (postsClosed) {
+        return;
+    }
+    postsClosed = true;
+    for (Handler* handler = handlers.first(); handler != nullptr;
+         handler = handlers.next(handler)) {
+        handler->owner.store(nullptr, std::memory_order_seq_cst);
+    }
+    waitOutPosts();
+}
+
+Messenger* Messenger::ownerForPost(const Handler* target) noexcept {
+    // Sequentially consistent, as the count of the post before it and the clearing of the
+    // owner fields before the wait: the two threads cannot both miss the other.
+    return target->owner.load(std::memory_order_seq_cst);
+}
+
 void Messenger::setThread(system::Thread* deliverer) noexcept {
     thread.store(deliverer, std::memory_order_release);
 }
@@ -53,9 +210,10 @@ void Messenger::setThread(system::Thread* deliverer) noexcept {
 bool Messenger::postMessage(const Message& message) {
     Handler* target = message.getTarget();
     Messenger* deliverer = this;
+    PostPin pin;
     if (target == nullptr) {
         target = preferred;
-    } else if (Messenger* owner = target->getOwner(); owner != this) {
+    } else if (Messenger* owner = ownerForPost(target); owner != this) {
         if (owner == nullptr) {
             return false;
         }
@@ -70,7 +228,11 @@ bool Messenger::postMessage(const Message& message) {
 }
 
 bool Messenger::post(Handler* target, std::int32_t what) {
-    Messenger* owner = target != nullptr ? target->getOwner() : nullptr;
+    if (target == nullptr) {
+        return false;
+    }
+    PostPin pin;
+    Messenger* owner = ownerForPost(target);
     if (owner == nullptr || owner->getThread() == nullptr) {
         return false;
     }
@@ -82,20 +244,29 @@ bool Messenger::queueCode(Handler* target, std::int32_t what) {
 }
 
 bool Messenger::send(Handler* target, std::int32_t what) {
-    Messenger* owner = target != nullptr ? target->getOwner() : nullptr;
-    if (owner == nullptr) {
+    if (target == nullptr) {
         return false;
     }
-    system::Thread* deliverer = owner->getThread();
-    if (deliverer != nullptr && deliverer == system::Thread::current()) {
-        Message message(what, target);
-        target->handleMessage(&message);
-        return true;
+    system::Thread* caller = system::Thread::current();
+    {
+        PostPin pin;
+        Messenger* owner = ownerForPost(target);
+        if (owner == nullptr) {
+            return false;
+        }
+        system::Thread* deliverer = owner->getThread();
+        if (deliverer == nullptr) {
+            return false;
+        }
+        if (deliverer != caller) {
+            return owner->queueUrgentMessage(Message::newMessage(what, target));
+        }
     }
-    if (deliverer == nullptr) {
-        return false;
-    }
-    return owner->queueUrgentMessage(Message::newMessage(what, target));
+    // On the owner's own thread, which destroys the owner only from one of its own calls: the
+    // post is over, so a handler that takes its messenger down here does not wait for itself.
+    Message message(what, target);
+    target->handleMessage(&message);
+    return true;
 }
 
 } // namespace quorin::application

@@ -72,8 +72,18 @@ protected:
     // caches costs more than the rest of the post. The default queues a new pooled message.
     virtual bool queueCode(Handler* target, std::int32_t what);
 
+    // Stops taking posts: the messenger and every handler in its chain lose their owner, so
+    // posts from now on answer false, and posts that other threads had begun are waited out.
+    // A messenger class calls it first in its destructor, once it needs no more posts itself:
+    // a poster may be inside its queue operations until then, and they must still be whole.
+    // Later calls do nothing.
+    void closePosts() noexcept;
+
 private:
+    static Messenger* ownerForPost(const Handler* target) noexcept;
+
     std::atomic<system::Thread*> thread{nullptr};
+    bool postsClosed = false;
     container::Chain<Handler> handlers;
     Handler* preferred;
 };

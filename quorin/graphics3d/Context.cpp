@@ -20,14 +20,6 @@ Registry registry QUORIN_STARTUP(QUORIN_STARTUP_CONTEXT_REGISTRY);
 
 thread_local Context* threadContext = nullptr;
 
-class RegistryLock {
-public:
-    RegistryLock() { registry.mutex.lock(); }
-    RegistryLock(const RegistryLock&) = delete;
-    RegistryLock& operator=(const RegistryLock&) = delete;
-    ~RegistryLock() { registry.mutex.unlock(); }
-};
-
 } // namespace
 
 Context::Context()
@@ -55,7 +47,7 @@ Context* Context::lookup() {
     }
     Context* found = nullptr;
     {
-        RegistryLock lock;
+        system::Mutex::Guard lock(registry.mutex);
         for (Context* context : registry.contexts) {
             if (context->renderingContext == handle) {
                 found = context;
@@ -76,7 +68,7 @@ void Context::forget(platform::NativeGLContext* renderingContext) {
     if (renderingContext == nullptr) {
         return;
     }
-    RegistryLock lock;
+    system::Mutex::Guard lock(registry.mutex);
     for (Context* context : registry.contexts) {
         if (context->renderingContext == renderingContext) {
             context->renderingContext = nullptr;

@@ -49,6 +49,8 @@ Window::~Window() {
     // A thread that ended on its own (the window hid itself) is given up here, before the
     // window's part of the object goes.
     stop();
+    // A poster still inside a post finds the window whole.
+    closePosts();
     removeAllViews();
     context.clear();
 }

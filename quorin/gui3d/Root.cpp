@@ -1,5 +1,6 @@
 #include "quorin/gui3d/Root.h"
 
+#include "quorin/application/Delivery.h"
 #include "quorin/application/Message.h"
 #include "quorin/graphics3d/Context.h"
 #include "quorin/gui/ForwardingHooks.h"
@@ -36,6 +37,7 @@ Root::Root(graphics3d::Context* renderContext)
 }
 
 Root::~Root() {
+    closePosts();
     removeAllViews();
     setThread(nullptr);
     if (previousProcedure != nullptr) {
@@ -50,16 +52,14 @@ types::String Root::getName() const {
 }
 
 bool Root::queueUrgentMessage(Message* message) {
-    mutex.lock();
+    system::Mutex::Guard hold(mutex);
     queue.getQueue().pushFront(message);
-    mutex.unlock();
     return true;
 }
 
 bool Root::queueMessage(Message* message) {
-    mutex.lock();
+    system::Mutex::Guard hold(mutex);
     queue.getQueue().pushBack(message);
-    mutex.unlock();
     return true;
 }
 
@@ -110,20 +110,7 @@ bool Root::removeView(View* view) {
     if (hoverView == view) {
         hoverView = nullptr;
     }
-    // Take the view's waiting messages out under the lock, give them back after it.
-    container::Queue<Message> dropped;
-    container::Queue<Message> kept;
-    mutex.lock();
-    while (Message* message = queue.getQueue().popFront()) {
-        (message->getTarget() == view ? dropped : kept).pushBack(message);
-    }
-    while (Message* message = kept.popFront()) {
-        queue.getQueue().pushBack(message);
-    }
-    mutex.unlock();
-    while (Message* message = dropped.popFront()) {
-        Message::releaseMessage(message);
-    }
+    dropMessagesOf(view);
     dropView(view);
     return true;
 }
@@ -134,24 +121,53 @@ bool Root::removeAllViews() {
     }
     focusView = nullptr;
     hoverView = nullptr;
+    dropMessagesOf(nullptr);
     while (View* view = views.first()) {
         dropView(view);
     }
     return true;
 }
 
+void Root::dropMessagesOf(const View* view) {
+    auto leaving = [this, view](const application::Handler* target) {
+        if (view != nullptr) {
+            return target == view;
+        }
+        for (const View* each : views) {
+            if (target == each) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Taken out under the lock, given back after it.
+    container::Queue<Message> dropped;
+    container::Queue<Message> kept;
+    {
+        system::Mutex::Guard hold(mutex);
+        while (Message* message = queue.getQueue().popFront()) {
+            (leaving(message->getTarget()) ? dropped : kept).pushBack(message);
+        }
+        while (Message* message = kept.popFront()) {
+            queue.getQueue().pushBack(message);
+        }
+    }
+    while (Message* message = dropped.popFront()) {
+        Message::releaseMessage(message);
+    }
+}
+
 void Root::processMessages() {
     for (;;) {
-        mutex.lock();
-        Message* message = queue.getQueue().popFront();
-        mutex.unlock();
+        Message* message = nullptr;
+        {
+            system::Mutex::Guard hold(mutex);
+            message = queue.getQueue().popFront();
+        }
         if (message == nullptr) {
             return;
         }
-        if (application::Handler* target = message->getTarget()) {
-            target->handleMessage(message);
-        }
-        Message::releaseMessage(message);
+        application::deliver(message);
     }
 }
 

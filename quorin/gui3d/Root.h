@@ -70,6 +70,7 @@ public:
     // for the view are dropped with it: they would reach a handler that may be gone by the time
     // the root delivers them.
     bool removeView(View* view);
+    // Removes every view, and drops their waiting messages as removeView() does.
     bool removeAllViews();
 
     // Asks the hooked window for a repaint of all of it; false when the root hooks no window.
@@ -107,6 +108,8 @@ public:
 private:
     // Unhooks the view from this root: clears its root and context and takes it off both chains.
     void dropView(View* view);
+    // Gives back the waiting messages for `view`, or, when it is null, for every view.
+    void dropMessagesOf(const View* view);
 
     types::String name;
     gui::Size size;

@@ -43,6 +43,11 @@ public:
     // A non-zero id, unique among the threads alive in the process.
     virtual std::uint32_t currentThreadId() = 0;
     virtual void sleep(std::uint32_t milliseconds) = 0;
+    // Makes every other thread of the process pass a full memory barrier before it returns, so
+    // a thread that does something rarely can pair its own barrier with the mere program order
+    // of threads that do something often. Answers false, having done nothing, when the system
+    // cannot; a backend that answers true once answers true on every later call.
+    virtual bool serializeThreads() = 0;
 
     // Thread-local storage: one slot holds one pointer per thread, null until set.
     virtual int allocateSlot() = 0;

@@ -22,6 +22,18 @@ public:
     bool lock();
     bool unlock();
 
+    // Holds a mutex from its construction to the end of its scope, however the scope is left.
+    class Guard {
+    public:
+        explicit Guard(Mutex& mutex) : mutex(mutex) { mutex.lock(); }
+        ~Guard() { mutex.unlock(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        Mutex& mutex;
+    };
+
 private:
     platform::NativeLock* criticalSection;
 };

@@ -20,13 +20,12 @@ struct ThreadStartup {
             // Adopted threads are never given up while the process runs; destroy them now,
             // while the mutex their destructor takes still exists. Started threads should have
             // ended by now and are no longer here.
-            mutex.lock();
+            Mutex::Guard hold(mutex);
             for (Thread* thread = firstAdopted(); thread != nullptr; thread = firstAdopted()) {
                 thread->adopted = false;
                 threads.remove(thread); // the registry's reference
                 thread->release();      // the adoption's reference: destroys it
             }
-            mutex.unlock();
         }
 
         Thread* firstAdopted() const {
@@ -58,11 +57,10 @@ ThreadStartup::MainThread mainThread QUORIN_STARTUP(QUORIN_STARTUP_CURRENT_THREA
 } // namespace
 
 Thread::~Thread() {
-    registry.mutex.lock();
+    Mutex::Guard hold(registry.mutex);
     registry.threads.remove(this); // only when still linked, which a live thread never is here
     platform::kernel().closeThread(handle);
     handle = nullptr;
-    registry.mutex.unlock();
 }
 
 bool Thread::run() {
@@ -74,35 +72,35 @@ Thread* Thread::mainThread() noexcept {
 }
 
 std::uint32_t Thread::getId() const noexcept {
-    registry.mutex.lock();
-    const std::uint32_t value = id;
-    registry.mutex.unlock();
-    return value;
+    Mutex::Guard hold(registry.mutex);
+    return id;
 }
 
 bool Thread::start(bool wait) {
     platform::Kernel& kernel = platform::kernel();
-    registry.mutex.lock();
-    if (handle != nullptr) {
-        registry.mutex.unlock();
-        return true;
+    platform::NativeThread* created = nullptr;
+    {
+        Mutex::Guard hold(registry.mutex);
+        if (handle != nullptr) {
+            return true;
+        }
+        retain(); // the running body's reference, given up when it ends
+        registry.threads.append(this);
+        if (running.isSet()) {
+            running.reset();
+        }
+        begun.reset();
+        // Created suspended, so handle and id are in place before the body can read them.
+        handle = kernel.createThread(&Thread::body, this, id);
+        created = handle;
     }
-    retain(); // the running body's reference, given up when it ends
-    registry.threads.append(this);
-    if (running.isSet()) {
-        running.reset();
-    }
-    begun.reset();
-    // Created suspended, so handle and id are in place before the body can read them.
-    handle = kernel.createThread(&Thread::body, this, id);
-    platform::NativeThread* created = handle;
-    registry.mutex.unlock();
 
     if (created == nullptr) {
         // Nothing will run: take back what the body would have given up.
-        registry.mutex.lock();
-        registry.threads.remove(this);
-        registry.mutex.unlock();
+        {
+            Mutex::Guard hold(registry.mutex);
+            registry.threads.remove(this);
+        }
         release();
         return true;
     }
@@ -137,23 +135,27 @@ void Thread::body(void* argument) {
     // Leaving the registry, forgetting the handle and dropping the body's reference happen as
     // one step under the registry mutex: a joiner, or an owner restarting the thread, sees
     // either a thread that has not finished or one that is entirely done.
-    registry.mutex.lock();
+    Mutex::Guard hold(registry.mutex);
     registry.threads.remove(self);
     self->id = 0;
     platform::kernel().closeThread(self->handle);
     self->handle = nullptr;
     self->release();
-    registry.mutex.unlock();
 }
 
 bool Thread::join() {
     if (current() == this) {
         return false;
     }
-    registry.mutex.lock();
-    platform::NativeThread* waitOn =
-        handle != nullptr ? platform::kernel().duplicateThread(handle) : nullptr;
-    registry.mutex.unlock();
+    // An adopted thread ends when whoever started it lets it; waiting for that could wait for
+    // the very thread that waits here (the main thread waiting for a worker that joins it).
+    platform::NativeThread* waitOn = nullptr;
+    {
+        Mutex::Guard hold(registry.mutex);
+        if (handle != nullptr && !adopted) {
+            waitOn = platform::kernel().duplicateThread(handle);
+        }
+    }
     if (waitOn == nullptr) {
         return false;
     }
@@ -168,23 +170,24 @@ Thread* Thread::current() {
         return known;
     }
     const std::uint32_t callerId = kernel.currentThreadId();
-    registry.mutex.lock();
     Thread* found = nullptr;
-    for (Thread* thread : registry.threads) {
-        if (thread->id == callerId) {
-            found = thread;
-            break;
+    {
+        Mutex::Guard hold(registry.mutex);
+        for (Thread* thread : registry.threads) {
+            if (thread->id == callerId) {
+                found = thread;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            // Adopt: the registry keeps the thread for the rest of the process.
+            found = new Thread();
+            found->adopted = true;
+            found->handle = kernel.openCurrentThread();
+            found->id = callerId;
+            registry.threads.append(found);
         }
     }
-    if (found == nullptr) {
-        // Adopt: the registry keeps the thread for the rest of the process.
-        found = new Thread();
-        found->adopted = true;
-        found->handle = kernel.openCurrentThread();
-        found->id = callerId;
-        registry.threads.append(found);
-    }
-    registry.mutex.unlock();
     kernel.setSlot(currentSlot.slot, found);
     return found;
 }

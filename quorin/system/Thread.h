@@ -35,8 +35,9 @@ public:
     // Starts the thread; with `wait`, returns only after run() has begun. Answers true, also
     // when the thread was started already.
     bool start(bool wait);
-    // Waits until the thread has ended. Answers false at once on the thread itself and on a
-    // thread that was never started or has ended already.
+    // Waits until the thread has ended. Answers false at once on the thread itself, on a
+    // thread that was never started or has ended already, and on an adopted thread (one the
+    // framework did not start, the main thread among them).
     bool join();
     bool isRunning() const noexcept { return running.isSet(); }
     std::uint32_t getId() const noexcept;

@@ -139,6 +139,102 @@ TEST(LooperTest, DestroyingARunningLooperHandlesWhatWasQueuedThenEnds) {
     EXPECT_EQ(messagesInUse(), before);
 }
 
+// The last reference of a looper may go on its own thread, from one of its handlers: the loop
+// then must not touch the object again, must not deliver what was queued behind (some of it
+// is for the looper itself), and the thread must end and give up its object.
+TEST(LooperTest, ALooperReleasedByItsOwnHandlerEndsItsThreadWithoutTouchingIt) {
+    class SelfReleasing : public Looper {
+    public:
+        bool handleMessage(Message* message) override {
+            if (message->getWhat() == 1) {
+                release();
+            }
+            return true;
+        }
+    };
+    struct Case {
+        const char* name;
+        bool byTheLooperItself; // else by another handler of the looper
+    };
+    for (const Case& c :
+         {Case{"the looper's own handleMessage", true}, Case{"a handler of the looper", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t before = messagesInUse();
+        auto* looper = new SelfReleasing;
+        Recorder handler;
+        Signal gate;
+        handler.onMessage = [&](Message* m) {
+            if (m->getWhat() == 0) {
+                gate.wait();
+            } else if (m->getWhat() == 1) {
+                looper->release();
+            }
+        };
+        looper->addHandler(&handler);
+        ASSERT_TRUE(looper->start());
+        Thread* thread = looper->getThread();
+        thread->retain();
+        // Held at the gate, so all of these wait behind the message that lets the looper go.
+        ASSERT_TRUE(Messenger::post(&handler, 0));
+        ASSERT_TRUE(Messenger::post(
+            c.byTheLooperItself ? static_cast<quorin::application::Handler*>(looper) : &handler,
+            1));
+        for (int i = 2; i < 6; ++i) {
+            ASSERT_TRUE(Messenger::post(looper, i));
+            ASSERT_TRUE(Messenger::post(&handler, i));
+        }
+        Message withParameter(6, &handler);
+        withParameter.addPointer("source", &handler);
+        ASSERT_TRUE(looper->postMessage(withParameter));
+        gate.set();
+
+        ASSERT_TRUE(eventually([&] { return !thread->isRunning(); }));
+        thread->join(); // the body may still be on its way out
+        EXPECT_TRUE(eventually([&] { return thread->getCount() == 1; }))
+            << "the looper's and the body's references are given up";
+        const std::vector<std::int32_t> handled =
+            c.byTheLooperItself ? std::vector<std::int32_t>{0} : std::vector<std::int32_t>{0, 1};
+        EXPECT_EQ(handler.seen(), handled);
+        EXPECT_EQ(handler.getOwner(), nullptr);
+        EXPECT_EQ(messagesInUse(), before);
+        thread->release();
+    }
+}
+
+// A post reads its target's owner and then calls into it: a looper destroyed on another
+// thread meanwhile must either still take the post or make it answer false.
+TEST(LooperTest, PostsRacingTheLoopersDestructionAreTakenOrRefused) {
+    const std::int32_t before = messagesInUse();
+    Recorder handler; // outlives every looper it belongs to
+    Looper bystander; // postMessage() is called on a messenger other than the target's
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        auto* looper = new Looper;
+        looper->addHandler(&handler);
+        ASSERT_TRUE(looper->start());
+        std::atomic<int> posts{0};
+        std::atomic<bool> done{false};
+        std::thread poster([&] {
+            Message withParameter(3, &handler);
+            withParameter.addPointer("source", &handler);
+            while (!done.load(std::memory_order_relaxed)) {
+                Messenger::post(&handler, 1);
+                Messenger::send(&handler, 2);
+                bystander.postMessage(withParameter);
+                posts.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+        ASSERT_TRUE(eventually([&] { return posts.load() >= 1 + cycle % 8; }));
+        looper->release();
+        const int after = posts.load();
+        ASSERT_TRUE(eventually([&] { return posts.load() >= after + 2; }));
+        done = true;
+        poster.join();
+        EXPECT_EQ(handler.getOwner(), nullptr);
+        EXPECT_FALSE(Messenger::post(&handler, 1));
+    }
+    EXPECT_EQ(messagesInUse(), before);
+}
+
 TEST(LooperTest, ALooperStartsAgainAfterStop) {
     Looper looper;
     Recorder handler;

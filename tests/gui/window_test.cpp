@@ -601,6 +601,44 @@ TEST_F(WindowTest, TwoHundredOpenCloseCyclesLeaveNothingBehind) {
     window->release();
 }
 
+// The last reference of a window may go on its own thread, from one of its hooks: the window
+// closes there, its thread ends and gives up its object, and nothing touches the window again.
+TEST_F(WindowTest, AWindowReleasedFromItsOwnHookClosesAndEndsItsThread) {
+    class LettingGo : public TestWindow {
+    public:
+        explicit LettingGo(std::atomic<int>& destroyed) : destroyed(destroyed) {}
+        ~LettingGo() override { ++destroyed; }
+        bool closeRequested() override {
+            release(); // the test handed its reference over
+            return true;
+        }
+        std::atomic<int>& destroyed;
+    };
+    const int windows = server.topLevelCount();
+    std::atomic<int> destroyed{0};
+    auto* window = new LettingGo(destroyed);
+    auto* view = new TestView({0, 0, 50, 50});
+    window->addView(view);
+    ASSERT_TRUE(window->show());
+    ASSERT_TRUE(viewable(view));
+    system::Thread* thread = window->getThread();
+    thread->retain();
+
+    server.requestClose(xid(window->getHandle()));
+    ASSERT_TRUE(eventually([&] { return destroyed == 1 && !thread->isRunning(); }));
+    thread->join(); // the body may still be on its way out
+    EXPECT_TRUE(eventually([&] { return thread->getCount() == 1; }))
+        << "the window's and the body's references are given up";
+    EXPECT_EQ(view->getWindow(), nullptr);
+    EXPECT_EQ(view->getHandle(), nullptr);
+    EXPECT_TRUE(eventually([&] {
+        XSync(server.get(), False);
+        return server.topLevelCount() <= windows;
+    }));
+    thread->release();
+    view->release();
+}
+
 TEST(OpenGLPalette, RampOfAn8BitFormat) {
     platform::PixelFormat format;
     format.pixelType = platform::PixelFormat::TypeRgba;

@@ -331,6 +331,39 @@ TEST_F(RootTest, InvalidateAsksForARepaintOfTheWholeWindow) {
     }
 }
 
+// A view held elsewhere outlives its removal, so a message left behind for it would reach it:
+// with the root's reference gone, that is a call on whatever the memory holds by then.
+TEST_F(RootTest, RemovingViewsDropsTheirWaitingMessages) {
+    struct Case {
+        const char* name;
+        bool all;
+    };
+    for (const Case& c : {Case{"removeView", false}, Case{"removeAllViews", true}}) {
+        SCOPED_TRACE(c.name);
+        RecordingView* leaving = add("leaving", {0, 0, 10, 10});
+        RecordingView* other = add("other", {20, 0, 10, 10});
+        leaving->retain();
+        other->retain();
+        const std::int32_t usedBefore = Message::poolUse().messages;
+        application::Messenger::post(leaving, 1);
+        application::Messenger::post(other, 2);
+        application::Messenger::post(leaving, 3);
+        if (c.all) {
+            EXPECT_TRUE(root->removeAllViews());
+        } else {
+            EXPECT_TRUE(root->removeView(leaving));
+        }
+        root->processMessages();
+        EXPECT_TRUE(leaving->handled.empty());
+        EXPECT_EQ(other->handled,
+                  c.all ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{2});
+        EXPECT_EQ(Message::poolUse().messages, usedBefore) << "every record went back";
+        root->removeAllViews();
+        leaving->release();
+        other->release();
+    }
+}
+
 TEST_F(RootTest, ResizingTheWindowReanchorsTheViewsEvenWhileDisabled) {
     RecordingView* fixed = add("fixed", {10, 10, 20, 20});
     RecordingView* corner = add("corner", {100, 80, 20, 20});

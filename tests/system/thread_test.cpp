@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -104,6 +107,52 @@ TEST(ThreadTest, JoinRefusesANeverStartedThreadAndTheThreadItself) {
     ASSERT_TRUE(eventually([&] { return self.answer != -1; }));
     EXPECT_EQ(self.answer, 0);
     self.join();
+}
+
+// Runs `join` on a framework thread and on a thread the framework did not start, and answers
+// what each join answered. A join that does not answer within the bound has blocked for good,
+// and cannot be taken back: the process ends.
+template <typename Join>
+std::vector<int> joinAnswers(Join join) {
+    class Joiner : public Thread {
+    public:
+        explicit Joiner(Join& join) : join(join) {}
+        bool run() override {
+            answer = join() ? 1 : 0;
+            return true;
+        }
+        Join& join;
+        std::atomic<int> answer{-1};
+    } framework(join);
+    std::atomic<int> outsider{-1};
+    framework.start(false);
+    std::thread foreign([&] { outsider = join() ? 1 : 0; });
+    if (!eventually([&] { return framework.answer != -1 && outsider != -1; })) {
+        std::fprintf(stderr, "join() waits for a thread the framework did not start\n");
+        std::abort();
+    }
+    framework.join();
+    foreign.join();
+    return {framework.answer, outsider.load()};
+}
+
+// A thread the framework did not start ends when its starter lets it, so join() cannot wait
+// for it: a worker joining the main thread while the main thread waits for that worker would
+// never end.
+TEST(ThreadTest, JoinAnswersFalseAtOnceForAnAdoptedThread) {
+    Signal gate;
+    std::atomic<Thread*> foreign{nullptr};
+    std::thread adopted([&] {
+        foreign = Thread::current();
+        gate.wait(); // alive until the joins have answered
+    });
+    ASSERT_TRUE(eventually([&] { return foreign.load() != nullptr; }));
+    for (Thread* joined : {Thread::mainThread(), foreign.load()}) {
+        SCOPED_TRACE(joined == Thread::mainThread() ? "the main thread" : "a foreign thread");
+        EXPECT_EQ(joinAnswers([joined] { return joined->join(); }), (std::vector<int>{0, 0}));
+    }
+    gate.set();
+    adopted.join();
 }
 
 TEST(ThreadTest, AnExceptionFromRunEndsTheThreadNormally) {

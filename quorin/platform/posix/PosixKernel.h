@@ -15,6 +15,7 @@ public:
     void closeThread(NativeThread* thread) override;
     std::uint32_t currentThreadId() override;
     void sleep(std::uint32_t milliseconds) override;
+    bool serializeThreads() override;
 
     int allocateSlot() override;
     void setSlot(int slot, void* value) override;

@@ -1,8 +1,12 @@
 #include "quorin/platform/posix/PosixKernel.h"
 
+#include <atomic>
 #include <cerrno>
+#include <linux/membarrier.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace quorin::platform::posix {
 
@@ -11,6 +15,20 @@ void PosixKernel::sleep(std::uint32_t milliseconds) {
                   static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
     }
+}
+
+bool PosixKernel::serializeThreads() {
+    // The private expedited barrier interrupts only the processors that run this process's
+    // threads; it has to be registered for once.
+    enum : int { Unknown, Registered, Unavailable };
+    static std::atomic<int> state{Unknown};
+    if (state.load(std::memory_order_acquire) == Unknown) {
+        const bool registered =
+            syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+        state.store(registered ? Registered : Unavailable, std::memory_order_release);
+    }
+    return state.load(std::memory_order_acquire) == Registered &&
+           syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
 }
 
 int PosixKernel::allocateSlot() {

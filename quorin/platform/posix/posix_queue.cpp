@@ -458,6 +458,10 @@ void ThreadQueue::wake() {
 void ThreadQueue::close() {
     state->lock.lock();
     state->closed = true;
+    // A poster sets the hint only after it has let go of the lock: the owner's next look must
+    // take what came before the close whether or not its hint is there yet, or a loop that
+    // empties its closed queue leaves a message behind.
+    state->pending.store(true, std::memory_order_relaxed);
     state->lock.unlock();
 }
 

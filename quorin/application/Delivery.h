@@ -1,0 +1,34 @@
+#pragma once
+
+#include "quorin/application/Handler.h"
+#include "quorin/application/Message.h"
+
+namespace quorin::application {
+
+// How every loop hands a message to its target: the target's handleMessage() gets it, and the
+// deliverer's reference is given up afterwards, also when the handler throws (the exception
+// then goes on to the loop's caller). A message lent by `lender` goes back to it, any other to
+// its pool. A message without a target is only given up.
+//
+// Inline: the loops run it once per message, and their throughput is what bounds a stream of
+// posts.
+inline void deliver(Message* message, Message::Lender* lender = nullptr) {
+    auto giveUp = [message, lender] {
+        if (lender != nullptr) {
+            lender->takeBack(message);
+        } else {
+            Message::releaseMessage(message);
+        }
+    };
+    if (Handler* target = message->getTarget()) {
+        try {
+            target->handleMessage(message);
+        } catch (...) {
+            giveUp();
+            throw;
+        }
+    }
+    giveUp();
+}
+
+} // namespace quorin::application

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "quorin/application/Message.h"
+
+// The message and parameter pools behind Message's records, for Message.cpp: each thread takes
+// and gives records through magazines of its own and trades whole magazines with the pools
+// under their one mutex.
+namespace quorin::application::pool {
+
+// Raw storage for one record; the caller constructs it in place.
+void* takeMessageRecord();
+// A destroyed record back to its pool.
+void giveMessageRecord(Message* record) noexcept;
+void* takeParameterRecord();
+void giveParameterRecord(Message::Parameter* record) noexcept;
+
+} // namespace quorin::application::pool

@@ -70,6 +70,25 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     }
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(display, connection.screen, &count);
+    // The screen's visuals, listed once: glXGetVisualFromFBConfig lists them all again for
+    // every configuration, which made describing a few hundred configurations cost more than
+    // loading the driver.
+    XVisualInfo pattern{};
+    pattern.screen = connection.screen;
+    int visualCount = 0;
+    XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &pattern, &visualCount);
+    auto visualOf = [&](GLXFBConfig config) -> const XVisualInfo* {
+        int id = 0;
+        if (glXGetFBConfigAttrib(display, config, GLX_VISUAL_ID, &id) != Success || id == 0) {
+            return nullptr;
+        }
+        for (int v = 0; v < visualCount; ++v) {
+            if (visuals[v].visualid == static_cast<VisualID>(id)) {
+                return &visuals[v];
+            }
+        }
+        return nullptr;
+    };
     for (int i = 0; i < count; ++i) {
         GLXFBConfig config = configs[i];
         auto get = [&](int attribute) {
@@ -82,12 +101,11 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
             !get(GLX_X_RENDERABLE)) {
             continue;
         }
-        XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
+        const XVisualInfo* visual = visualOf(config);
         if (visual == nullptr) {
             continue;
         }
         if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
-            XFree(visual);
             continue;
         }
         auto* format = new Connection::Format();
@@ -128,7 +146,9 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
         described.stencilBits = count8(get(GLX_STENCIL_SIZE));
         described.auxBuffers = count8(get(GLX_AUX_BUFFERS));
         connection.formats.push_back(format);
-        XFree(visual);
+    }
+    if (visuals != nullptr) {
+        XFree(visuals);
     }
     if (configs != nullptr) {
         XFree(configs);

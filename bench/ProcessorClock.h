@@ -3,7 +3,8 @@
 // The processor's clock as this run finds it: a chain of dependent integer additions, one cycle
 // each, timed like any other entry. The same machine kind runs at different clocks on
 // different days, and /proc/cpuinfo gives only the nominal one inside a virtual machine, so
-// every benchmark program reports this entry beside its figures (counter `MHz`).
+// every benchmark program reports this entry beside its figures (counter `GHz`, cycles per
+// second of processor time, shown as "GHz=3.3/s").
 
 #include <benchmark/benchmark.h>
 
@@ -25,8 +26,8 @@ inline void BM_ProcessorClock(benchmark::State& state) {
 #endif
     }
     benchmark::DoNotOptimize(chain);
-    state.counters["MHz"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * additions / 1e6, benchmark::Counter::kIsRate);
+    state.counters["GHz"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * additions / 1e9, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ProcessorClock);
 

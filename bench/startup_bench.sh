@@ -86,14 +86,29 @@ run_one() { # setting name command...
     echo "$setting $name $(cat "$out")" >>"$work/results"
 }
 
-echo "clock: $(awk -F: '/cpu MHz/ {printf "%d MHz nominal", $2; exit}' /proc/cpuinfo)," \
-    "load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"
+# The clock as measured (a chain of dependent additions, bench/ProcessorClock.h) when bench_core
+# is built, the nominal one otherwise; before and after the runs.
+clock() {
+    local measured
+    measured=$("$build/bench/bench_core" --benchmark_filter=BM_ProcessorClock \
+        --benchmark_min_time=0.2 2>/dev/null | awk '/BM_ProcessorClock/ {
+            for (i = 1; i <= NF; ++i) if ($i ~ /^GHz=/) { sub("GHz=", "", $i); sub("/s", "", $i); print $i } }')
+    if [ -n "$measured" ]; then
+        echo "clock $measured GHz measured, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    else
+        echo "clock $(awk -F: '/cpu MHz/ {printf "%d MHz nominal", $2; exit}' /proc/cpuinfo)," \
+            "load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    fi
+}
+echo "before: $(clock), $(nproc) processors"
 for _ in $(seq "$runs"); do
     for setting in default one; do
         run_one "$setting" program "$program"
         run_one "$setting" bare "$bare" "$font"
     done
 done
+
+echo "after: $(clock)"
 
 # Medians, spreads and ratios.
 awk -v runs="$runs" '

@@ -287,6 +287,9 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     static const long frames = numberFrom("QUORIN_PROBE_FRAMES", 250);
     static long swaps = 0;
     static double firstFrame = 0, cpuAtStart = 0, timeAtStart = 0;
+    if (swaps == 0) {
+        mark("first_swap_called");
+    }
     real(display, drawable);
     ++swaps;
     if (swaps == 1) {

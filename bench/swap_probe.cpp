@@ -95,8 +95,8 @@ Function next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// The span of the calls into FreeType that open faces and load glyphs, and the time spent in
-// them.
+// The span of some calls (those into FreeType that open faces and load glyphs; XSync), and the
+// time spent in them.
 struct Span {
     std::mutex lock;
     double first = -1, last = 0, inside = 0;
@@ -116,7 +116,7 @@ struct Span {
         last = end - startMs();
         inside += end - begin;
     }
-} fontWork;
+} fontWork, syncs;
 
 // After the globals above, so that the timeline exists when it is marked.
 struct Loaded {
@@ -231,6 +231,34 @@ GLXFBConfig* glXGetFBConfigs(Display* display, int screen, int* count) {
     return configs;
 }
 
+int glXGetFBConfigAttrib(Display* display, GLXFBConfig config, int attribute, int* value) {
+    static auto real = next<int (*)(Display*, GLXFBConfig, int, int*)>("glXGetFBConfigAttrib");
+    const int answer = real(display, config, attribute, value);
+    markLast("formats_described");
+    return answer;
+}
+
+Window XCreateWindow(Display* display, Window parent, int x, int y, unsigned width, unsigned height,
+                     unsigned border, int depth, unsigned type, Visual* visual, unsigned long mask,
+                     XSetWindowAttributes* attributes) {
+    static auto real =
+        next<Window (*)(Display*, Window, int, int, unsigned, unsigned, unsigned, int, unsigned,
+                        Visual*, unsigned long, XSetWindowAttributes*)>("XCreateWindow");
+    const Window window =
+        real(display, parent, x, y, width, height, border, depth, type, visual, mask, attributes);
+    markLast("x_window_created");
+    return window;
+}
+
+int XSync(Display* display, Bool discard) {
+    static auto real = next<int (*)(Display*, Bool)>("XSync");
+    ++Span::depth;
+    const double begin = wallMs();
+    const int answer = real(display, discard);
+    syncs.add(begin);
+    return answer;
+}
+
 XVisualInfo* glXGetVisualFromFBConfig(Display* display, GLXFBConfig config) {
     static auto real = next<XVisualInfo* (*)(Display*, GLXFBConfig)>("glXGetVisualFromFBConfig");
     XVisualInfo* visual = real(display, config);
@@ -311,6 +339,7 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
             if (FILE* out = std::fopen(path, "w")) {
                 std::lock_guard<std::mutex> held(timelineLock);
                 std::lock_guard<std::mutex> font(fontWork.lock);
+                std::lock_guard<std::mutex> sync(syncs.lock);
                 std::string lasts;
                 for (const auto& [name, at] : lastMarks) {
                     char entry[96];
@@ -319,11 +348,11 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
                 }
                 std::fprintf(out,
                              "%.2f %.1f %.2f %ld %d %d%s%s font_first=%.2f font_last=%.2f "
-                             "font_inside=%.2f\n",
+                             "font_inside=%.2f x_syncs_inside=%.2f\n",
                              firstFrame, cpu / static_cast<double>(frames),
                              static_cast<double>(frames) / seconds, usage.ru_maxrss, threads.load(),
                              connections.load(), timeline.c_str(), lasts.c_str(), fontWork.first,
-                             fontWork.last, fontWork.inside);
+                             fontWork.last, fontWork.inside, syncs.inside);
                 std::fclose(out);
             }
         }

@@ -70,25 +70,6 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     }
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(display, connection.screen, &count);
-    // The screen's visuals, listed once: glXGetVisualFromFBConfig lists them all again for
-    // every configuration, which made describing a few hundred configurations cost more than
-    // loading the driver.
-    XVisualInfo pattern{};
-    pattern.screen = connection.screen;
-    int visualCount = 0;
-    XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &pattern, &visualCount);
-    auto visualOf = [&](GLXFBConfig config) -> const XVisualInfo* {
-        int id = 0;
-        if (glXGetFBConfigAttrib(display, config, GLX_VISUAL_ID, &id) != Success || id == 0) {
-            return nullptr;
-        }
-        for (int v = 0; v < visualCount; ++v) {
-            if (visuals[v].visualid == static_cast<VisualID>(id)) {
-                return &visuals[v];
-            }
-        }
-        return nullptr;
-    };
     for (int i = 0; i < count; ++i) {
         GLXFBConfig config = configs[i];
         auto get = [&](int attribute) {
@@ -101,11 +82,12 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
             !get(GLX_X_RENDERABLE)) {
             continue;
         }
-        const XVisualInfo* visual = visualOf(config);
+        XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
         if (visual == nullptr) {
             continue;
         }
         if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
+            XFree(visual);
             continue;
         }
         auto* format = new Connection::Format();
@@ -146,9 +128,7 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
         described.stencilBits = count8(get(GLX_STENCIL_SIZE));
         described.auxBuffers = count8(get(GLX_AUX_BUFFERS));
         connection.formats.push_back(format);
-    }
-    if (visuals != nullptr) {
-        XFree(visuals);
+        XFree(visual);
     }
     if (configs != nullptr) {
         XFree(configs);

@@ -327,9 +327,10 @@ void drawText(const GlyphTexture& font, float x, float baseline, const char* tex
 
 void frame(const Solids& s, const GlyphTexture& font, int width, int height) {
     glViewport(0, 0, width, height);
+    // Depth writes on before the clear: the interface pass of the last frame turned them off.
+    glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
     glEnable(GL_LIGHTING);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -1,4 +1,5 @@
 // String, Map and Allocator beside their standard-library counterparts.
+#include "bench/ProcessorClock.h"
 #include "quorin/container/Allocator.h"
 #include "quorin/container/Map.h"
 #include "quorin/types/String.h"

@@ -1,5 +1,6 @@
 // Loading DejaVu Sans at 24 × 24 through the font factory, beside a plain FreeType program that
 // renders the same 256 codes of the same character map into a buffer.
+#include "bench/ProcessorClock.h"
 #include "quorin/freetype/FontFactory.h"
 #include "quorin/io/SystemFile.h"
 

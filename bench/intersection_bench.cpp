@@ -1,10 +1,15 @@
 // The three intersection tests: nanoseconds per test, scalar and batch, on the program's own
 // random placements and on solids a relative 1e-4 to 1e-7 from touching. Beside them, on the
 // same inputs: a plain float evaluation of the same axes, the textbook oriented-box test in
-// float with its usual epsilon, and FCL's oriented-box and aligned-box tests where FCL is
-// installed.
+// float with its usual epsilon, and FCL's and Eigen's tests where they are installed.
+//
+// The scalar entries run on 4096 pairs, and on 131,072, too many for the branch predictor to
+// learn the answers. Every entry's `wrong` counter compares its answers with exact rational
+// arithmetic (the property tests' reference), evaluated once per input before any timing.
+#include "bench/ProcessorClock.h"
 #include "samples/intersection/AlignedBoxBatch.h"
 #include "samples/intersection/BoxBatch.h"
+#include "tests/intersection/oracle.h"
 #include "tests/intersection/test_sets.h"
 
 #include <benchmark/benchmark.h>
@@ -13,9 +18,15 @@
 #include <fcl/math/bv/AABB.h>
 #include <fcl/math/bv/OBB.h>
 #endif
+#if QUORIN_HAVE_EIGEN
+#include <Eigen/Geometry>
+#endif
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,8 +34,34 @@ namespace {
 using namespace quorin::intersection;
 using namespace quorin::intersection::testing;
 
-constexpr int pairCount = 4096;
+// The small set fits the branch predictor's memory; the large one does not. The small set is
+// the first 4096 pairs of the large one.
+constexpr std::size_t smallCount = 4096;
+constexpr std::size_t largeCount = 131072;
 constexpr double relativeDistances[] = {1e-4, -1e-4, 1e-6, -1e-6, 1e-7, -1e-7};
+
+// Answers of exact rational arithmetic for `count` pairs, `answer(n)` for pair n, spread over
+// the processors: a rational evaluation takes tens of microseconds.
+template <typename Answer>
+std::vector<bool> exactAnswers(std::size_t count, Answer&& answer) {
+    std::vector<char> out(count);
+    std::atomic<std::size_t> next{0};
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t n; (n = next.fetch_add(256)) < count;) {
+                for (std::size_t m = n; m < std::min(n + 256, count); ++m) {
+                    out[m] = answer(m) ? 1 : 0;
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return std::vector<bool>(out.begin(), out.end());
+}
 
 // Pairs by index: boxes[i] with cubes[i] and alignedBoxes[i], alignedBoxes[i] with
 // alignedCubes[i]; and the exact answers of the three tests for them.
@@ -36,11 +73,15 @@ struct Pairs {
     std::vector<bool> boxCube, boxAlignedBox, alignedBoxCube;
 
     void answer() {
-        for (std::size_t n = 0; n < boxes.size(); ++n) {
-            boxCube.push_back(boxes[n].intersects(cubes[n]));
-            boxAlignedBox.push_back(boxes[n].intersects(alignedBoxes[n]));
-            alignedBoxCube.push_back(alignedBoxes[n].intersects(alignedCubes[n]));
-        }
+        boxCube = exactAnswers(boxes.size(), [&](std::size_t n) {
+            return exactMargins(boxes[n], cubes[n]).intersects();
+        });
+        boxAlignedBox = exactAnswers(boxes.size(), [&](std::size_t n) {
+            return exactMargins(boxes[n], alignedBoxes[n]).intersects();
+        });
+        alignedBoxCube = exactAnswers(boxes.size(), [&](std::size_t n) {
+            return exactMargins(alignedBoxes[n], alignedCubes[n]).intersects();
+        });
     }
 };
 
@@ -49,7 +90,7 @@ enum class Set { Random, NearTouch };
 const Pairs& pairs(Set set) {
     static const Pairs random = [] {
         Pairs p;
-        for (const Scene& scene : programScenes(pairCount)) {
+        for (const Scene& scene : programScenes(static_cast<int>(largeCount))) {
             p.boxes.push_back(scene.box);
             p.cubes.push_back(scene.cube);
             p.alignedBoxes.push_back(scene.alignedBox);
@@ -61,7 +102,7 @@ const Pairs& pairs(Set set) {
     static const Pairs near = [] {
         Pairs p;
         Rng rng(7);
-        for (int n = 0; n < pairCount; ++n) {
+        for (std::size_t n = 0; n < largeCount; ++n) {
             const double relative = relativeDistances[n % 6];
             const Box box = randomBox(rng, Orientation::Any);
             p.boxes.push_back(box);
@@ -83,24 +124,31 @@ void report(benchmark::State& state, std::size_t testsPerIteration, std::size_t 
         benchmark::Counter(tests, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Times `test` over the pairs, and counts the answers that differ from the exact ones.
+// Times `test` over the first state.range(0) pairs, and counts the answers that differ from
+// the exact ones.
 template <typename First, typename Second, typename Test>
 void runPairs(benchmark::State& state, const std::vector<First>& first,
               const std::vector<Second>& second, const std::vector<bool>& exact, Test&& test) {
+    const auto count = static_cast<std::size_t>(state.range(0));
     std::size_t hits = 0;
     for (auto _ : state) {
-        for (std::size_t n = 0; n < first.size(); ++n) {
+        for (std::size_t n = 0; n < count; ++n) {
             hits += test(first[n], second[n]) ? 1 : 0;
         }
         benchmark::ClobberMemory();
     }
-    report(state, first.size(), hits);
+    report(state, count, hits);
     double wrong = 0;
-    for (std::size_t n = 0; n < first.size(); ++n) {
+    for (std::size_t n = 0; n < count; ++n) {
         wrong += test(first[n], second[n]) != exact[n];
     }
     state.counters["wrong"] = wrong;
 }
+
+// Registers a scalar entry on both sets, each at both sizes.
+#define PAIRS_BENCHMARK(function)                                                                  \
+    BENCHMARK_CAPTURE(function, random, Set::Random)->Arg(smallCount)->Arg(largeCount);            \
+    BENCHMARK_CAPTURE(function, near_touch, Set::NearTouch)->Arg(smallCount)->Arg(largeCount)
 
 // The exact scalar tests.
 
@@ -109,24 +157,21 @@ void BM_BoxCube_Exact(benchmark::State& state, Set set) {
     runPairs(state, p.boxes, p.cubes, p.boxCube,
              [](const Box& b, const Cube& c) { return b.intersects(c); });
 }
-BENCHMARK_CAPTURE(BM_BoxCube_Exact, random, Set::Random);
-BENCHMARK_CAPTURE(BM_BoxCube_Exact, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_BoxCube_Exact);
 
 void BM_BoxAlignedBox_Exact(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
     runPairs(state, p.boxes, p.alignedBoxes, p.boxAlignedBox,
              [](const Box& b, const AlignedBox& a) { return b.intersects(a); });
 }
-BENCHMARK_CAPTURE(BM_BoxAlignedBox_Exact, random, Set::Random);
-BENCHMARK_CAPTURE(BM_BoxAlignedBox_Exact, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_BoxAlignedBox_Exact);
 
 void BM_AlignedBoxCube_Exact(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
     runPairs(state, p.alignedBoxes, p.alignedCubes, p.alignedBoxCube,
              [](const AlignedBox& a, const Cube& c) { return a.intersects(c); });
 }
-BENCHMARK_CAPTURE(BM_AlignedBoxCube_Exact, random, Set::Random);
-BENCHMARK_CAPTURE(BM_AlignedBoxCube_Exact, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_AlignedBoxCube_Exact);
 
 // The plain float evaluation of the same axes, with early exits: not exact.
 
@@ -135,24 +180,21 @@ void BM_BoxCube_PlainFloat(benchmark::State& state, Set set) {
     runPairs(state, p.boxes, p.cubes, p.boxCube,
              [](const Box& b, const Cube& c) { return plainFloatIntersects(b, c); });
 }
-BENCHMARK_CAPTURE(BM_BoxCube_PlainFloat, random, Set::Random);
-BENCHMARK_CAPTURE(BM_BoxCube_PlainFloat, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_BoxCube_PlainFloat);
 
 void BM_BoxAlignedBox_PlainFloat(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
     runPairs(state, p.boxes, p.alignedBoxes, p.boxAlignedBox,
              [](const Box& b, const AlignedBox& a) { return plainFloatIntersects(b, a); });
 }
-BENCHMARK_CAPTURE(BM_BoxAlignedBox_PlainFloat, random, Set::Random);
-BENCHMARK_CAPTURE(BM_BoxAlignedBox_PlainFloat, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_BoxAlignedBox_PlainFloat);
 
 void BM_AlignedBoxCube_PlainFloat(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
     runPairs(state, p.alignedBoxes, p.alignedCubes, p.alignedBoxCube,
              [](const AlignedBox& a, const Cube& c) { return plainFloatIntersects(a, c); });
 }
-BENCHMARK_CAPTURE(BM_AlignedBoxCube_PlainFloat, random, Set::Random);
-BENCHMARK_CAPTURE(BM_AlignedBoxCube_PlainFloat, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_AlignedBoxCube_PlainFloat);
 
 // The textbook oriented-box test in float: unit axes and half extents, the rotation of one box
 // into the other's frame, and an epsilon on its absolute values against parallel edges.
@@ -260,15 +302,13 @@ void BM_BoxCube_TextbookObb(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
     runPairs(state, obbsOf(p.boxes), obbsOf(p.cubes), p.boxCube, textbookObbOverlap);
 }
-BENCHMARK_CAPTURE(BM_BoxCube_TextbookObb, random, Set::Random);
-BENCHMARK_CAPTURE(BM_BoxCube_TextbookObb, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_BoxCube_TextbookObb);
 
 void BM_BoxAlignedBox_TextbookObb(benchmark::State& state, Set set) {
     const Pairs& p = pairs(set);
     runPairs(state, obbsOf(p.boxes), obbsOf(p.alignedBoxes), p.boxAlignedBox, textbookObbOverlap);
 }
-BENCHMARK_CAPTURE(BM_BoxAlignedBox_TextbookObb, random, Set::Random);
-BENCHMARK_CAPTURE(BM_BoxAlignedBox_TextbookObb, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_BoxAlignedBox_TextbookObb);
 
 #if QUORIN_HAVE_FCL
 template <typename S>
@@ -302,20 +342,17 @@ void runFclObb(benchmark::State& state, const std::vector<Box>& boxes,
 void BM_BoxCube_FclObbFloat(benchmark::State& state, Set set) {
     runFclObb<float>(state, pairs(set).boxes, pairs(set).cubes, pairs(set).boxCube);
 }
-BENCHMARK_CAPTURE(BM_BoxCube_FclObbFloat, random, Set::Random);
-BENCHMARK_CAPTURE(BM_BoxCube_FclObbFloat, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_BoxCube_FclObbFloat);
 
 void BM_BoxCube_FclObbDouble(benchmark::State& state, Set set) {
     runFclObb<double>(state, pairs(set).boxes, pairs(set).cubes, pairs(set).boxCube);
 }
-BENCHMARK_CAPTURE(BM_BoxCube_FclObbDouble, random, Set::Random);
-BENCHMARK_CAPTURE(BM_BoxCube_FclObbDouble, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_BoxCube_FclObbDouble);
 
 void BM_BoxAlignedBox_FclObbFloat(benchmark::State& state, Set set) {
     runFclObb<float>(state, pairs(set).boxes, pairs(set).alignedBoxes, pairs(set).boxAlignedBox);
 }
-BENCHMARK_CAPTURE(BM_BoxAlignedBox_FclObbFloat, random, Set::Random);
-BENCHMARK_CAPTURE(BM_BoxAlignedBox_FclObbFloat, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_BoxAlignedBox_FclObbFloat);
 
 fcl::AABB<float> fclAabbOf(const Vector& low, const Vector& high) {
     return fcl::AABB<float>(fcl::Vector3<float>(low.x, low.y, low.z),
@@ -336,12 +373,31 @@ void BM_AlignedBoxCube_FclAabbFloat(benchmark::State& state, Set set) {
     runPairs(state, boxes, cubes, p.alignedBoxCube,
              [](const fcl::AABB<float>& a, const fcl::AABB<float>& b) { return a.overlap(b); });
 }
-BENCHMARK_CAPTURE(BM_AlignedBoxCube_FclAabbFloat, random, Set::Random);
-BENCHMARK_CAPTURE(BM_AlignedBoxCube_FclAabbFloat, near_touch, Set::NearTouch);
+PAIRS_BENCHMARK(BM_AlignedBoxCube_FclAabbFloat);
+#endif
+
+#if QUORIN_HAVE_EIGEN
+// Eigen's aligned box, the cube turned into one beforehand.
+void BM_AlignedBoxCube_EigenFloat(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    std::vector<Eigen::AlignedBox3f> boxes, cubes;
+    for (std::size_t n = 0; n < p.alignedBoxes.size(); ++n) {
+        const AlignedBox& a = p.alignedBoxes[n];
+        boxes.emplace_back(Eigen::Vector3f(a.minimum.x, a.minimum.y, a.minimum.z),
+                           Eigen::Vector3f(a.maximum.x, a.maximum.y, a.maximum.z));
+        const Cube& c = p.alignedCubes[n];
+        const Eigen::Vector3f centre(c.centre.x, c.centre.y, c.centre.z);
+        cubes.emplace_back(centre.array() - c.halfSize, centre.array() + c.halfSize);
+    }
+    runPairs(
+        state, boxes, cubes, p.alignedBoxCube,
+        [](const Eigen::AlignedBox3f& a, const Eigen::AlignedBox3f& b) { return a.intersects(b); });
+}
+PAIRS_BENCHMARK(BM_AlignedBoxCube_EigenFloat);
 #endif
 
 // The batch tests: one solid against many stored as a structure of arrays. For the random set
-// each of 16 boxes meets all 4096 cubes; for the near-touch set each of 16 boxes meets 1024
+// each of 16 boxes meets the first 4096 cubes; for the near-touch set each of 16 boxes meets 1024
 // solids placed near it.
 
 struct Batch {
@@ -389,6 +445,27 @@ struct Batch {
                                  c[3][probe].data(), c[4][probe].data(), c[5][probe].data(),
                                  c[0][probe].size()};
     }
+
+    // Exact answers, probe by probe (probe · partners + partner), for the three entries.
+    std::vector<bool> boxCube, boxAlignedBox, alignedBoxCube;
+
+    void answer() {
+        const std::size_t partners = cubeColumns[0][0].size();
+        const std::size_t count = boxes.size() * partners;
+        boxCube = exactAnswers(count, [&](std::size_t k) {
+            return exactMargins(boxes[k / partners], cubes(k / partners).at(k % partners))
+                .intersects();
+        });
+        boxAlignedBox = exactAnswers(count, [&](std::size_t k) {
+            return exactMargins(boxes[k / partners], aligned(k / partners).at(k % partners))
+                .intersects();
+        });
+        alignedBoxCube = exactAnswers(count, [&](std::size_t k) {
+            return exactMargins(alignedProbes[k / partners],
+                                probeCubes(k / partners).at(k % partners))
+                .intersects();
+        });
+    }
 };
 
 const Batch& batch(Set set) {
@@ -396,13 +473,17 @@ const Batch& batch(Set set) {
     static const Batch random = [] {
         Batch b;
         const Pairs& p = pairs(Set::Random);
+        const std::vector<Cube> cubes(p.cubes.begin(), p.cubes.begin() + smallCount);
+        const std::vector<AlignedBox> aligned(p.alignedBoxes.begin(),
+                                              p.alignedBoxes.begin() + smallCount);
         for (int n = 0; n < probes; ++n) {
             b.boxes.push_back(p.boxes[static_cast<std::size_t>(n)]);
             b.alignedProbes.push_back(p.alignedBoxes[static_cast<std::size_t>(n)]);
-            Batch::addCubes(b.cubeColumns, p.cubes);
-            b.addAligned(p.alignedBoxes);
-            Batch::addCubes(b.probeCubeColumns, p.cubes);
+            Batch::addCubes(b.cubeColumns, cubes);
+            b.addAligned(aligned);
+            Batch::addCubes(b.probeCubeColumns, cubes);
         }
+        b.answer();
         return b;
     }();
     static const Batch near = [] {
@@ -425,16 +506,16 @@ const Batch& batch(Set set) {
             b.addAligned(aligned);
             Batch::addCubes(b.probeCubeColumns, probeCubes);
         }
+        b.answer();
         return b;
     }();
     return set == Set::Random ? random : near;
 }
 
-// Times `run` over the probes, and counts the answers that differ from the scalar exact test,
-// `exact(probe, partner)`.
-template <typename Run, typename Exact>
+// Times `run` over the probes, and counts the answers that differ from the exact ones.
+template <typename Run>
 void runBatch(benchmark::State& state, const Batch& b, std::size_t partners, Run&& run,
-              Exact&& exact) {
+              const std::vector<bool>& exact) {
     std::vector<std::uint8_t> results(partners);
     std::size_t hits = 0;
     for (auto _ : state) {
@@ -449,7 +530,7 @@ void runBatch(benchmark::State& state, const Batch& b, std::size_t partners, Run
     for (std::size_t probe = 0; probe < b.boxes.size(); ++probe) {
         run(probe, results.data());
         for (std::size_t n = 0; n < partners; ++n) {
-            wrong += (results[n] == 1) != exact(probe, n);
+            wrong += (results[n] == 1) != exact[probe * partners + n];
         }
     }
     state.counters["wrong"] = wrong;
@@ -463,9 +544,7 @@ void BM_BoxCube_ExactBatch(benchmark::State& state, Set set) {
         [&](std::size_t probe, std::uint8_t* results) {
             prepared[probe].intersects(b.cubes(probe), results);
         },
-        [&](std::size_t probe, std::size_t n) {
-            return b.boxes[probe].intersects(b.cubes(probe).at(n));
-        });
+        b.boxCube);
 }
 BENCHMARK_CAPTURE(BM_BoxCube_ExactBatch, random, Set::Random);
 BENCHMARK_CAPTURE(BM_BoxCube_ExactBatch, near_touch, Set::NearTouch);
@@ -478,9 +557,7 @@ void BM_BoxAlignedBox_ExactBatch(benchmark::State& state, Set set) {
         [&](std::size_t probe, std::uint8_t* results) {
             prepared[probe].intersects(b.aligned(probe), results);
         },
-        [&](std::size_t probe, std::size_t n) {
-            return b.boxes[probe].intersects(b.aligned(probe).at(n));
-        });
+        b.boxAlignedBox);
 }
 BENCHMARK_CAPTURE(BM_BoxAlignedBox_ExactBatch, random, Set::Random);
 BENCHMARK_CAPTURE(BM_BoxAlignedBox_ExactBatch, near_touch, Set::NearTouch);
@@ -493,9 +570,7 @@ void BM_AlignedBoxCube_ExactBatch(benchmark::State& state, Set set) {
         [&](std::size_t probe, std::uint8_t* results) {
             prepared[probe].intersects(b.probeCubes(probe), results);
         },
-        [&](std::size_t probe, std::size_t n) {
-            return b.alignedProbes[probe].intersects(b.probeCubes(probe).at(n));
-        });
+        b.alignedBoxCube);
 }
 BENCHMARK_CAPTURE(BM_AlignedBoxCube_ExactBatch, random, Set::Random);
 BENCHMARK_CAPTURE(BM_AlignedBoxCube_ExactBatch, near_touch, Set::NearTouch);

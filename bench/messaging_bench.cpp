@@ -9,6 +9,7 @@
 //
 // Every heap allocation of the process is counted (operator new is replaced below), and the
 // throughput rows report allocations per message; the message pools' blocks are reported too.
+#include "bench/ProcessorClock.h"
 #include "quorin/application/Application.h"
 #include "quorin/application/Handler.h"
 #include "quorin/application/Looper.h"

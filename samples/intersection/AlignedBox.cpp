@@ -58,14 +58,26 @@ Margins<alignedComparisonCount> alignedBoxCubeMargins(const AlignedBox& aligned,
 
 } // namespace separation
 
-bool AlignedBox::intersects(const Cube& cube) const noexcept {
-    const int verdict = floatMargins(*this, cube).decide();
-    if (verdict != separation::undecided) {
-        return verdict == 1;
-    }
-    return separation::alignedBoxCubeMargins(*this, cube).intersect([&](int comparison) {
-        return separation::separatesExactly(*this, cube, comparison);
-    });
+namespace {
+
+// The rounding error of a + b, exactly (Knuth's two-sum: exact under round to nearest, in
+// the subnormal range too, as long as a + b does not overflow).
+inline simd::Float4 sumError(simd::Float4 a, simd::Float4 b, simd::Float4 sum) noexcept {
+    const simd::Float4 bPart = sum - a;
+    const simd::Float4 aPart = sum - bPart;
+    return (a - aPart) + (b - bPart);
+}
+
+} // namespace
+
+bool AlignedBox::apartOnPlane(const Cube& cube) const noexcept {
+    using namespace simd;
+    const Edges edges = edgesOf(cube);
+    const Float4 p = loadPadded(&cube.centre.x);
+    const Float4 e = splat(cube.halfSize);
+    const Mask4 apart = ((edges.low == edges.upper) & (sumError(p, -e, edges.low) > 0.0f)) |
+                        ((edges.high == edges.lower) & (sumError(p, e, edges.high) < 0.0f));
+    return anyOf3(apart);
 }
 
 } // namespace quorin::intersection

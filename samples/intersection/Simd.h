@@ -62,6 +62,15 @@ inline Float4 largestOf3(Float4 v) noexcept {
     return splat(ab > v[2] ? ab : v[2]);
 }
 
+// Bit i set when lane i (0 to 2) is set.
+inline int bitsOf3(Mask4 m) noexcept {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(reinterpret_cast<Float4>(m)) & 7;
+#else
+    return (m[0] != 0) | (m[1] != 0) << 1 | (m[2] != 0) << 2;
+#endif
+}
+
 inline bool anyOf3(Mask4 m) noexcept {
 #if defined(__SSE__)
     return (__builtin_ia32_movmskps(reinterpret_cast<Float4>(m)) & 7) != 0;

@@ -17,12 +17,12 @@
 #include FT_FREETYPE_H
 #include <poll.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <algorithm>
 #include <vector>
 
 namespace {

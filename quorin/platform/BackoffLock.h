@@ -1,7 +1,5 @@
 #pragma once
 
-#include "quorin/platform/Kernel.h"
-
 #include <atomic>
 
 namespace quorin::platform {
@@ -13,48 +11,47 @@ namespace quorin::platform {
 // one. Every look of a waiter takes the line away from the holder, so the longest backoff is
 // long (a few hundred microseconds on a processor whose pause takes tens of nanoseconds): with
 // four threads posting to one queue that doubled what the queue moves per second against a
-// backoff a thirtieth as long. A waiter that has backed off for a millisecond or two sleeps
-// on its word (a futex on Linux), so a holder that was preempted, or that holds the lock for long,
-// costs its waiters little processor time.
+// backoff a thirtieth as long.
+//
+// Only a few waiters back off at once (none where the thread can run on one processor only,
+// since the holder cannot run while a waiter looks); the others, and those that backed off
+// for long, sleep on the lock's word (a futex on Linux), so a holder that was preempted, or
+// that holds the lock for long, costs its waiters little processor time, and a crowd of
+// waiters does not take the processors the holder needs.
+//
+// Letting the holder take the lock again is unfair, so the wait is bounded: a waiter that has
+// waited longer than `patience` claims the lock (one waiter at a time); from then on nobody
+// else takes it, and the claimant gets it the next time it is free. Sleepers look again at
+// least once per `patience`, so a sleeper past its patience claims the lock even while the
+// unlocks leave waking to those who back off.
 class BackoffLock {
 public:
+    static constexpr long long patience = 200'000; // nanoseconds
+
     void lock() noexcept {
-        int expected = free;
-        if (state.compare_exchange_strong(expected, taken, std::memory_order_acquire)) {
-            return;
-        }
-        int delay = 1;
-        for (int round = 0; round < spinRounds; ++round) {
-            for (int i = 0; i < delay; ++i) {
-                relax();
-            }
-            delay = delay < maxDelay ? delay * 2 : maxDelay;
-            expected = free;
-            if (state.load(std::memory_order_relaxed) == free &&
-                state.compare_exchange_strong(expected, taken, std::memory_order_acquire)) {
-                return;
-            }
-        }
-        // Mark the lock as wanted, and sleep until it is given up.
-        while (state.exchange(wanted, std::memory_order_acquire) != free) {
-            kernel().waitOnWord(state, wanted);
+        int expected = 0;
+        if (!state.compare_exchange_strong(expected, locked, std::memory_order_acquire)) {
+            lockSlowly();
         }
     }
 
     void unlock() noexcept {
-        if (state.exchange(free, std::memory_order_release) == wanted) {
-            kernel().wakeOnWord(state);
+        if ((state.fetch_and(~(locked | sleepers), std::memory_order_release) & sleepers) != 0 &&
+            backingOff.load(std::memory_order_relaxed) == 0) {
+            wakeOne();
         }
     }
 
 private:
-    static constexpr int free = 0;
-    static constexpr int taken = 1;
-    static constexpr int wanted = 2; // taken, and a thread may sleep on it
-    static constexpr int spinRounds = 20;
-    static constexpr int maxDelay = 8192;
+    static constexpr int locked = 1;
+    static constexpr int sleepers = 2; // a thread may sleep on the word
+    static constexpr int claimed = 4;  // a waiter past its patience is owed the lock
 
-    std::atomic<int> state{free};
+    void lockSlowly() noexcept;
+    void wakeOne() noexcept;
+
+    std::atomic<int> state{0};
+    std::atomic<int> backingOff{0}; // waiters backing off now, who will take a free lock
 };
 
 } // namespace quorin::platform

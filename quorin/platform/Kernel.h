@@ -55,10 +55,11 @@ public:
 
     // Address waits, the sleeping half of a lock whose other half is an atomic word: waitOnWord
     // sleeps only while `word` still holds `expected` (a change at any moment before the sleep
-    // begins makes it return at once), and may return early for no reason; wakeOnWord wakes
-    // one thread that sleeps on `word`, the one that has slept longest first where the system
-    // can tell.
-    virtual void waitOnWord(std::atomic<int>& word, int expected) = 0;
+    // begins makes it return at once), for at most `timeoutNanoseconds` when that is not
+    // negative, and may return early for no reason; wakeOnWord wakes one thread that sleeps on
+    // `word`, the one that has slept longest first where the system can tell.
+    virtual void waitOnWord(std::atomic<int>& word, int expected,
+                            std::int64_t timeoutNanoseconds) = 0;
     virtual void wakeOnWord(std::atomic<int>& word) = 0;
 
     // Thread-local storage: one slot holds one pointer per thread, null until set.

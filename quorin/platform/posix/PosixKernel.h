@@ -18,7 +18,7 @@ public:
     void yieldThread() override;
     int usableProcessors() override;
     std::int64_t monotonicNanoseconds() override;
-    void waitOnWord(std::atomic<int>& word, int expected) override;
+    void waitOnWord(std::atomic<int>& word, int expected, std::int64_t timeoutNanoseconds) override;
     void wakeOnWord(std::atomic<int>& word) override;
 
     int allocateSlot() override;

@@ -39,9 +39,12 @@ std::int64_t PosixKernel::monotonicNanoseconds() {
 
 static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is a plain int");
 
-void PosixKernel::waitOnWord(std::atomic<int>& word, int expected) {
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
-            nullptr, 0);
+void PosixKernel::waitOnWord(std::atomic<int>& word, int expected,
+                             std::int64_t timeoutNanoseconds) {
+    timespec timeout{static_cast<time_t>(timeoutNanoseconds / 1'000'000'000),
+                     static_cast<long>(timeoutNanoseconds % 1'000'000'000)};
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected,
+            timeoutNanoseconds >= 0 ? &timeout : nullptr, nullptr, 0);
 }
 
 void PosixKernel::wakeOnWord(std::atomic<int>& word) {

@@ -1,0 +1,114 @@
+#include "quorin/platform/BackoffLock.h"
+
+#include "quorin/platform/Kernel.h"
+#include "quorin/platform/WaitPolicy.h"
+
+namespace quorin::platform {
+namespace {
+
+constexpr int spinRounds = 20;
+constexpr int maxDelay = 8192;
+// At most this many waiters back off at once, and never more than half the processors.
+constexpr int mostBackingOff = 2;
+
+int backOffLimit() {
+    static const int limit = [] {
+        const int half = kernel().usableProcessors() / 2;
+        return half < 1 ? 1 : (half < mostBackingOff ? half : mostBackingOff);
+    }();
+    return limit;
+}
+
+} // namespace
+
+void BackoffLock::wakeOne() noexcept {
+    kernel().wakeOnWord(state);
+}
+
+void BackoffLock::lockSlowly() noexcept {
+    const long long since = kernel().monotonicNanoseconds();
+    bool owed = false;
+    unsigned claimLooks = 0;
+    // Whether this waiter has waited long enough to claim the lock, and now holds the claim.
+    auto claim = [&] {
+        if (!owed && kernel().monotonicNanoseconds() - since >= patience) {
+            owed = (state.fetch_or(claimed, std::memory_order_relaxed) & claimed) == 0;
+        }
+        return owed;
+    };
+    // Takes the lock when it is free and nobody else is owed it. A claimant takes it over the
+    // claim, and marks sleepers in case some slept meanwhile.
+    auto tryTake = [&](int seen) {
+        if ((seen & locked) != 0 || ((seen & claimed) != 0 && !owed)) {
+            return false;
+        }
+        const int taken = owed ? ((seen & ~claimed) | locked | sleepers) : (seen | locked);
+        return state.compare_exchange_strong(seen, taken, std::memory_order_acquire);
+    };
+
+    bool backOff = spinningCanPay();
+    if (backOff && backingOff.fetch_add(1, std::memory_order_relaxed) >= backOffLimit()) {
+        backingOff.fetch_sub(1, std::memory_order_relaxed);
+        backOff = false;
+    }
+    if (backOff) {
+        // Leaves the count of those backing off however the loop ends.
+        struct Leave {
+            std::atomic<int>& count;
+            ~Leave() { count.fetch_sub(1, std::memory_order_relaxed); }
+        } leave{backingOff};
+        int delay = 1;
+        for (int round = 0; round < spinRounds; ++round) {
+            for (int i = 0; i < delay; ++i) {
+                relax();
+            }
+            delay = delay < maxDelay ? delay * 2 : maxDelay;
+            if (tryTake(state.load(std::memory_order_relaxed))) {
+                return;
+            }
+            if (claim()) {
+                break;
+            }
+        }
+    }
+    for (;;) {
+        const int seen = state.load(std::memory_order_relaxed);
+        if (tryTake(seen)) {
+            return;
+        }
+        if (owed || claim()) {
+            // The claimant stays awake: the holder's unlock may wake somebody else. It looks
+            // often where another processor can free the lock, and now and then (always, on one
+            // processor) lets the others run, the holder among them.
+            if (spinningCanPay() && ++claimLooks % 8 != 0) {
+                for (int i = 0; i < 64; ++i) {
+                    relax();
+                }
+            } else {
+                kernel().yieldThread();
+            }
+            continue;
+        }
+        // Mark the lock as wanted, and sleep until it is given up.
+        if ((seen & sleepers) == 0) {
+            int marked = seen;
+            if (!state.compare_exchange_strong(marked, seen | sleepers,
+                                               std::memory_order_relaxed)) {
+                continue;
+            }
+        }
+        kernel().waitOnWord(state, seen | sleepers, patience);
+        // Woken (or the word changed): a lock taken after a sleep keeps the mark, since other
+        // sleepers may still wait.
+        const int after = state.load(std::memory_order_relaxed);
+        if ((after & (locked | claimed)) == 0) {
+            int expected = after;
+            if (state.compare_exchange_strong(expected, after | locked | sleepers,
+                                              std::memory_order_acquire)) {
+                return;
+            }
+        }
+    }
+}
+
+} // namespace quorin::platform

@@ -7,9 +7,10 @@ namespace quorin::platform {
 namespace {
 
 constexpr int spinRounds = 20;
+constexpr int quickRounds = 8; // 255 pauses in all
 constexpr int maxDelay = 8192;
 // At most this many waiters back off at once, and never more than half the processors.
-constexpr int mostBackingOff = 2;
+constexpr int mostBackingOff = 4;
 
 int backOffLimit() {
     static const int limit = [] {
@@ -26,16 +27,8 @@ void BackoffLock::wakeOne() noexcept {
 }
 
 void BackoffLock::lockSlowly() noexcept {
-    const long long since = kernel().monotonicNanoseconds();
     bool owed = false;
     unsigned claimLooks = 0;
-    // Whether this waiter has waited long enough to claim the lock, and now holds the claim.
-    auto claim = [&] {
-        if (!owed && kernel().monotonicNanoseconds() - since >= patience) {
-            owed = (state.fetch_or(claimed, std::memory_order_relaxed) & claimed) == 0;
-        }
-        return owed;
-    };
     // Takes the lock when it is free and nobody else is owed it. A claimant takes it over the
     // claim, and marks sleepers in case some slept meanwhile.
     auto tryTake = [&](int seen) {
@@ -46,19 +39,37 @@ void BackoffLock::lockSlowly() noexcept {
         return state.compare_exchange_strong(seen, taken, std::memory_order_acquire);
     };
 
-    bool backOff = spinningCanPay();
-    if (backOff && backingOff.fetch_add(1, std::memory_order_relaxed) >= backOffLimit()) {
-        backingOff.fetch_sub(1, std::memory_order_relaxed);
-        backOff = false;
-    }
+    // The first looks are short and touch nothing but the lock's word: most waits end here,
+    // and they must not cost the holder more than the looks themselves.
+    const bool backOff = spinningCanPay();
+    int delay = 1;
+    int round = 0;
     if (backOff) {
+        for (; round < quickRounds; ++round) {
+            for (int i = 0; i < delay; ++i) {
+                relax();
+            }
+            delay *= 2;
+            if (tryTake(state.load(std::memory_order_relaxed))) {
+                return;
+            }
+        }
+    }
+    const long long since = kernel().monotonicNanoseconds();
+    // Whether this waiter has waited long enough to claim the lock, and now holds the claim.
+    auto claim = [&] {
+        if (!owed && kernel().monotonicNanoseconds() - since >= patience) {
+            owed = (state.fetch_or(claimed, std::memory_order_relaxed) & claimed) == 0;
+        }
+        return owed;
+    };
+    if (backOff && backingOff.fetch_add(1, std::memory_order_relaxed) < backOffLimit()) {
         // Leaves the count of those backing off however the loop ends.
         struct Leave {
             std::atomic<int>& count;
             ~Leave() { count.fetch_sub(1, std::memory_order_relaxed); }
         } leave{backingOff};
-        int delay = 1;
-        for (int round = 0; round < spinRounds; ++round) {
+        for (; round < spinRounds; ++round) {
             for (int i = 0; i < delay; ++i) {
                 relax();
             }
@@ -70,6 +81,8 @@ void BackoffLock::lockSlowly() noexcept {
                 break;
             }
         }
+    } else if (backOff) {
+        backingOff.fetch_sub(1, std::memory_order_relaxed);
     }
     for (;;) {
         const int seen = state.load(std::memory_order_relaxed);

@@ -28,6 +28,18 @@ class BackoffLock {
 public:
     static constexpr long long patience = 200'000; // nanoseconds
 
+    // Holds a lock for as long as it lives.
+    class Held {
+    public:
+        explicit Held(BackoffLock& lock) noexcept : lock(lock) { lock.lock(); }
+        ~Held() { lock.unlock(); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        BackoffLock& lock;
+    };
+
     void lock() noexcept {
         int expected = 0;
         if (!state.compare_exchange_strong(expected, locked, std::memory_order_acquire)) {

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -128,7 +127,7 @@ PostResult postTo(State& state, std::uint32_t ownerId, const NativeMessage& mess
 
 State* lookUp(std::uint32_t threadId) {
     Registry& known = registry();
-    std::lock_guard<BackoffLock> held(known.lock);
+    BackoffLock::Held held(known.lock);
     const auto found = known.byId.find(threadId);
     State* state = found != known.byId.end() ? found->second : nullptr;
     return state;
@@ -249,7 +248,7 @@ ThreadQueue& ThreadQueue::current() {
 
     State* state = nullptr;
     {
-        std::lock_guard<BackoffLock> held(known.lock);
+        BackoffLock::Held held(known.lock);
         state = known.freeStates;
         if (state != nullptr) {
             known.freeStates = state->nextFree;
@@ -278,7 +277,7 @@ ThreadQueue& ThreadQueue::current() {
     state->taken.reserve(initialCapacity);
 
     {
-        std::lock_guard<BackoffLock> held(known.lock);
+        BackoffLock::Held held(known.lock);
         known.byId[ownerId] = state;
     }
 
@@ -304,7 +303,7 @@ ThreadQueue::~ThreadQueue() {
     }
 
     Registry& known = registry();
-    std::lock_guard<BackoffLock> held(known.lock);
+    BackoffLock::Held held(known.lock);
     known.byId.erase(ownerId);
     own.nextFree = known.freeStates;
     known.freeStates = &own;

@@ -51,8 +51,10 @@ void WaitPolicy::lookWasted() noexcept {
     }
 }
 
+// Work that came soon after the queue ran dry, but only after a sleep: the look was too short
+// (or there was none), and the next one gets the full length.
 void WaitPolicy::sleptFor(std::int64_t nanoseconds) noexcept {
-    if (spinLength == 0 && nanoseconds < worthSpinning) {
+    if (nanoseconds < worthSpinning) {
         spinLength = longestSpin;
     }
 }

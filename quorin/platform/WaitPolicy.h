@@ -23,8 +23,9 @@ bool spinningCanPay();
 // - spin(): right after the queue ran dry, look for a post for a while before sleeping, since
 //   waking a sleeping core costs both sides more than a short look. The look lasts only as long
 //   as looking has recently paid: its length doubles after a look that found work and halves
-//   after one that found none, down to none at all; an owner that stopped looking starts again
-//   when a sleep ended with work soon after the queue ran dry. No look, and no gathering, when
+//   after one that found none, down to none at all; a sleep that ended with work soon after the
+//   queue ran dry gives the next look the full length again. A look lets other threads run every
+//   few microseconds, in case the poster waits for this processor. No look, and no gathering, when
 //   the owner can run on one processor only: the poster could not run meanwhile.
 // - decideToSleep(): the owner decides to sleep under the posters' lock, after a last look, and
 //   a poster that finds it asleep raises its wake-up, which stays raised until the owner lowers
@@ -52,7 +53,7 @@ public:
             return false;
         }
         const std::int64_t until = dryAt + spinLength;
-        for (;;) {
+        for (unsigned pass = 1;; ++pass) {
             for (int i = 0; i < 64; ++i) {
                 if (found()) {
                     dry = false;
@@ -64,6 +65,11 @@ public:
             if (kernel().monotonicNanoseconds() >= until) {
                 lookWasted();
                 return false;
+            }
+            // The poster may be waiting for this very processor (the scheduler put both on
+            // it): let it run now and then. With nothing else to run this returns at once.
+            if (pass % 4 == 0) {
+                kernel().yieldThread();
             }
         }
     }

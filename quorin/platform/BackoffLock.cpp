@@ -9,13 +9,18 @@ namespace {
 constexpr int spinRounds = 20;
 constexpr int quickRounds = 8; // 255 pauses in all
 constexpr int maxDelay = 8192;
-// At most this many waiters back off at once, and never more than half the processors.
+// At most this many waiters back off at once, never more than half the processors, and none
+// on fewer than four: there a waiter that looks takes the processor a holder or a poster needs
+// (16 threads on 2 processors moved half as many locks a second with one waiter backing off).
 constexpr int mostBackingOff = 4;
 
 int backOffLimit() {
     static const int limit = [] {
-        const int half = kernel().usableProcessors() / 2;
-        return half < 1 ? 1 : (half < mostBackingOff ? half : mostBackingOff);
+        const int processors = kernel().usableProcessors();
+        if (processors < 4) {
+            return 0;
+        }
+        return processors / 2 < mostBackingOff ? processors / 2 : mostBackingOff;
     }();
     return limit;
 }
@@ -110,7 +115,7 @@ void BackoffLock::lockSlowly() noexcept {
                 continue;
             }
         }
-        kernel().waitOnWord(state, seen | sleepers, patience);
+        kernel().waitOnWord(state, seen | sleepers, -1);
         // Woken (or the word changed): a lock taken after a sleep keeps the mark, since other
         // sleepers may still wait.
         const int after = state.load(std::memory_order_relaxed);

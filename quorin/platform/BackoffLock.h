@@ -13,17 +13,16 @@ namespace quorin::platform {
 // four threads posting to one queue that doubled what the queue moves per second against a
 // backoff a thirtieth as long.
 //
-// Only a few waiters back off at once (none where the thread can run on one processor only,
-// since the holder cannot run while a waiter looks); the others, and those that backed off
-// for long, sleep on the lock's word (a futex on Linux), so a holder that was preempted, or
-// that holds the lock for long, costs its waiters little processor time, and a crowd of
-// waiters does not take the processors the holder needs.
+// Only a few waiters back off at once (none on fewer than four processors, where a waiter that
+// looks takes the processor the holder needs); the others, and those that backed off for long,
+// sleep on the lock's word (a futex on Linux), so a holder that was preempted, or that holds
+// the lock for long, costs its waiters little processor time, and a crowd of waiters does not
+// take the processors the holder needs. An unlock wakes one sleeper, the longest asleep first.
 //
 // Letting the holder take the lock again is unfair, so the wait is bounded: a waiter that has
 // waited longer than `patience` claims the lock (one waiter at a time); from then on nobody
-// else takes it, and the claimant gets it the next time it is free. Sleepers look again at
-// least once per `patience`, so a sleeper past its patience claims the lock even while the
-// unlocks leave waking to those who back off.
+// else takes it, and the claimant gets it the next time it is free. A sleeper past its
+// patience claims it when it is next woken.
 class BackoffLock {
 public:
     static constexpr long long patience = 200'000; // nanoseconds
@@ -48,8 +47,7 @@ public:
     }
 
     void unlock() noexcept {
-        if ((state.fetch_and(~(locked | sleepers), std::memory_order_release) & sleepers) != 0 &&
-            backingOff.load(std::memory_order_relaxed) == 0) {
+        if ((state.fetch_and(~(locked | sleepers), std::memory_order_release) & sleepers) != 0) {
             wakeOne();
         }
     }

@@ -68,7 +68,8 @@ void BackoffLock::lockSlowly() noexcept {
         }
         return owed;
     };
-    if (backOff && backingOff.fetch_add(1, std::memory_order_relaxed) < backOffLimit()) {
+    const int limit = backOff ? backOffLimit() : 0;
+    if (limit > 0 && backingOff.fetch_add(1, std::memory_order_relaxed) < limit) {
         // Leaves the count of those backing off however the loop ends.
         struct Leave {
             std::atomic<int>& count;
@@ -86,7 +87,7 @@ void BackoffLock::lockSlowly() noexcept {
                 break;
             }
         }
-    } else if (backOff) {
+    } else if (limit > 0) {
         backingOff.fetch_sub(1, std::memory_order_relaxed);
     }
     for (;;) {

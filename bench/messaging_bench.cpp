@@ -2,7 +2,11 @@
 // std::mutex + std::condition_variable + std::deque queue, measured in the same run.
 //
 //   throughput   N messages from 1 or 4 producers into one loop, waited for
-//   round trip   a message from one loop to another and back (p50, p99 in counters)
+//   round trip   a message from one loop to another and back (p50, p99 in counters); the
+//                OneProcessor rows with every thread on the processor the run started on
+//   one CPU      the 4-producer throughput with every thread on one processor
+//   isolated     one message every 1, 5 or 20 ms: the loop thread's processor time per
+//                message (from one message to the next: handling, looking, sleeping, waking)
 //   burst        10,000 posts into a loop that was asleep, waited for
 //   steady       posting after a warm-up, with every heap allocation of the process counted
 //   idle         CPU used by an idle looper and an idle application loop over 3 seconds
@@ -30,6 +34,8 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -74,6 +80,32 @@ using quorin::application::Messenger;
 using Clock = std::chrono::steady_clock;
 
 constexpr int throughputMessages = 200'000;
+
+// Keeps the calling thread, and every thread it starts while the object lives, on the one
+// processor the thread runs on now, as a one-processor machine (or taskset -c N) would.
+class OneProcessor {
+public:
+    OneProcessor() {
+        sched_getaffinity(0, sizeof before, &before);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneProcessor() { sched_setaffinity(0, sizeof before, &before); }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t before;
+};
+
+// The calling thread's processor time in microseconds.
+double threadMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 // Counts what it is given. Only the loop's thread writes the count.
 class Counter : public Handler {
@@ -264,6 +296,28 @@ void BM_BaselineThroughput(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same with the loop and its producers on one processor.
+void BM_LooperThroughputOneProcessor(benchmark::State& state) {
+    OneProcessor pinned;
+    BM_LooperThroughput(state);
+}
+BENCHMARK(BM_LooperThroughputOneProcessor)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ApplicationThroughputOneProcessor(benchmark::State& state) {
+    OneProcessor pinned;
+    BM_ApplicationThroughput(state);
+}
+BENCHMARK(BM_ApplicationThroughputOneProcessor)
+    ->Arg(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BaselineThroughputOneProcessor(benchmark::State& state) {
+    OneProcessor pinned;
+    BM_BaselineThroughput(state);
+}
+BENCHMARK(BM_BaselineThroughputOneProcessor)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The platform's thread queue on its own, without the message layer: the share of a looper's
 // cost that is the queue itself.
 void BM_ThreadQueueThroughput(benchmark::State& state) {
@@ -429,6 +483,15 @@ void BM_LooperRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_LooperRoundTrip)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+void BM_LooperRoundTripOneProcessor(benchmark::State& state) {
+    OneProcessor pinned;
+    BM_LooperRoundTrip(state);
+}
+BENCHMARK(BM_LooperRoundTripOneProcessor)
+    ->Iterations(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_BaselineRoundTrip(benchmark::State& state) {
     struct Side {
         BaselineLoop* peer;
@@ -474,6 +537,116 @@ void BM_BaselineRoundTrip(benchmark::State& state) {
     reportRoundTrips(state, samples);
 }
 BENCHMARK(BM_BaselineRoundTrip)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_BaselineRoundTripOneProcessor(benchmark::State& state) {
+    OneProcessor pinned;
+    BM_BaselineRoundTrip(state);
+}
+BENCHMARK(BM_BaselineRoundTripOneProcessor)
+    ->Iterations(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Isolated messages: one every state.range(0) milliseconds. The loop's thread reads its own
+// processor clock at every message; the difference between the first and the last message,
+// divided by the messages between them, is what one message costs the loop in all (handling
+// it, looking for the next, sleeping and waking). Latency is from the post to the handler.
+
+// Records, on the loop's thread, its processor clock and the latency of each message.
+struct IsolatedRecord {
+    std::vector<double> cpu;
+    std::vector<double> latency;
+    Clock::time_point sent;
+    std::atomic<int> handled{0};
+
+    void seen() {
+        cpu.push_back(threadMicroseconds());
+        latency.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+        handled.fetch_add(1, std::memory_order_release);
+    }
+};
+
+class IsolatedCounter : public Handler {
+public:
+    explicit IsolatedCounter(IsolatedRecord& record) : record(record) {}
+    bool handleMessage(Message*) override {
+        record.seen();
+        return true;
+    }
+    IsolatedRecord& record;
+};
+
+int isolatedMessages(int periodMs) {
+    return periodMs >= 20 ? 60 : (periodMs >= 5 ? 150 : 500);
+}
+
+// Posts the messages through `post`, one per period; the poster sleeps between posts (and
+// only looks at whether the last one was handled after its sleep), so the process's processor
+// time is the loop's and the posts'.
+template <typename Post>
+void measureIsolated(benchmark::State& state, IsolatedRecord& record, Post post) {
+    const int period = static_cast<int>(state.range(0));
+    const int messages = isolatedMessages(period);
+    for (auto _ : state) {
+        record.cpu.clear();
+        record.latency.clear();
+        record.cpu.reserve(messages);
+        record.latency.reserve(messages);
+        const int start = record.handled.load();
+        const std::clock_t processBefore = std::clock();
+        for (int i = 0; i < messages; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(period));
+            while (record.handled.load(std::memory_order_acquire) < start + i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            record.sent = Clock::now();
+            post();
+        }
+        while (record.handled.load(std::memory_order_acquire) < start + messages) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const double process =
+            static_cast<double>(std::clock() - processBefore) / CLOCKS_PER_SEC * 1e6;
+        // The first message's cost includes what came before it: count from the first.
+        state.counters["loop cpu us/msg"] =
+            (record.cpu.back() - record.cpu.front()) / static_cast<double>(messages - 1);
+        state.counters["process cpu us/msg"] = process / messages;
+        std::sort(record.latency.begin(), record.latency.end());
+        state.counters["latency p50 us"] = record.latency[record.latency.size() / 2];
+    }
+}
+
+void BM_LooperIsolated(benchmark::State& state) {
+    IsolatedRecord record;
+    Looper looper;
+    IsolatedCounter counter(record);
+    looper.addHandler(&counter);
+    looper.start();
+    measureIsolated(state, record, [&] { Messenger::post(&counter, 0); });
+    looper.stop();
+}
+BENCHMARK(BM_LooperIsolated)->Arg(1)->Arg(5)->Arg(20)->Iterations(1)->UseRealTime();
+
+void BM_ApplicationIsolated(benchmark::State& state) {
+    IsolatedRecord record;
+    RunningApplication running;
+    IsolatedCounter counter(record);
+    running.application.addHandler(&counter);
+    measureIsolated(state, record, [&] { Messenger::post(&counter, 0); });
+    running.application.removeHandler(&counter);
+}
+BENCHMARK(BM_ApplicationIsolated)->Arg(1)->Arg(5)->Arg(20)->Iterations(1)->UseRealTime();
+
+void BM_BaselineIsolated(benchmark::State& state) {
+    IsolatedRecord record;
+    BaselineLoop loop;
+    loop.context = &record;
+    loop.onItem = [](BaselineLoop& self, const BaselineLoop::Item&) {
+        static_cast<IsolatedRecord*>(self.context)->seen();
+    };
+    measureIsolated(state, record, [&] { loop.post({nullptr, 0}); });
+}
+BENCHMARK(BM_BaselineIsolated)->Arg(1)->Arg(5)->Arg(20)->Iterations(1)->UseRealTime();
 
 // Bursts into a sleeping loop.
 

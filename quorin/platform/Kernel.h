@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace quorin::platform {
@@ -48,6 +49,24 @@ public:
     // of threads that do something often. Answers false, having done nothing, when the system
     // cannot; a backend that answers true once answers true on every later call.
     virtual bool serializeThreads() = 0;
+    // Gives the rest of the calling thread's time slice to another thread that is ready to run.
+    virtual void yieldThread() = 0;
+    // How many processors the calling thread may run on (its affinity), at least 1. Spinning
+    // for a value another thread will change is pointless when this is 1: that thread cannot
+    // run until the spinner stops.
+    virtual int usableProcessors() = 0;
+
+    // Nanoseconds on a clock that only moves forward, unaffected by changes to the wall clock.
+    virtual std::int64_t monotonicNanoseconds() = 0;
+
+    // Address waits, the sleeping half of a lock whose other half is an atomic word: waitOnWord
+    // sleeps only while `word` still holds `expected` (a change at any moment before the sleep
+    // begins makes it return at once), for at most `timeoutNanoseconds` when that is not
+    // negative, and may return early for no reason; wakeOnWord wakes one thread that sleeps on
+    // `word`, the one that has slept longest first where the system can tell.
+    virtual void waitOnWord(std::atomic<int>& word, int expected,
+                            std::int64_t timeoutNanoseconds) = 0;
+    virtual void wakeOnWord(std::atomic<int>& word) = 0;
 
     // Thread-local storage: one slot holds one pointer per thread, null until set.
     virtual int allocateSlot() = 0;

@@ -19,9 +19,10 @@ struct NativeQueue;
 // input.
 //
 // Waiting: an owner whose queue runs dry asks its event source for native events, then for a
-// paint, then looks for posts for a few tens of microseconds (a reply usually comes within that
-// time, and waking a sleeping core costs more), and only then sleeps on its own wake-up and on
-// the source's descriptor together. Posts to an owner that is not asleep make no system call.
+// paint, then looks for posts for up to a few tens of microseconds while such looks have
+// recently paid (a reply usually comes within that time, and waking a sleeping core costs
+// more; see WaitPolicy), and only then sleeps on its own wake-up and on the source's
+// descriptor together. Posts to an owner that is not asleep make no system call.
 class ThreadQueue {
 public:
     ThreadQueue(const ThreadQueue&) = delete;

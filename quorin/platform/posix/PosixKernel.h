@@ -16,6 +16,11 @@ public:
     std::uint32_t currentThreadId() override;
     void sleep(std::uint32_t milliseconds) override;
     bool serializeThreads() override;
+    void yieldThread() override;
+    int usableProcessors() override;
+    std::int64_t monotonicNanoseconds() override;
+    void waitOnWord(std::atomic<int>& word, int expected, std::int64_t timeoutNanoseconds) override;
+    void wakeOnWord(std::atomic<int>& word) override;
 
     int allocateSlot() override;
     void setSlot(int slot, void* value) override;

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <linux/futex.h>
 #include <linux/membarrier.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,6 +31,40 @@ bool PosixKernel::serializeThreads() {
     }
     return state.load(std::memory_order_acquire) == Registered &&
            syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+void PosixKernel::yieldThread() {
+    sched_yield();
+}
+
+int PosixKernel::usableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return 1;
+    }
+    const int count = CPU_COUNT(&allowed);
+    return count > 0 ? count : 1;
+}
+
+std::int64_t PosixKernel::monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is a plain int");
+
+void PosixKernel::waitOnWord(std::atomic<int>& word, int expected,
+                             std::int64_t timeoutNanoseconds) {
+    timespec timeout{static_cast<time_t>(timeoutNanoseconds / 1'000'000'000),
+                     static_cast<long>(timeoutNanoseconds % 1'000'000'000)};
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected,
+            timeoutNanoseconds >= 0 ? &timeout : nullptr, nullptr, 0);
+}
+
+void PosixKernel::wakeOnWord(std::atomic<int>& word) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 int PosixKernel::allocateSlot() {

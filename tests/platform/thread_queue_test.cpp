@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -286,12 +287,26 @@ void pause(int i) {
     }
 }
 
-// Two threads answer each other, each pausing before it answers.
-TEST(ThreadQueueStress, PingPongNeverLosesAWakeUp) {
+// Keeps the calling thread on the processor it runs on now.
+void stayOnThisProcessor() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+}
+
+// Two threads answer each other, each pausing before it answers; with `oneProcessor` both run
+// on the same processor, where an owner never spins and every answer goes through a sleep.
+void pingPong(bool oneProcessor) {
     constexpr int rounds = 10000;
+    std::atomic<int> processor{-1};
     std::atomic<std::uint32_t> pongId{0};
     std::atomic<int> returned{0};
     QueueThread pong([&](ThreadQueue& q) {
+        if (oneProcessor) {
+            stayOnThisProcessor();
+            processor = sched_getcpu();
+        }
         NativeMessage m;
         while (q.get(m)) {
             pause(static_cast<int>(m.wParam) * 3);
@@ -300,6 +315,15 @@ TEST(ThreadQueueStress, PingPongNeverLosesAWakeUp) {
         }
     });
     QueueThread ping([&](ThreadQueue& q) {
+        if (oneProcessor) {
+            while (processor.load() < 0) {
+                std::this_thread::yield();
+            }
+            cpu_set_t same;
+            CPU_ZERO(&same);
+            CPU_SET(processor.load(), &same);
+            sched_setaffinity(0, sizeof same, &same);
+        }
         const auto self = static_cast<std::intptr_t>(quorin::platform::kernel().currentThreadId());
         NativeMessage m;
         for (int i = 0; i < rounds; ++i) {
@@ -320,6 +344,14 @@ TEST(ThreadQueueStress, PingPongNeverLosesAWakeUp) {
     ping.join();
     ThreadQueue::postThread(pong.getId(), message::Quit, 0, 0);
     pong.join();
+}
+
+TEST(ThreadQueueStress, PingPongNeverLosesAWakeUp) {
+    pingPong(false);
+}
+
+TEST(ThreadQueueStress, PingPongOnOneProcessorNeverLosesAWakeUp) {
+    pingPong(true);
 }
 
 TEST(ThreadQueueStress, ManyProducersKeepTheirOrder) {

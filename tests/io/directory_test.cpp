@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h> // mkfifo: a FIFO among the entries
+#endif
 
 #include <filesystem>
 #include <map>
@@ -212,6 +214,8 @@ TEST_F(DirectoryTest, NodesKeepTheTimesTheFileReports) {
     copy.release();
 }
 
+#ifndef _WIN32
+// Links and FIFOs are the POSIX file systems' own.
 TEST_F(DirectoryTest, ReadOnlyAndLinkedEntries) {
     populate();
     fs::permissions(directory.path("a.txt"),
@@ -256,5 +260,6 @@ TEST_F(DirectoryTest, OpeningEveryEntryNeverWaitsOnAFifo) {
     EXPECT_EQ(refused, (std::set<std::string>{"pipe"}));
     EXPECT_EQ(find(listing, "pipe")->getAttributes(), DirectoryNode::AttributeDevice);
 }
+#endif
 
 } // namespace

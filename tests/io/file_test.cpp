@@ -1,10 +1,13 @@
 // SystemFile against real files in a temporary directory.
 #include "quorin/io/IllegalPositionModeException.h"
 #include "tests/io/IoTest.h"
+#include "tests/support/Shell.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h> // mkfifo: a FIFO to refuse
+#endif
 
 #include <chrono>
 #include <climits>
@@ -59,7 +62,9 @@ Timestamp now() {
 TEST_F(IoTest, OpenFailuresRaiseTheirKindAndText) {
     const std::string plain = directory.write("plain.txt", "x");
     fs::create_directory(directory.path("sub"));
+#ifndef _WIN32
     fs::create_symlink("loop", directory.path("loop"));
+#endif
     const struct {
         const char* what;
         std::string path;
@@ -70,8 +75,12 @@ TEST_F(IoTest, OpenFailuresRaiseTheirKindAndText) {
         {"a file as a directory", plain + "/file.txt", Plain},
         {"a directory", directory.path("sub"), Plain},
         {"a name too long", directory.path(std::string(300, 'n')), Plain},
+#ifdef _WIN32
+        {"a character device", "NUL", NotAFile},
+#else
         {"a link to itself", directory.path("loop"), Plain},
         {"a character device", "/dev/null", NotAFile},
+#endif
         {"an empty path", "", NotFound},
     };
     for (const auto& c : cases) {
@@ -96,6 +105,7 @@ TEST_F(IoTest, OpenWithoutPermissionIsDenied) {
     }
 }
 
+#ifndef _WIN32
 // A FIFO without a writer would hold a plain open for reading forever, one without a reader
 // an open for writing; neither may wait, and neither is a file.
 TEST_F(IoTest, FifoIsRefusedWithoutWaiting) {
@@ -112,6 +122,7 @@ TEST_F(IoTest, FifoIsRefusedWithoutWaiting) {
 TEST_F(IoTest, AnEndlessDeviceIsRefused) {
     EXPECT_EQ(openFailure("/dev/zero", ForReading), NotAFile);
 }
+#endif
 
 TEST_F(IoTest, OpenFileSharesWithNobodyUntilReleased) {
     const std::string path = directory.write("shared.txt", "data");
@@ -130,9 +141,10 @@ TEST_F(IoTest, OpenFileSharesWithNobodyUntilReleased) {
 // The helper program opens the file given on its command line and prints what happened.
 std::string openInChildProcess(const TempDirectory& directory, const std::string& path) {
     const std::string output = directory.path("child-output.txt");
-    const std::string command =
-        std::string("'") + QUORIN_OPEN_HELPER + "' '" + path + "' 1 > '" + output + "'";
-    const int status = std::system(command.c_str());
+    const std::string command = quorin::test::quoted(QUORIN_OPEN_HELPER) + " " +
+                                quorin::test::quoted(path) + " 1 > " +
+                                quorin::test::quoted(output);
+    const int status = quorin::test::runCommand(command);
     EXPECT_NE(status, -1);
     return TempDirectory::contents(output);
 }

@@ -1,5 +1,6 @@
 // The standard streams, in this process and over redirected files in a child process.
 #include "quorin/system/System.h"
+#include "tests/support/Shell.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 namespace {
 
 using quorin::system::System;
+using quorin::test::printFile;
+using quorin::test::quoted;
+using quorin::test::runCommand;
 using quorin::test::TempDirectory;
 
 TEST(StandardStreamsTest, AnswerTheirBaseClassPathsAndStayOpen) {
@@ -31,12 +35,12 @@ protected:
     // Runs the helper with `input` as its standard input, read from a file or through a pipe.
     void run(const std::string& input, bool piped) {
         const std::string in = directory.write("in.txt", input);
-        const std::string helper = std::string("'") + QUORIN_STREAMS_HELPER + "'";
-        const std::string redirect =
-            " > '" + directory.path("out.txt") + "' 2> '" + directory.path("err.txt") + "'";
-        const std::string command = piped ? "cat '" + in + "' | " + helper + redirect
-                                          : helper + " < '" + in + "'" + redirect;
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string helper = quoted(QUORIN_STREAMS_HELPER);
+        const std::string redirect = " > " + quoted(directory.path("out.txt")) + " 2> " +
+                                     quoted(directory.path("err.txt"));
+        const std::string command = piped ? printFile(in) + " | " + helper + redirect
+                                          : helper + " < " + quoted(in) + redirect;
+        ASSERT_EQ(runCommand(command), 0);
         out = TempDirectory::contents(directory.path("out.txt"));
         err = TempDirectory::contents(directory.path("err.txt"));
     }

@@ -4,9 +4,13 @@
 
 #include <atomic>
 #include <climits>
+#ifdef _WIN32
+#include "quorin/platform/win32/Win32.h"
+#else
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 namespace quorin::platform::posix {
 
@@ -41,19 +45,37 @@ public:
         }
         // Mark the lock as wanted, and sleep until it is given up.
         while (state.exchange(wanted, std::memory_order_acquire) != free) {
-            syscall(SYS_futex, reinterpret_cast<int*>(&state), FUTEX_WAIT_PRIVATE, wanted, nullptr,
-                    nullptr, 0);
+            sleepWhileWanted();
         }
     }
 
     void unlock() noexcept {
         if (state.exchange(free, std::memory_order_release) == wanted) {
-            syscall(SYS_futex, reinterpret_cast<int*>(&state), FUTEX_WAKE_PRIVATE, 1, nullptr,
-                    nullptr, 0);
+            wakeOne();
         }
     }
 
 private:
+    // The system's wait on an address: a futex on Linux, WaitOnAddress on Windows.
+    void sleepWhileWanted() noexcept {
+#ifdef _WIN32
+        int expected = wanted;
+        WaitOnAddress(&state, &expected, sizeof expected, INFINITE);
+#else
+        syscall(SYS_futex, reinterpret_cast<int*>(&state), FUTEX_WAIT_PRIVATE, wanted, nullptr,
+                nullptr, 0);
+#endif
+    }
+
+    void wakeOne() noexcept {
+#ifdef _WIN32
+        WakeByAddressSingle(&state);
+#else
+        syscall(SYS_futex, reinterpret_cast<int*>(&state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+                0);
+#endif
+    }
+
     static constexpr int free = 0;
     static constexpr int taken = 1;
     static constexpr int wanted = 2; // taken, and a thread may sleep on it

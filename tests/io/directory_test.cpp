@@ -137,7 +137,9 @@ TEST_F(DirectoryTest, AMissingDirectoryFailsAndLeavesNoEntries) {
 TEST_F(DirectoryTest, WildcardsSelectEntries) {
     populate();
     directory.write("ab.txt", "");
-    directory.write("A.TXT", "");
+#ifndef _WIN32
+    directory.write("A.TXT", ""); // the same file as a.txt where names ignore case
+#endif
     const struct {
         const char* last;
         std::set<std::string> names;
@@ -148,7 +150,11 @@ TEST_F(DirectoryTest, WildcardsSelectEntries) {
         {"*b*", {"ab.txt", "b.bin", "sub"}},
         {"?", {"."}},
         {"??", {".."}},
+#ifdef _WIN32
+        {"*.*", {".", "..", "a.txt", "ab.txt", "b.bin", "sub"}}, // "*.*" matches every name
+#else
         {"*.*", {".", "..", "a.txt", "ab.txt", "b.bin", "A.TXT"}},
+#endif
         {"b.bin", {"b.bin"}},
         {"s?b", {"sub"}},
         {"*t*x*t", {"a.txt", "ab.txt"}},

@@ -35,4 +35,14 @@ inline int runCommand(const std::string& command) {
 #endif
 }
 
+// A child's text output with Windows line ends ("\r\n", written by the C runtime's text mode)
+// made plain "\n".
+inline std::string withoutCarriageReturns(std::string text) {
+    std::string::size_type at = 0;
+    while ((at = text.find("\r\n", at)) != std::string::npos) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
 } // namespace quorin::test

@@ -11,7 +11,12 @@ namespace {
 
 void fill(FindRecord& record, const WIN32_FIND_DATAA& found) {
     std::memset(&record, 0, sizeof record);
-    record.attributes = found.dwFileAttributes;
+    // The framework's four bits, which are the system's own; a file with none of them (an
+    // archived or hidden one, say) is a normal file.
+    const std::uint32_t kept =
+        found.dwFileAttributes & (FileSystem::AttributeReadOnly | FileSystem::AttributeDirectory |
+                                  FileSystem::AttributeDevice | FileSystem::AttributeNormal);
+    record.attributes = kept != 0 ? kept : FileSystem::AttributeNormal;
     record.creationTime = (std::uint64_t{found.ftCreationTime.dwHighDateTime} << 32) |
                           found.ftCreationTime.dwLowDateTime;
     record.lastAccessTime = (std::uint64_t{found.ftLastAccessTime.dwHighDateTime} << 32) |

@@ -82,3 +82,15 @@ std::uint32_t Win32Kernel::currentThreadId() {
 }
 
 } // namespace quorin::platform::win32
+
+// The destructors of thread_local objects. The C++ library's own registration keeps them on a
+// thread key of the POSIX thread layer, whose destructors run after the one that frees the
+// thread's thread_local storage: a destructor then reads freed memory, and one that looks at
+// another thread_local variable finds a fresh, empty copy (a thread's message queue was never
+// closed, its message magazine never given back). The C runtime's registration runs them from
+// its own thread-exit callback, before that storage goes.
+extern "C" int __mingw_cxa_thread_atexit(void (*destructor)(void*), void* object, void* module);
+
+extern "C" int __cxa_thread_atexit(void (*destructor)(void*), void* object, void* module) {
+    return __mingw_cxa_thread_atexit(destructor, object, module);
+}

@@ -3,7 +3,6 @@
 #include "quorin/platform/Kernel.h"
 #include "quorin/system/Thread.h"
 
-#include <chrono>
 #include <new>
 
 namespace quorin::application {
@@ -11,10 +10,6 @@ namespace {
 
 std::atomic<Application*> currentApplication{nullptr};
 
-// How long the loop keeps looking for a post after it ran dry, before it sleeps: an answer to
-// a message it just handled usually comes sooner than a sleeping core wakes.
-constexpr std::chrono::microseconds spinTime{50};
-constexpr std::chrono::microseconds gatherTime{8};
 // Room for this many normal messages in each of the two vectors from the start.
 constexpr std::size_t initialCapacity = 64;
 
@@ -66,8 +61,7 @@ bool Application::queueUrgentMessage(Message* message) {
     mutex.lock();
     queue.getQueue().pushFront(message);
     urgent.store(true, std::memory_order_release);
-    const bool wake = sleeping;
-    sleeping = false;
+    const bool wake = platform::WaitPolicy::wakeNeeded(sleeping);
     mutex.unlock();
     if (wake) {
         signal.set();
@@ -103,8 +97,7 @@ bool Application::queueEntry(const Entry& entry) {
         return false;
     }
     // Only a loop that is asleep needs the event; a busy one finds the message by itself.
-    const bool wake = sleeping;
-    sleeping = false;
+    const bool wake = platform::WaitPolicy::wakeNeeded(sleeping);
     mutex.unlock();
     // Only a hint for a loop that spins; whether it may sleep is decided under the mutex.
     if (!pending.load(std::memory_order_relaxed)) {
@@ -164,9 +157,11 @@ Application::Entry Application::next() {
             takeUrgent();
         }
         if (Message* message = batch.popFront()) {
+            waitPolicy.woke();
             return {message, message->getTarget(), message->getWhat()};
         }
         if (nextTaken < taken.size()) {
+            waitPolicy.woke();
             Entry entry = taken[nextTaken++];
             if (entry.record != nullptr) {
                 entry.target = entry.record->getTarget();
@@ -190,7 +185,7 @@ Application::Entry Application::next() {
 
 // Takes the posters' vector in exchange for the used-up one. False when it held nothing.
 bool Application::refill() {
-    gather();
+    waitPolicy.gather();
     taken.clear();
     nextTaken = 0;
     // The vector the posters get next is grown here, outside the mutex, to the largest batch
@@ -203,58 +198,33 @@ bool Application::refill() {
     taken.swap(incoming);
     pending.store(false, std::memory_order_relaxed);
     mutex.unlock();
-    lastTakeCount = taken.size();
+    waitPolicy.took(taken.size());
     if (taken.capacity() > largestBatch) {
         largestBatch = taken.capacity();
     }
     return !taken.empty();
 }
 
-// Taking the posters' vector moves its cache lines to this thread, and the next posts have to
-// fetch them back, which costs more the fewer messages each take brings. While the takes bring
-// several messages each (a stream of posts), the loop therefore takes the vector at most once
-// per gathering time, so each take brings a batch; a take that brought one message (a
-// conversation, or a post to an idle loop) is not held back.
-void Application::gather() {
-    auto now = std::chrono::steady_clock::now();
-    if (lastTakeCount > 1) {
-        const auto due = lastTake + gatherTime;
-        while (now < due) {
-            platform::relax();
-            now = std::chrono::steady_clock::now();
-        }
-    }
-    lastTake = now;
+bool Application::spin() {
+    return waitPolicy.spin([this] {
+        return pending.load(std::memory_order_relaxed) || urgent.load(std::memory_order_relaxed);
+    });
 }
 
-bool Application::spin() const {
-    const auto until = std::chrono::steady_clock::now() + spinTime;
-    do {
-        for (int i = 0; i < 64; ++i) {
-            if (pending.load(std::memory_order_relaxed) || urgent.load(std::memory_order_relaxed)) {
+// The wait policy's rule: the signal a post sets stays set until the loop resets it after
+// waking.
+void Application::sleep() {
+    if (!platform::WaitPolicy::decideToSleep(mutex, sleeping, [this] {
+            if (incoming.empty() && queue.getQueue().isEmpty()) {
                 return true;
             }
-            platform::relax();
-        }
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
-}
-
-// The decision to sleep is made under the mutex, after a last look at both queues, and a post
-// that finds the loop asleep sets the signal, which stays set until the loop resets it after
-// waking: a post at any moment after that look wakes the loop, and a loop with nothing queued
-// waits without spinning.
-void Application::sleep() {
-    mutex.lock();
-    if (!incoming.empty() || !queue.getQueue().isEmpty()) {
-        // A post whose poster has not set its hint yet: set it, so the next look takes it.
-        pending.store(!incoming.empty(), std::memory_order_relaxed);
-        urgent.store(!queue.getQueue().isEmpty(), std::memory_order_relaxed);
-        mutex.unlock();
+            // A post whose poster has not set its hint yet: set it, so the next look takes it.
+            pending.store(!incoming.empty(), std::memory_order_relaxed);
+            urgent.store(!queue.getQueue().isEmpty(), std::memory_order_relaxed);
+            return false;
+        })) {
         return;
     }
-    sleeping = true;
-    mutex.unlock();
     signal.wait();
     signal.reset();
 }

@@ -3,11 +3,11 @@
 #include "quorin/application/MessageQueue.h"
 #include "quorin/application/Messenger.h"
 #include "quorin/container/Queue.h"
+#include "quorin/platform/WaitPolicy.h"
 #include "quorin/system/Mutex.h"
 #include "quorin/system/Signal.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -63,8 +63,7 @@ private:
     bool queueEntry(const Entry& entry);
     Entry next();
     bool refill();
-    void gather();
-    bool spin() const;
+    bool spin();
     void sleep();
     void takeUrgent();
 
@@ -90,8 +89,7 @@ private:
     std::vector<Entry> taken;
     std::size_t nextTaken = 0;
     std::size_t largestBatch;
-    std::chrono::steady_clock::time_point lastTake;
-    std::size_t lastTakeCount = 0;
+    platform::WaitPolicy waitPolicy;
 };
 
 } // namespace quorin::application

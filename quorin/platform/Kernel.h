@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace quorin::platform {
@@ -42,6 +43,23 @@ public:
     // A non-zero id, unique among the threads alive in the process.
     virtual std::uint32_t currentThreadId() = 0;
     virtual void sleep(std::uint32_t milliseconds) = 0;
+    // Gives the rest of the calling thread's time slice to another thread that is ready to run.
+    virtual void yieldThread() = 0;
+    // How many processors the calling thread may run on (its affinity), at least 1. Spinning
+    // for a value another thread will change is pointless when this is 1: that thread cannot
+    // run until the spinner stops.
+    virtual int usableProcessors() = 0;
+
+    // Nanoseconds on a clock that only moves forward, unaffected by changes to the wall clock.
+    virtual std::int64_t monotonicNanoseconds() = 0;
+
+    // Address waits, the sleeping half of a lock whose other half is an atomic word: waitOnWord
+    // sleeps only while `word` still holds `expected` (a change at any moment before the sleep
+    // begins makes it return at once), and may return early for no reason; wakeOnWord wakes
+    // one thread that sleeps on `word`, the one that has slept longest first where the system
+    // can tell.
+    virtual void waitOnWord(std::atomic<int>& word, int expected) = 0;
+    virtual void wakeOnWord(std::atomic<int>& word) = 0;
 
     // Thread-local storage: one slot holds one pointer per thread, null until set.
     virtual int allocateSlot() = 0;
@@ -82,7 +100,9 @@ public:
     // Lowers the waker; answers whether it was raised.
     virtual bool clearWaker(NativeWaker* waker) = 0;
     // Sleeps until the waker is raised or `descriptor` (when not -1) becomes readable; returns
-    // at once when either holds already. Leaves the waker raised.
+    // at once when either holds already. Leaves the waker raised. On Windows a descriptor is the
+    // value of a waitable handle (wakerDescriptor answers one), and the calling thread's window
+    // messages end the wait as well.
     virtual void waitWaker(NativeWaker* waker, int descriptor) = 0;
     // Readable while the waker is raised, for callers that sleep on it themselves.
     virtual int wakerDescriptor(NativeWaker* waker) = 0;

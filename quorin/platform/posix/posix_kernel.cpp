@@ -1,8 +1,12 @@
 #include "quorin/platform/posix/PosixKernel.h"
 
 #include <cerrno>
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace quorin::platform::posix {
 
@@ -11,6 +15,37 @@ void PosixKernel::sleep(std::uint32_t milliseconds) {
                   static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
     }
+}
+
+void PosixKernel::yieldThread() {
+    sched_yield();
+}
+
+int PosixKernel::usableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return 1;
+    }
+    const int count = CPU_COUNT(&allowed);
+    return count > 0 ? count : 1;
+}
+
+std::int64_t PosixKernel::monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is a plain int");
+
+void PosixKernel::waitOnWord(std::atomic<int>& word, int expected) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
+            nullptr, 0);
+}
+
+void PosixKernel::wakeOnWord(std::atomic<int>& word) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 int PosixKernel::allocateSlot() {

@@ -1,4 +1,4 @@
-#include "quorin/platform/posix/BackoffLock.h"
+#include "quorin/platform/BackoffLock.h"
 #include "quorin/platform/posix/PosixKernel.h"
 
 #include <atomic>
@@ -10,7 +10,7 @@ namespace quorin::platform {
 // locks guard a few pointer moves, so a thread that finds one taken usually gets it after a
 // short backoff, without the two system calls of sleeping and being woken.
 struct NativeLock {
-    posix::BackoffLock lock;
+    BackoffLock lock;
     // Only the holder writes its own id here, so a thread reads its own id only while it holds
     // the lock.
     std::atomic<pthread_t> owner{};

@@ -15,6 +15,11 @@ public:
     void closeThread(NativeThread* thread) override;
     std::uint32_t currentThreadId() override;
     void sleep(std::uint32_t milliseconds) override;
+    void yieldThread() override;
+    int usableProcessors() override;
+    std::int64_t monotonicNanoseconds() override;
+    void waitOnWord(std::atomic<int>& word, int expected) override;
+    void wakeOnWord(std::atomic<int>& word) override;
 
     int allocateSlot() override;
     void setSlot(int slot, void* value) override;

@@ -45,9 +45,16 @@ void Win32Kernel::waitWaker(NativeWaker* waker, int descriptor) {
         WaitForSingleObject(waker->event, INFINITE);
         return;
     }
-    // Any other descriptor stands for the calling thread's window messages. Input that is
-    // already queued, seen or not, ends the wait at once.
-    MsgWaitForMultipleObjectsEx(1, &waker->event, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // A descriptor here is the value of a waitable handle (what wakerDescriptor answers). The
+    // thread's window messages end the wait too, so a window system can watch its queue this
+    // way; input already queued, seen or not, ends it at once.
+    const HANDLE watched[2] = {waker->event,
+                               reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(descriptor))};
+    if (MsgWaitForMultipleObjectsEx(2, watched, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+        WAIT_FAILED) {
+        // Not a handle after all: the waker and the messages still end the wait.
+        MsgWaitForMultipleObjectsEx(1, watched, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
 }
 
 int Win32Kernel::wakerDescriptor(NativeWaker* waker) {

@@ -254,4 +254,19 @@ public:
     bool deletePalette(NativePalette* palette) override;
 };
 
+// OpenGL through GLX on the windows of X11Display.
+class GlxRendering final : public Rendering {
+public:
+    int choosePixelFormat(NativeWindow* handle, const PixelFormat& request) override;
+    bool setPixelFormat(NativeWindow* handle, int format) override;
+    int describePixelFormat(NativeWindow* handle, int format, PixelFormat& described) override;
+    NativeGLContext* createContext(NativeWindow* handle) override;
+    bool makeCurrent(NativeWindow* handle, NativeGLContext* contextHandle) override;
+    bool deleteContext(NativeGLContext* contextHandle) override;
+    NativeGLContext* currentContext() override;
+    NativeWindow* currentWindow() override;
+    bool swapBuffers(NativeWindow* handle) override;
+    Procedure getProcAddress(const char* name) override;
+};
+
 } // namespace quorin::platform::x11

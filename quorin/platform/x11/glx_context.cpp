@@ -356,243 +356,230 @@ WindowRecord* ownWindow(NativeWindow* handle) {
     return window != nullptr && window->owner == state ? window : nullptr;
 }
 
-class GlxRendering final : public Rendering {
-public:
-    int choosePixelFormat(NativeWindow* handle, const PixelFormat& request) override {
-        return static_cast<int>(registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
-            if (request.pixelType != PixelFormat::TypeRgba) {
-                return std::intptr_t(0);
-            }
-            Connection& connection = *window->owner->connection;
-            const auto& formats = formatsOf(connection);
-            int defaultDepth = DefaultDepth(connection.display, connection.screen);
-            int best = 0;
-            long bestScore = 0;
-            for (std::size_t i = 0; i < formats.size(); ++i) {
-                const Connection::Format& format = *formats[i];
-                if ((request.flags & PixelFormat::DoubleBuffer) != 0 &&
-                    (format.described.flags & PixelFormat::DoubleBuffer) == 0) {
-                    continue;
-                }
-                long score = distance(format, request, defaultDepth);
-                if (best == 0 || score < bestScore) {
-                    best = static_cast<int>(i + 1);
-                    bestScore = score;
-                }
-            }
-            return static_cast<std::intptr_t>(best);
-        }));
+// Leaves the calling thread without a current context.
+void releaseCurrent() {
+    if (currentRecord == nullptr) {
+        return;
     }
-
-    bool setPixelFormat(NativeWindow* handle, int format) override {
-        return registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
-            const auto& formats = formatsOf(*window->owner->connection);
-            if (format < 1 || format > static_cast<int>(formats.size())) {
-                return std::intptr_t(0);
-            }
-            int current;
-            {
-                std::lock_guard<std::mutex> held(registry().lock);
-                current = window->pixelFormat;
-            }
-            if (current != 0) {
-                return std::intptr_t(current == format ? 1 : 0);
-            }
-            const Connection::Format& chosen = *formats[format - 1];
-            if (chosen.visual != window->visual &&
-                !recreateWindow(window, chosen.visual, chosen.depth)) {
-                reportGlx("cannot give window 0x%lx the visual of format %d", window->xid, format);
-                return std::intptr_t(0);
-            }
-            std::lock_guard<std::mutex> held(registry().lock);
-            window->pixelFormat = format;
-            return std::intptr_t(1);
-        }) != 0;
-    }
-
-    int describePixelFormat(NativeWindow* handle, int format, PixelFormat& described) override {
-        return static_cast<int>(registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
-            const auto& formats = formatsOf(*window->owner->connection);
-            if (format < 1 || format > static_cast<int>(formats.size())) {
-                return std::intptr_t(0);
-            }
-            described = formats[format - 1]->described;
-            return static_cast<std::intptr_t>(formats.size());
-        }));
-    }
-
-    NativeGLContext* createContext(NativeWindow* handle) override {
-        WindowRecord* window = ownWindow(handle);
-        if (window == nullptr) {
-            return nullptr;
-        }
-        int format;
-        {
-            std::lock_guard<std::mutex> held(registry().lock);
-            format = window->pixelFormat;
-        }
-        ThreadState* state = window->owner;
-        const auto& formats = formatsOf(*state->connection);
-        if (format < 1 || format > static_cast<int>(formats.size())) {
-            reportGlx("a context needs a window with a pixel format");
-            return nullptr;
-        }
-        ::Display* display = state->connection->display;
-        ErrorTrap trap(display);
-        GLXContext context =
-            glXCreateNewContext(display, formats[format - 1]->config, GLX_RGBA_TYPE, nullptr, True);
-        int error = trap.check();
-        if (context == nullptr || error != 0) {
-            reportGlx("cannot create a context for format %d (X error %d)", format, error);
-            if (context != nullptr) {
-                glXDestroyContext(display, context);
-            }
-            return nullptr;
-        }
-        auto* record = new ContextRecord();
-        record->context = context;
-        record->owner = state;
-        record->format = format;
-        record->visual = formats[format - 1]->visual;
-        ++state->users;
-        std::lock_guard<std::mutex> held(contextsLock);
-        record->id = nextContextId++;
-        contexts.emplace(record->id, record);
-        return reinterpret_cast<NativeGLContext*>(record->id);
-    }
-
-    bool makeCurrent(NativeWindow* handle, NativeGLContext* contextHandle) override {
-        if (handle == nullptr && contextHandle == nullptr) {
-            release();
-            return true;
-        }
-        ContextRecord* record = findContext(contextHandle);
-        WindowRecord* window = ownWindow(handle);
-        if (record == nullptr || window == nullptr) {
-            return false;
-        }
-        ::Window xid;
-        Visual* visual;
-        {
-            std::lock_guard<std::mutex> held(registry().lock);
-            xid = window->xid;
-            visual = window->visual;
-        }
-        if (visual != record->visual) {
-            return false;
-        }
-        if (currentRecord == record && currentDrawable == handle &&
-            glXGetCurrentContext() == record->context && glXGetCurrentDrawable() == xid) {
-            return true;
-        }
-        ::Display* display = window->owner->connection->display;
-        ErrorTrap trap(display);
-        Bool made = glXMakeCurrent(display, xid, record->context);
-        if (!made || trap.check() != 0) {
-            return false;
-        }
-        currentRecord = record;
-        currentDrawable = handle;
-        return true;
-    }
-
-    bool deleteContext(NativeGLContext* contextHandle) override {
-        ContextRecord* record = nullptr;
-        {
-            std::lock_guard<std::mutex> held(contextsLock);
-            auto found = contexts.find(reinterpret_cast<std::uintptr_t>(contextHandle));
-            if (found == contexts.end()) {
-                return false;
-            }
-            record = found->second;
-            if (record->owner != currentState(false)) {
-                return false;
-            }
-            contexts.erase(found);
-        }
-        if (currentRecord == record) {
-            release();
-        }
-        glXDestroyContext(record->owner->connection->display, record->context);
-        ThreadState* owner = record->owner;
-        delete record;
-        releaseUser(owner);
-        return true;
-    }
-
-    NativeGLContext* currentContext() override {
-        return currentRecord != nullptr ? reinterpret_cast<NativeGLContext*>(currentRecord->id)
-                                        : nullptr;
-    }
-
-    NativeWindow* currentWindow() override {
-        return currentRecord != nullptr ? currentDrawable : nullptr;
-    }
-
-    bool swapBuffers(NativeWindow* handle) override {
-        WindowRecord* window = ownWindow(handle);
-        if (window == nullptr) {
-            return false;
-        }
-        ::Window xid;
-        {
-            std::lock_guard<std::mutex> held(registry().lock);
-            xid = window->xid;
-        }
-        glXSwapBuffers(window->owner->connection->display, xid);
-        return true;
-    }
-
-    Procedure getProcAddress(const char* name) override {
-        ContextRecord* record = currentRecord;
-        if (name == nullptr || record == nullptr || std::strncmp(name, "wgl", 3) == 0) {
-            return nullptr;
-        }
-        const char* extension = extensionOf(name);
-        if (extension == nullptr && hasVendorSuffix(name)) {
-            return nullptr;
-        }
-        if (extension != nullptr) {
-            if (!record->extensionsRead) {
-                record->extensionsRead = true;
-                const auto* gl = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-                record->extensions = gl != nullptr ? gl : "";
-                const char* glx = glXQueryExtensionsString(record->owner->connection->display,
-                                                           record->owner->connection->screen);
-                if (glx != nullptr) {
-                    record->extensions += ' ';
-                    record->extensions += glx;
-                }
-            }
-            if (!hasWord(record->extensions, extension)) {
-                return nullptr;
-            }
-        }
-        return glXGetProcAddress(reinterpret_cast<const GLubyte*>(name));
-    }
-
-private:
-    static void release() {
-        if (currentRecord == nullptr) {
-            return;
-        }
-        ::Display* display = currentRecord->owner->connection->display;
-        glXMakeCurrent(display, None, nullptr);
-        currentRecord = nullptr;
-        currentDrawable = nullptr;
-    }
-};
+    ::Display* display = currentRecord->owner->connection->display;
+    glXMakeCurrent(display, None, nullptr);
+    currentRecord = nullptr;
+    currentDrawable = nullptr;
+}
 
 } // namespace
 
-} // namespace quorin::platform::x11
-
-namespace quorin::platform {
-
-Rendering& rendering() {
-    alignas(x11::GlxRendering) static unsigned char storage[sizeof(x11::GlxRendering)];
-    static Rendering* const instance = new (storage) x11::GlxRendering();
-    return *instance;
+int GlxRendering::choosePixelFormat(NativeWindow* handle, const PixelFormat& request) {
+    return static_cast<int>(registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
+        if (request.pixelType != PixelFormat::TypeRgba) {
+            return std::intptr_t(0);
+        }
+        Connection& connection = *window->owner->connection;
+        const auto& formats = formatsOf(connection);
+        int defaultDepth = DefaultDepth(connection.display, connection.screen);
+        int best = 0;
+        long bestScore = 0;
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            const Connection::Format& format = *formats[i];
+            if ((request.flags & PixelFormat::DoubleBuffer) != 0 &&
+                (format.described.flags & PixelFormat::DoubleBuffer) == 0) {
+                continue;
+            }
+            long score = distance(format, request, defaultDepth);
+            if (best == 0 || score < bestScore) {
+                best = static_cast<int>(i + 1);
+                bestScore = score;
+            }
+        }
+        return static_cast<std::intptr_t>(best);
+    }));
 }
 
-} // namespace quorin::platform
+bool GlxRendering::setPixelFormat(NativeWindow* handle, int format) {
+    return registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
+        const auto& formats = formatsOf(*window->owner->connection);
+        if (format < 1 || format > static_cast<int>(formats.size())) {
+            return std::intptr_t(0);
+        }
+        int current;
+        {
+            std::lock_guard<std::mutex> held(registry().lock);
+            current = window->pixelFormat;
+        }
+        if (current != 0) {
+            return std::intptr_t(current == format ? 1 : 0);
+        }
+        const Connection::Format& chosen = *formats[format - 1];
+        if (chosen.visual != window->visual &&
+            !recreateWindow(window, chosen.visual, chosen.depth)) {
+            reportGlx("cannot give window 0x%lx the visual of format %d", window->xid, format);
+            return std::intptr_t(0);
+        }
+        std::lock_guard<std::mutex> held(registry().lock);
+        window->pixelFormat = format;
+        return std::intptr_t(1);
+    }) != 0;
+}
+
+int GlxRendering::describePixelFormat(NativeWindow* handle, int format, PixelFormat& described) {
+    return static_cast<int>(registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
+        const auto& formats = formatsOf(*window->owner->connection);
+        if (format < 1 || format > static_cast<int>(formats.size())) {
+            return std::intptr_t(0);
+        }
+        described = formats[format - 1]->described;
+        return static_cast<std::intptr_t>(formats.size());
+    }));
+}
+
+NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
+    WindowRecord* window = ownWindow(handle);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    int format;
+    {
+        std::lock_guard<std::mutex> held(registry().lock);
+        format = window->pixelFormat;
+    }
+    ThreadState* state = window->owner;
+    const auto& formats = formatsOf(*state->connection);
+    if (format < 1 || format > static_cast<int>(formats.size())) {
+        reportGlx("a context needs a window with a pixel format");
+        return nullptr;
+    }
+    ::Display* display = state->connection->display;
+    ErrorTrap trap(display);
+    GLXContext context =
+        glXCreateNewContext(display, formats[format - 1]->config, GLX_RGBA_TYPE, nullptr, True);
+    int error = trap.check();
+    if (context == nullptr || error != 0) {
+        reportGlx("cannot create a context for format %d (X error %d)", format, error);
+        if (context != nullptr) {
+            glXDestroyContext(display, context);
+        }
+        return nullptr;
+    }
+    auto* record = new ContextRecord();
+    record->context = context;
+    record->owner = state;
+    record->format = format;
+    record->visual = formats[format - 1]->visual;
+    ++state->users;
+    std::lock_guard<std::mutex> held(contextsLock);
+    record->id = nextContextId++;
+    contexts.emplace(record->id, record);
+    return reinterpret_cast<NativeGLContext*>(record->id);
+}
+
+bool GlxRendering::makeCurrent(NativeWindow* handle, NativeGLContext* contextHandle) {
+    if (handle == nullptr && contextHandle == nullptr) {
+        releaseCurrent();
+        return true;
+    }
+    ContextRecord* record = findContext(contextHandle);
+    WindowRecord* window = ownWindow(handle);
+    if (record == nullptr || window == nullptr) {
+        return false;
+    }
+    ::Window xid;
+    Visual* visual;
+    {
+        std::lock_guard<std::mutex> held(registry().lock);
+        xid = window->xid;
+        visual = window->visual;
+    }
+    if (visual != record->visual) {
+        return false;
+    }
+    if (currentRecord == record && currentDrawable == handle &&
+        glXGetCurrentContext() == record->context && glXGetCurrentDrawable() == xid) {
+        return true;
+    }
+    ::Display* display = window->owner->connection->display;
+    ErrorTrap trap(display);
+    Bool made = glXMakeCurrent(display, xid, record->context);
+    if (!made || trap.check() != 0) {
+        return false;
+    }
+    currentRecord = record;
+    currentDrawable = handle;
+    return true;
+}
+
+bool GlxRendering::deleteContext(NativeGLContext* contextHandle) {
+    ContextRecord* record = nullptr;
+    {
+        std::lock_guard<std::mutex> held(contextsLock);
+        auto found = contexts.find(reinterpret_cast<std::uintptr_t>(contextHandle));
+        if (found == contexts.end()) {
+            return false;
+        }
+        record = found->second;
+        if (record->owner != currentState(false)) {
+            return false;
+        }
+        contexts.erase(found);
+    }
+    if (currentRecord == record) {
+        releaseCurrent();
+    }
+    glXDestroyContext(record->owner->connection->display, record->context);
+    ThreadState* owner = record->owner;
+    delete record;
+    releaseUser(owner);
+    return true;
+}
+
+NativeGLContext* GlxRendering::currentContext() {
+    return currentRecord != nullptr ? reinterpret_cast<NativeGLContext*>(currentRecord->id)
+                                    : nullptr;
+}
+
+NativeWindow* GlxRendering::currentWindow() {
+    return currentRecord != nullptr ? currentDrawable : nullptr;
+}
+
+bool GlxRendering::swapBuffers(NativeWindow* handle) {
+    WindowRecord* window = ownWindow(handle);
+    if (window == nullptr) {
+        return false;
+    }
+    ::Window xid;
+    {
+        std::lock_guard<std::mutex> held(registry().lock);
+        xid = window->xid;
+    }
+    glXSwapBuffers(window->owner->connection->display, xid);
+    return true;
+}
+
+Rendering::Procedure GlxRendering::getProcAddress(const char* name) {
+    ContextRecord* record = currentRecord;
+    if (name == nullptr || record == nullptr || std::strncmp(name, "wgl", 3) == 0) {
+        return nullptr;
+    }
+    const char* extension = extensionOf(name);
+    if (extension == nullptr && hasVendorSuffix(name)) {
+        return nullptr;
+    }
+    if (extension != nullptr) {
+        if (!record->extensionsRead) {
+            record->extensionsRead = true;
+            const auto* gl = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+            record->extensions = gl != nullptr ? gl : "";
+            const char* glx = glXQueryExtensionsString(record->owner->connection->display,
+                                                       record->owner->connection->screen);
+            if (glx != nullptr) {
+                record->extensions += ' ';
+                record->extensions += glx;
+            }
+        }
+        if (!hasWord(record->extensions, extension)) {
+            return nullptr;
+        }
+    }
+    return glXGetProcAddress(reinterpret_cast<const GLubyte*>(name));
+}
+
+} // namespace quorin::platform::x11

@@ -2,6 +2,7 @@
 
 #include "quorin/platform/ErrorSink.h"
 #include "quorin/platform/Kernel.h"
+#include "quorin/platform/NeverDestroyed.h"
 #include "quorin/platform/ThreadQueue.h"
 
 #include <X11/XKBlib.h>
@@ -14,16 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-namespace quorin::platform {
-
-Display& display() {
-    alignas(x11::X11Display) static unsigned char storage[sizeof(x11::X11Display)];
-    static Display* const instance = new (storage) x11::X11Display();
-    return *instance;
-}
-
-} // namespace quorin::platform
 
 namespace quorin::platform::x11 {
 
@@ -81,9 +72,8 @@ int ErrorTrap::check() {
 }
 
 Registry& registry() {
-    alignas(Registry) static unsigned char storage[sizeof(Registry)];
-    static Registry* const instance = new (storage) Registry();
-    return *instance;
+    static NeverDestroyed<Registry> instance;
+    return instance.get();
 }
 
 WindowRecord* Registry::find(NativeWindow* handle) const {

@@ -3,16 +3,8 @@
 #include "quorin/platform/Kernel.h"
 
 #include <atomic>
-#include <climits>
-#ifdef _WIN32
-#include "quorin/platform/win32/Win32.h"
-#else
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
-namespace quorin::platform::posix {
+namespace quorin::platform {
 
 // A lock for critical sections of a few pointer moves that many threads enter at once. A
 // thread that finds it taken backs off for longer and longer before it looks again, so the
@@ -22,8 +14,8 @@ namespace quorin::platform::posix {
 // long (a few hundred microseconds on a processor whose pause takes tens of nanoseconds): with
 // four threads posting to one queue that doubled what the queue moves per second against a
 // backoff a thirtieth as long. A waiter that has backed off for a millisecond or two sleeps
-// on a futex, so a holder that was preempted, or that holds the lock for long, costs its
-// waiters little processor time.
+// on its word (a futex on Linux), so a holder that was preempted, or that holds the lock for long,
+// costs its waiters little processor time.
 class BackoffLock {
 public:
     void lock() noexcept {
@@ -45,37 +37,17 @@ public:
         }
         // Mark the lock as wanted, and sleep until it is given up.
         while (state.exchange(wanted, std::memory_order_acquire) != free) {
-            sleepWhileWanted();
+            kernel().waitOnWord(state, wanted);
         }
     }
 
     void unlock() noexcept {
         if (state.exchange(free, std::memory_order_release) == wanted) {
-            wakeOne();
+            kernel().wakeOnWord(state);
         }
     }
 
 private:
-    // The system's wait on an address: a futex on Linux, WaitOnAddress on Windows.
-    void sleepWhileWanted() noexcept {
-#ifdef _WIN32
-        int expected = wanted;
-        WaitOnAddress(&state, &expected, sizeof expected, INFINITE);
-#else
-        syscall(SYS_futex, reinterpret_cast<int*>(&state), FUTEX_WAIT_PRIVATE, wanted, nullptr,
-                nullptr, 0);
-#endif
-    }
-
-    void wakeOne() noexcept {
-#ifdef _WIN32
-        WakeByAddressSingle(&state);
-#else
-        syscall(SYS_futex, reinterpret_cast<int*>(&state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
-                0);
-#endif
-    }
-
     static constexpr int free = 0;
     static constexpr int taken = 1;
     static constexpr int wanted = 2; // taken, and a thread may sleep on it
@@ -85,6 +57,4 @@ private:
     std::atomic<int> state{free};
 };
 
-static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is a plain int");
-
-} // namespace quorin::platform::posix
+} // namespace quorin::platform

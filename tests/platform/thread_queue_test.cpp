@@ -5,6 +5,7 @@
 #include "quorin/platform/ThreadQueue.h"
 #include "quorin/system/Signal.h"
 #include "quorin/system/Thread.h"
+#include "tests/support/Affinity.h"
 
 #include <gtest/gtest.h>
 
@@ -291,12 +292,23 @@ void pause(int i) {
     }
 }
 
-// Two threads answer each other, each pausing before it answers.
-TEST(ThreadQueueStress, PingPongNeverLosesAWakeUp) {
+// Keeps the calling thread on the processor it runs on now.
+void stayOnThisProcessor() {
+    ASSERT_TRUE(quorin::test::pinToProcessor(quorin::test::currentProcessor()));
+}
+
+// Two threads answer each other, each pausing before it answers; with `oneProcessor` both run
+// on the same processor, where an owner never spins and every answer goes through a sleep.
+void pingPong(bool oneProcessor) {
     constexpr int rounds = 10000;
+    std::atomic<int> processor{-1};
     std::atomic<std::uint32_t> pongId{0};
     std::atomic<int> returned{0};
     QueueThread pong([&](ThreadQueue& q) {
+        if (oneProcessor) {
+            stayOnThisProcessor();
+            processor = quorin::test::currentProcessor();
+        }
         NativeMessage m;
         while (q.get(m)) {
             pause(static_cast<int>(m.wParam) * 3);
@@ -305,6 +317,12 @@ TEST(ThreadQueueStress, PingPongNeverLosesAWakeUp) {
         }
     });
     QueueThread ping([&](ThreadQueue& q) {
+        if (oneProcessor) {
+            while (processor.load() < 0) {
+                std::this_thread::yield();
+            }
+            quorin::test::pinToProcessor(processor.load());
+        }
         const auto self = static_cast<std::intptr_t>(quorin::platform::kernel().currentThreadId());
         NativeMessage m;
         for (int i = 0; i < rounds; ++i) {
@@ -325,6 +343,14 @@ TEST(ThreadQueueStress, PingPongNeverLosesAWakeUp) {
     ping.join();
     ThreadQueue::postThread(pong.getId(), message::Quit, 0, 0);
     pong.join();
+}
+
+TEST(ThreadQueueStress, PingPongNeverLosesAWakeUp) {
+    pingPong(false);
+}
+
+TEST(ThreadQueueStress, PingPongOnOneProcessorNeverLosesAWakeUp) {
+    pingPong(true);
 }
 
 TEST(ThreadQueueStress, ManyProducersKeepTheirOrder) {

@@ -1,13 +1,17 @@
+// The thread queue, on the kernel interface alone: batching, the wait policy and the registry
+// are the same on every system; the backend gives the wake-ups (wakers) and the locks' sleeps.
+#include "quorin/platform/ThreadQueue.h"
+
+#include "quorin/platform/BackoffLock.h"
 #include "quorin/platform/EventSource.h"
 #include "quorin/platform/Kernel.h"
-#include "quorin/platform/ThreadQueue.h"
-#include "quorin/platform/posix/BackoffLock.h"
+#include "quorin/platform/NeverDestroyed.h"
+#include "quorin/platform/WaitPolicy.h"
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <new>
-#include <pthread.h>
-#include <time.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -24,7 +28,7 @@ constexpr std::size_t initialCapacity = 64;
 struct NativeQueue {
     // The posters' side, guarded by `lock`. The three groups of fields sit on cache lines of
     // their own, so the owner working through its batch never touches the posters' line.
-    posix::BackoffLock lock;
+    BackoffLock lock;
     std::vector<NativeMessage> incoming;
     std::uint32_t ownerId = 0; // 0 while the record belongs to no thread
     bool closed = true;
@@ -43,8 +47,7 @@ struct NativeQueue {
     alignas(64) std::vector<NativeMessage> taken;
     std::size_t nextTaken = 0;
     EventSource* source = nullptr;
-    long long lastSwap = 0;
-    std::size_t lastSwapCount = 0;
+    WaitPolicy waiting;
     std::size_t largestBatch = initialCapacity; // the capacity both vectors grow to
     NativeQueue* nextFree = nullptr;            // guarded by the registry lock
 };
@@ -53,11 +56,6 @@ namespace {
 
 using State = NativeQueue;
 
-// How long an owner whose queue has just run dry keeps looking before it sleeps. A reply to a
-// message it has just sent usually comes within this time, and waking a sleeping core costs
-// far more than that.
-constexpr long spinNanoseconds = 50'000;
-constexpr long gatherNanoseconds = 8'000;
 constexpr std::size_t prefetchAhead = 3;
 constexpr std::size_t writeAhead = 8;
 constexpr std::size_t readAhead = 16;
@@ -65,14 +63,14 @@ constexpr std::size_t readAhead = 16;
 // Every live queue by the id of its thread. Made on first use and never destroyed: queues of
 // threads that end after main() has returned still unregister here.
 struct Registry {
-    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    BackoffLock lock;
     std::unordered_map<std::uint32_t, State*> byId;
     State* freeStates = nullptr;
 };
 
 Registry& registry() {
-    static Registry* const instance = new Registry;
-    return *instance;
+    static NeverDestroyed<Registry> instance;
+    return instance.get();
 }
 
 // The last few queues this thread posted to, so a steady stream of posts to one thread does not
@@ -85,12 +83,6 @@ struct PostCache {
 };
 
 thread_local PostCache postCache;
-
-long long nowNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
 
 enum class PostResult { Posted, Refused, NotOwner };
 
@@ -122,10 +114,7 @@ PostResult postTo(State& state, std::uint32_t ownerId, const NativeMessage& mess
     }
     // Only a sleeping owner needs the system call; an owner that is busy or spinning finds the
     // message by itself.
-    const bool wake = state.sleeping;
-    if (wake) {
-        state.sleeping = false;
-    }
+    const bool wake = WaitPolicy::wakeNeeded(state.sleeping);
     state.lock.unlock();
     // Only a hint for an owner that spins; whether it may sleep is decided under the lock.
     if (!state.pending.load(std::memory_order_relaxed)) {
@@ -139,28 +128,10 @@ PostResult postTo(State& state, std::uint32_t ownerId, const NativeMessage& mess
 
 State* lookUp(std::uint32_t threadId) {
     Registry& known = registry();
-    pthread_mutex_lock(&known.lock);
+    std::lock_guard<BackoffLock> held(known.lock);
     const auto found = known.byId.find(threadId);
     State* state = found != known.byId.end() ? found->second : nullptr;
-    pthread_mutex_unlock(&known.lock);
     return state;
-}
-
-// Taking the posters' vector moves its lock and its cache lines to the owner, and the next
-// posts have to fetch them back, which costs more the fewer messages each swap brings. While
-// the swaps bring several messages each (a stream of posts), the owner therefore swaps at most
-// once per gathering time, so each swap brings a batch; a swap that brought one message (a
-// conversation, or a post to an idle owner) is not held back.
-void gather(State& state) {
-    long long now = nowNanoseconds();
-    if (state.lastSwapCount > 1) {
-        const long long due = state.lastSwap + gatherNanoseconds;
-        while (now < due) {
-            relax();
-            now = nowNanoseconds();
-        }
-    }
-    state.lastSwap = now;
 }
 
 // Owning thread: the next message, refilling the owner's batch from `incoming` when it is used
@@ -170,7 +141,7 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
         if (!state.pending.load(std::memory_order_acquire)) {
             return false;
         }
-        gather(state);
+        state.waiting.gather();
         state.taken.clear();
         state.nextTaken = 0;
         // The vector the posters get next is grown here, outside the lock, to the largest
@@ -183,7 +154,7 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
         state.taken.swap(state.incoming);
         state.pending.store(false, std::memory_order_relaxed);
         state.lock.unlock();
-        state.lastSwapCount = state.taken.size();
+        state.waiting.took(state.taken.size());
         if (state.taken.capacity() > state.largestBatch) {
             state.largestBatch = state.taken.capacity();
         }
@@ -215,40 +186,28 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
     return true;
 }
 
-// Owning thread: looks for a post or a wake-up for a short while. True when one came.
+// Owning thread: looks for a post or a wake-up for as long as the wait policy finds it worth
+// it. True when one came.
 bool spin(State& state) {
-    const long long until = nowNanoseconds() + spinNanoseconds;
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (state.pending.load(std::memory_order_relaxed) ||
-                state.woken.load(std::memory_order_relaxed)) {
-                return true;
-            }
-            relax();
-        }
-        if (nowNanoseconds() >= until) {
-            return false;
-        }
-    }
+    return state.waiting.spin([&] {
+        return state.pending.load(std::memory_order_relaxed) ||
+               state.woken.load(std::memory_order_relaxed);
+    });
 }
 
 // Owning thread: sleeps until a post, a wake() or the event source's descriptor wakes it.
-// Deciding to sleep happens under the lock, after a last look at `incoming`, and the waker
-// stays raised once raised, so a post that comes at any point after that look still wakes it.
 void sleep(State& state) {
-    state.lock.lock();
-    if (!state.incoming.empty()) {
-        // A post whose poster has not set the hint yet: set it, so the next look takes it.
-        state.pending.store(true, std::memory_order_relaxed);
-        state.lock.unlock();
+    const bool asleep = WaitPolicy::decideToSleep(state.lock, state.sleeping, [&] {
+        if (!state.incoming.empty()) {
+            // A post whose poster has not set the hint yet: set it, so the next look takes it.
+            state.pending.store(true, std::memory_order_relaxed);
+            return false;
+        }
+        return !state.woken.load(std::memory_order_relaxed);
+    });
+    if (!asleep) {
         return;
     }
-    if (state.woken.load(std::memory_order_relaxed)) {
-        state.lock.unlock();
-        return;
-    }
-    state.sleeping = true;
-    state.lock.unlock();
 
     kernel().waitWaker(state.waker, state.source != nullptr ? state.source->descriptor() : -1);
 
@@ -303,13 +262,15 @@ ThreadQueue& ThreadQueue::current() {
     thread_local CurrentQueue end;
     (void)end;
 
-    pthread_mutex_lock(&known.lock);
-    State* state = known.freeStates;
-    if (state != nullptr) {
-        known.freeStates = state->nextFree;
-        state->nextFree = nullptr;
+    State* state = nullptr;
+    {
+        std::lock_guard<BackoffLock> held(known.lock);
+        state = known.freeStates;
+        if (state != nullptr) {
+            known.freeStates = state->nextFree;
+            state->nextFree = nullptr;
+        }
     }
-    pthread_mutex_unlock(&known.lock);
     if (state == nullptr) {
         state = new State;
     }
@@ -331,9 +292,10 @@ ThreadQueue& ThreadQueue::current() {
     state->largestBatch = initialCapacity;
     state->taken.reserve(initialCapacity);
 
-    pthread_mutex_lock(&known.lock);
-    known.byId[ownerId] = state;
-    pthread_mutex_unlock(&known.lock);
+    {
+        std::lock_guard<BackoffLock> held(known.lock);
+        known.byId[ownerId] = state;
+    }
 
     auto* queue = new ThreadQueue(state);
     kernel().setSlot(queueSlot(), queue);
@@ -358,11 +320,10 @@ ThreadQueue::~ThreadQueue() {
     }
 
     Registry& known = registry();
-    pthread_mutex_lock(&known.lock);
+    std::lock_guard<BackoffLock> held(known.lock);
     known.byId.erase(ownerId);
     own.nextFree = known.freeStates;
     known.freeStates = &own;
-    pthread_mutex_unlock(&known.lock);
 }
 
 bool ThreadQueue::postThread(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
@@ -407,6 +368,7 @@ bool ThreadQueue::get(NativeMessage& message) {
     bool maySpin = true;
     for (;;) {
         if (takeNext(own, message, true)) {
+            own.waiting.woke();
             return !isQuit(message);
         }
         // A wake() from here on makes the next pass look again.
@@ -421,9 +383,11 @@ bool ThreadQueue::get(NativeMessage& message) {
         if (own.source != nullptr) {
             own.source->pump(*this);
             if (takeNext(own, message, true)) {
+                own.waiting.woke();
                 return !isQuit(message);
             }
             if (own.source->takePaint(message)) {
+                own.waiting.woke();
                 return true;
             }
         }

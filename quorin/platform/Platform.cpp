@@ -1,0 +1,151 @@
+// The one place that chooses the backend. To add a backend: give it a row in `rows` below (its
+// headers included under its own build flag) and its sources to the platform library in
+// quorin/CMakeLists.txt, which sets that flag.
+#include "quorin/platform/Platform.h"
+
+#include "quorin/platform/Display.h"
+#include "quorin/platform/ErrorSink.h"
+#include "quorin/platform/FileSystem.h"
+#include "quorin/platform/Kernel.h"
+#include "quorin/platform/NeverDestroyed.h"
+#include "quorin/platform/Rendering.h"
+
+#if defined(QUORIN_BACKEND_X11)
+#include "quorin/platform/posix/PosixFileSystem.h"
+#include "quorin/platform/posix/PosixKernel.h"
+#include "quorin/platform/x11/X11Display.h"
+#endif
+#if defined(QUORIN_BACKEND_WIN32)
+#include "quorin/platform/win32/Win32Display.h"
+#include "quorin/platform/win32/Win32FileSystem.h"
+#include "quorin/platform/win32/Win32Kernel.h"
+#endif
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace quorin::platform {
+namespace {
+
+// The four areas of one backend.
+struct Backend {
+    Kernel& kernel;
+    FileSystem& fileSystem;
+    Display& display;
+    Rendering& rendering;
+};
+
+// One row of the backend table. `available` answers, without connecting to anything, whether
+// the backend can serve this process; `make` builds its objects, once, never destroyed (the
+// constructors connect to nothing, so they may run before main()).
+struct Row {
+    const char* name;
+    bool (*available)();
+    Backend (*make)();
+};
+
+template <typename KernelType, typename FileSystemType, typename DisplayType,
+          typename RenderingType>
+Backend make() {
+    static NeverDestroyed<KernelType> kernel;
+    static NeverDestroyed<FileSystemType> fileSystem;
+    static NeverDestroyed<DisplayType> display;
+    static NeverDestroyed<RenderingType> rendering;
+    return {kernel.get(), fileSystem.get(), display.get(), rendering.get()};
+}
+
+#if defined(QUORIN_BACKEND_X11)
+bool hasXDisplay() {
+    const char* name = std::getenv("DISPLAY");
+    return name != nullptr && name[0] != '\0';
+}
+#endif
+
+#if defined(QUORIN_BACKEND_WIN32)
+// The system's own interfaces are always there.
+bool alwaysAvailable() {
+    return true;
+}
+#endif
+
+// In order of preference: without QUORIN_PLATFORM the first available row serves, or the
+// first row when none is (its display then answers that it has none). The empty row ends it.
+constexpr Row rows[] = {
+#if defined(QUORIN_BACKEND_X11)
+    {"x11", &hasXDisplay,
+     &make<posix::PosixKernel, posix::PosixFileSystem, x11::X11Display, x11::GlxRendering>},
+#endif
+#if defined(QUORIN_BACKEND_WIN32)
+    {"win32", &alwaysAvailable,
+     &make<win32::Win32Kernel, win32::Win32FileSystem, win32::Win32Display, win32::WglRendering>},
+#endif
+    {nullptr, nullptr, nullptr},
+};
+static_assert(rows[0].name != nullptr, "no platform backend is compiled in");
+
+const Row& usualChoice() {
+    for (const Row* row = rows; row->name != nullptr; ++row) {
+        if (row->available()) {
+            return *row;
+        }
+    }
+    return rows[0];
+}
+
+const Row& choose() {
+    const char* wanted = std::getenv("QUORIN_PLATFORM");
+    if (wanted == nullptr || wanted[0] == '\0') {
+        return usualChoice();
+    }
+    std::string names;
+    for (const Row* row = rows; row->name != nullptr; ++row) {
+        if (std::strcmp(row->name, wanted) == 0) {
+            return *row;
+        }
+        names += names.empty() ? "" : ", ";
+        names += row->name;
+    }
+    const Row& chosen = usualChoice();
+    ErrorSink::report(
+        "Platform: ", "QUORIN_PLATFORM=\"%.64s\" is not a backend of this build (%s); using %s",
+        wanted, names.c_str(), chosen.name);
+    return chosen;
+}
+
+struct Chosen {
+    const Row& row;
+    Backend backend;
+};
+
+const Chosen& chosen() {
+    static const Chosen one = [] {
+        const Row& row = choose();
+        return Chosen{row, row.make()};
+    }();
+    return one;
+}
+
+} // namespace
+
+const char* backendName() {
+    return chosen().row.name;
+}
+
+Kernel& kernel() {
+    return chosen().backend.kernel;
+}
+
+FileSystem& fileSystem() {
+    return chosen().backend.fileSystem;
+}
+
+Display& display() {
+    return chosen().backend.display;
+}
+
+Rendering& rendering() {
+    return chosen().backend.rendering;
+}
+
+} // namespace quorin::platform

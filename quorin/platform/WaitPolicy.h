@@ -1,0 +1,113 @@
+#pragma once
+
+#include "quorin/platform/Kernel.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorin::platform {
+
+// True when the calling thread may run on more than one processor, so that another thread can
+// change what it spins on while it spins. Read from the affinity at most every few tens of
+// milliseconds (a change of affinity is seen that late).
+bool spinningCanPay();
+
+// How the owner of a queue that posters fill waits for its next message: the one rule of the
+// thread queues and of the application loop. One owner thread uses an object; the owner's
+// queue keeps the posters' side (its lock, its `sleeping` flag, its wake-up).
+//
+// - gather(): before the owner takes the posters' batch. While takes bring several messages
+//   each (a stream), each take moves the batch's lines to the owner and the next posts have to
+//   fetch them back, so the owner takes at most once per gathering time; a take that brought
+//   one message (a conversation, or a post to an idle owner) is not held back.
+// - spin(): right after the queue ran dry, look for a post for a while before sleeping, since
+//   waking a sleeping core costs both sides more than a short look. The look lasts only as long
+//   as looking has recently paid: its length doubles after a look that found work and halves
+//   after one that found none, down to none at all; an owner that stopped looking starts again
+//   when a sleep ended with work soon after the queue ran dry. No look, and no gathering, when
+//   the owner can run on one processor only: the poster could not run meanwhile.
+// - decideToSleep(): the owner decides to sleep under the posters' lock, after a last look, and
+//   a poster that finds it asleep raises its wake-up, which stays raised until the owner lowers
+//   it: no post is missed, and posts to an owner that is not asleep make no system call.
+class WaitPolicy {
+public:
+    // The longest look, and how soon after running dry a sleep must end with work for looking
+    // to start again (a sleep's own wake-up is part of that time).
+    static constexpr std::int64_t longestSpin = 50'000;
+    static constexpr std::int64_t worthSpinning = 200'000;
+    static constexpr std::int64_t gatheringTime = 8'000;
+
+    // Before taking the posters' batch; `took` after, with what the take brought.
+    void gather();
+    void took(std::size_t count) noexcept { lastTakeCount = count; }
+
+    // Right after the queue ran dry: asks `found()` until it answers true (true) or the look
+    // is over (false). The owner sleeps after a false and calls woke() when the sleep brought
+    // work.
+    template <typename Found>
+    bool spin(Found found) {
+        dryAt = kernel().monotonicNanoseconds();
+        dry = true;
+        if (spinLength == 0 || !spinningCanPay()) {
+            return false;
+        }
+        const std::int64_t until = dryAt + spinLength;
+        for (;;) {
+            for (int i = 0; i < 64; ++i) {
+                if (found()) {
+                    dry = false;
+                    lookPaid();
+                    return true;
+                }
+                relax();
+            }
+            if (kernel().monotonicNanoseconds() >= until) {
+                lookWasted();
+                return false;
+            }
+        }
+    }
+
+    // After a sleep that ended with work to do.
+    void woke() {
+        if (dry) {
+            dry = false;
+            sleptFor(kernel().monotonicNanoseconds() - dryAt);
+        }
+    }
+
+    // Under `lock`, asks `nothingQueued()` once more and sets `sleeping` only when it holds:
+    // answers whether the owner may now sleep.
+    template <typename Lock, typename NothingQueued>
+    static bool decideToSleep(Lock& lock, bool& sleeping, NothingQueued nothingQueued) {
+        lock.lock();
+        const bool asleep = nothingQueued();
+        if (asleep) {
+            sleeping = true;
+        }
+        lock.unlock();
+        return asleep;
+    }
+
+    // Poster side, under the lock: whether the owner needs its wake-up raised.
+    static bool wakeNeeded(bool& sleeping) noexcept {
+        const bool needed = sleeping;
+        sleeping = false;
+        return needed;
+    }
+
+    std::int64_t currentSpinLength() const noexcept { return spinLength; }
+
+private:
+    void lookPaid() noexcept;
+    void lookWasted() noexcept;
+    void sleptFor(std::int64_t nanoseconds) noexcept;
+
+    std::int64_t spinLength = longestSpin;
+    std::int64_t dryAt = 0;
+    bool dry = false;
+    std::int64_t lastTake = 0;
+    std::size_t lastTakeCount = 0;
+};
+
+} // namespace quorin::platform

@@ -1,0 +1,79 @@
+// The wait policy of the thread queues and the application loop: how long an owner whose
+// queue ran dry looks for a post before it sleeps. The looks are driven with predicates that
+// count how often they were asked; nothing here depends on how fast the machine is.
+#include "quorin/platform/WaitPolicy.h"
+#include "tests/support/Affinity.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using quorin::platform::WaitPolicy;
+
+// A look that never finds anything, counting how often it was asked.
+struct Nothing {
+    int* asked;
+    bool operator()() const {
+        ++*asked;
+        return false;
+    }
+};
+
+TEST(WaitPolicyTest, LooksThatFindNothingStopAndASleepThatEndsSoonStartsThemAgain) {
+    std::thread([] {
+        WaitPolicy policy;
+        int asked = 0;
+        // Each wasted look halves the next; a few of them and the owner goes straight to sleep.
+        int looks = 0;
+        while (policy.currentSpinLength() > 0) {
+            ASSERT_FALSE(policy.spin(Nothing{&asked}));
+            ASSERT_LT(++looks, 20);
+        }
+        const int askedBefore = asked;
+        EXPECT_FALSE(policy.spin(Nothing{&asked}));
+        EXPECT_EQ(asked, askedBefore) << "looked although looking had not paid";
+        // A sleep that ended with work right after the queue ran dry: looking would have paid.
+        policy.woke();
+        EXPECT_EQ(policy.currentSpinLength(), WaitPolicy::longestSpin);
+        // A look that finds work keeps the full length.
+        int calls = 0;
+        EXPECT_TRUE(policy.spin([&] { return ++calls == 100; }));
+        EXPECT_EQ(calls, 100);
+        EXPECT_EQ(policy.currentSpinLength(), WaitPolicy::longestSpin);
+    }).join();
+}
+
+TEST(WaitPolicyTest, AThreadThatCanRunOnOneProcessorOnlyNeverLooks) {
+    std::thread([] {
+        ASSERT_TRUE(quorin::test::pinToProcessor(quorin::test::currentProcessor()));
+        EXPECT_FALSE(quorin::platform::spinningCanPay());
+        WaitPolicy policy;
+        ASSERT_EQ(policy.currentSpinLength(), WaitPolicy::longestSpin);
+        int asked = 0;
+        EXPECT_FALSE(policy.spin(Nothing{&asked}));
+        EXPECT_EQ(asked, 0);
+        // Gathering would hold the only processor from the posters: it returns at once, even
+        // after a take that brought a batch.
+        policy.took(100);
+        policy.gather();
+        policy.gather();
+    }).join();
+}
+
+TEST(WaitPolicyTest, ASleepThatEndsLateLeavesLookingOff) {
+    std::thread([] {
+        WaitPolicy policy;
+        int asked = 0;
+        while (policy.currentSpinLength() > 0) {
+            policy.spin(Nothing{&asked});
+        }
+        policy.spin(Nothing{&asked});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        policy.woke();
+        EXPECT_EQ(policy.currentSpinLength(), 0);
+    }).join();
+}
+
+} // namespace

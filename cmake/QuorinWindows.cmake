@@ -71,4 +71,8 @@ if(QUORIN_BUILD_TESTS)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     add_subdirectory("${QUORIN_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/_deps/googletest"
                      EXCLUDE_FROM_ALL SYSTEM)
+    # Without debug information: with it, GoogleTest's one big source took minutes to cross-build.
+    foreach(target IN ITEMS gtest gtest_main)
+        target_compile_options(${target} PRIVATE -O1 -g0)
+    endforeach()
 endif()

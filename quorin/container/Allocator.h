@@ -24,7 +24,7 @@ public:
     ~Allocator() override {
         while (firstBlock != nullptr) {
             Block* next = firstBlock->next;
-            std::free(firstBlock);
+            ::operator delete (firstBlock, std::align_val_t{blockAlign});
             firstBlock = next;
         }
     }
@@ -79,10 +79,8 @@ private:
     void addBlock(std::size_t items) {
         const std::size_t bytes =
             (headerSize + itemSize * items + blockAlign - 1) / blockAlign * blockAlign;
-        void* storage = std::aligned_alloc(blockAlign, bytes);
-        if (storage == nullptr) {
-            throw std::bad_alloc();
-        }
+        // The aligned operator new rather than aligned_alloc, which the Windows C runtime lacks.
+        void* storage = ::operator new (bytes, std::align_val_t{blockAlign});
         auto* block = static_cast<Block*>(storage);
         block->next = nullptr;
         if (lastBlock != nullptr) {

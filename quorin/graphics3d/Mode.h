@@ -3,6 +3,7 @@
 #include "quorin/graphics3d/Resource.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 namespace quorin::graphics3d {
 

@@ -107,7 +107,9 @@ public:
     // Lowers the waker; answers whether it was raised.
     virtual bool clearWaker(NativeWaker* waker) = 0;
     // Sleeps until the waker is raised or `descriptor` (when not -1) becomes readable; returns
-    // at once when either holds already. Leaves the waker raised.
+    // at once when either holds already. Leaves the waker raised. On Windows a descriptor is the
+    // value of a waitable handle (wakerDescriptor answers one), and the calling thread's window
+    // messages end the wait as well.
     virtual void waitWaker(NativeWaker* waker, int descriptor) = 0;
     // Readable while the waker is raised, for callers that sleep on it themselves.
     virtual int wakerDescriptor(NativeWaker* waker) = 0;

@@ -15,6 +15,11 @@
 #include "quorin/platform/posix/PosixKernel.h"
 #include "quorin/platform/x11/X11Display.h"
 #endif
+#if defined(QUORIN_BACKEND_WIN32)
+#include "quorin/platform/win32/Win32Display.h"
+#include "quorin/platform/win32/Win32FileSystem.h"
+#include "quorin/platform/win32/Win32Kernel.h"
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -57,12 +62,23 @@ bool hasXDisplay() {
 }
 #endif
 
+#if defined(QUORIN_BACKEND_WIN32)
+// The system's own interfaces are always there.
+bool alwaysAvailable() {
+    return true;
+}
+#endif
+
 // In order of preference: without QUORIN_PLATFORM the first available row serves, or the
 // first row when none is (its display then answers that it has none). The empty row ends it.
 constexpr Row rows[] = {
 #if defined(QUORIN_BACKEND_X11)
     {"x11", &hasXDisplay,
      &make<posix::PosixKernel, posix::PosixFileSystem, x11::X11Display, x11::GlxRendering>},
+#endif
+#if defined(QUORIN_BACKEND_WIN32)
+    {"win32", &alwaysAvailable,
+     &make<win32::Win32Kernel, win32::Win32FileSystem, win32::Win32Display, win32::WglRendering>},
 #endif
     {nullptr, nullptr, nullptr},
 };

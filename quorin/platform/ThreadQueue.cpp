@@ -223,20 +223,35 @@ bool isQuit(const NativeMessage& message) {
 } // namespace
 
 namespace {
-thread_local ThreadQueue* currentQueue = nullptr;
+
+// The calling thread's queue is kept in a kernel slot rather than in a thread_local pointer:
+// the Windows C++ runtime frees the thread_local variables of a thread started through the
+// POSIX thread layer before it runs the destructors of thread_local objects, so the end below
+// would find a fresh, empty pointer and the queue would never close. A kernel slot keeps its
+// value until the thread itself is gone.
+int queueSlot() {
+    static const int slot = kernel().allocateSlot();
+    return slot;
+}
+
+ThreadQueue* ownQueue() {
+    return static_cast<ThreadQueue*>(kernel().getSlot(queueSlot()));
+}
+
 } // namespace
 
-// Ends the calling thread's queue when the thread ends.
+// Ends the calling thread's queue when the thread ends. It holds nothing itself (its storage
+// may already be gone when it runs, see above): only its destructor matters.
 struct CurrentQueue {
     ~CurrentQueue() {
-        delete currentQueue;
-        currentQueue = nullptr;
+        delete ownQueue();
+        kernel().setSlot(queueSlot(), nullptr);
     }
 };
 
 ThreadQueue& ThreadQueue::current() {
-    if (currentQueue != nullptr) {
-        return *currentQueue;
+    if (ThreadQueue* own = ownQueue()) {
+        return *own;
     }
     Registry& known = registry();
     // Asked first, so the kernel's record of this thread is made before the queue's end is
@@ -281,8 +296,9 @@ ThreadQueue& ThreadQueue::current() {
         known.byId[ownerId] = state;
     }
 
-    currentQueue = new ThreadQueue(state);
-    return *currentQueue;
+    auto* queue = new ThreadQueue(state);
+    kernel().setSlot(queueSlot(), queue);
+    return *queue;
 }
 
 ThreadQueue::~ThreadQueue() {
@@ -322,8 +338,10 @@ bool ThreadQueue::postThread(std::uint32_t threadId, std::uint32_t code, std::ui
             if (result != PostResult::NotOwner) {
                 return result == PostResult::Posted;
             }
-            cache.ids[i] = 0; // the thread has ended
-            return false;
+            // That thread has ended. Its id may already belong to a new thread (Windows reuses
+            // ids at once), so the registry has the last word.
+            cache.ids[i] = 0;
+            break;
         }
     }
     State* state = lookUp(threadId);

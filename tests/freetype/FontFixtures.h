@@ -14,7 +14,12 @@
 
 namespace quorin::freetype::testing {
 
+#ifdef _WIN32
+// Wine's drive Z: is the root of the machine it runs on.
+inline const std::filesystem::path DejaVuDirectory = "Z:/usr/share/fonts/truetype/dejavu";
+#else
 inline const std::filesystem::path DejaVuDirectory = "/usr/share/fonts/truetype/dejavu";
+#endif
 inline const std::filesystem::path DejaVuSans = DejaVuDirectory / "DejaVuSans.ttf";
 inline const std::filesystem::path DejaVuSansBold = DejaVuDirectory / "DejaVuSans-Bold.ttf";
 

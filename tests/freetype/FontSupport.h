@@ -32,7 +32,8 @@ using FontPointer = std::unique_ptr<Font, ReleaseObject>;
 
 // FontFactory::load on a file opened for reading.
 inline FontPointer loadFile(const std::filesystem::path& path, const Descriptor& wanted) {
-    std::unique_ptr<io::SystemFile, ReleaseObject> file(io::SystemFile::open(path.c_str(), 1));
+    std::unique_ptr<io::SystemFile, ReleaseObject> file(
+        io::SystemFile::open(path.string().c_str(), 1));
     return FontPointer(FontFactory::load(wanted, *file));
 }
 

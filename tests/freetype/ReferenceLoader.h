@@ -54,7 +54,7 @@ inline ReferenceFont referenceLoad(const std::filesystem::path& path, unsigned p
         throw std::runtime_error("FT_Init_FreeType");
     }
     FT_Face face;
-    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+    if (FT_New_Face(library, path.string().c_str(), 0, &face) != 0) {
         FT_Done_FreeType(library);
         throw std::runtime_error("FT_New_Face");
     }

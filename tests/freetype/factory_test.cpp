@@ -64,7 +64,7 @@ TEST(FontFactoryTest, ExceptionsCarryTheirClassNames) {
 
     FontFactory factory;
     TemporaryDirectory empty;
-    factory.setDirectory(empty.get().c_str());
+    factory.setDirectory(empty.get().string().c_str());
     try {
         factory.getFont(Descriptor());
         FAIL() << "an empty catalogue matched";
@@ -123,7 +123,7 @@ TEST(FontFactoryTest, CataloguesEveryFontOfTheDirectoryInLowerCase) {
     fonts.copy(testing::DejaVuSans, "nested.ttf/Inner.ttf");
 
     FontFactory factory;
-    factory.setDirectory(fonts.get().c_str());
+    factory.setDirectory(fonts.get().string().c_str());
     EXPECT_EQ(factory.getDirectory(), fonts.text().c_str());
 
     std::map<std::string, std::pair<std::string, std::string>> found;
@@ -169,7 +169,7 @@ TEST(FontFactoryTest, FindsFontsInTheWorkingDirectoryByDefault) {
 TEST(FontFactoryTest, MissingDirectoryGivesAnEmptyCatalogue) {
     TemporaryDirectory fonts;
     FontFactory factory;
-    factory.setDirectory((fonts / "missing").c_str());
+    factory.setDirectory((fonts / "missing").string().c_str());
     EXPECT_TRUE(factory.getFonts().isEmpty());
     EXPECT_THROW(factory.getFont(descriptor("DejaVu Sans")), NoMatchException);
 }
@@ -177,18 +177,18 @@ TEST(FontFactoryTest, MissingDirectoryGivesAnEmptyCatalogue) {
 TEST(FontFactoryTest, AddFontAppendsWhatFreetypeOpens) {
     TemporaryDirectory fonts;
     FontFactory factory;
-    factory.setDirectory(fonts.get().c_str());
+    factory.setDirectory(fonts.get().string().c_str());
     writeBdf(fonts / "a.bdf", "Accidental Presidency", "Bold");
     testing::writeBytes(fonts / "b.ttf", {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
 
-    EXPECT_TRUE(factory.addFont((fonts / "a.bdf").c_str()));
-    EXPECT_FALSE(factory.addFont((fonts / "b.ttf").c_str()));
-    EXPECT_FALSE(factory.addFont((fonts / "missing.ttf").c_str()));
+    EXPECT_TRUE(factory.addFont((fonts / "a.bdf").string().c_str()));
+    EXPECT_FALSE(factory.addFont((fonts / "b.ttf").string().c_str()));
+    EXPECT_FALSE(factory.addFont((fonts / "missing.ttf").string().c_str()));
     const std::filesystem::path sans = fonts.copy(testing::DejaVuSans, "c.ttf");
-    EXPECT_TRUE(factory.addFont(sans.c_str()));
+    EXPECT_TRUE(factory.addFont(sans.string().c_str()));
     ASSERT_EQ(factory.getFonts().getCount(), 2u);
     EXPECT_EQ(factory.getFonts()[0].family, "accidental presidency");
-    EXPECT_EQ(factory.getFonts()[1].path, sans.c_str());
+    EXPECT_EQ(factory.getFonts()[1].path, sans.string().c_str());
 }
 
 // The catalogue, in this order, for the matching cases below. Entries 3 and 4 have equal
@@ -196,7 +196,7 @@ TEST(FontFactoryTest, AddFontAppendsWhatFreetypeOpens) {
 class MatchingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        factory.setDirectory(fonts.get().c_str());
+        factory.setDirectory(fonts.get().string().c_str());
         writeBdf(fonts / "0.bdf", "Accidental Presidency", "Bold", 3);
         writeBdf(fonts / "1.bdf", "Other Family", "Medium", 4);
         fonts.copy(testing::DejaVuSans, "2.ttf");
@@ -206,7 +206,7 @@ protected:
         fonts.copy(testing::DejaVuSansBold, "6.ttf");
         for (int i = 0; i < 7; ++i) {
             const std::string name = std::to_string(i) + (i == 2 || i >= 5 ? ".ttf" : ".bdf");
-            ASSERT_TRUE(factory.addFont((fonts / name).c_str())) << name;
+            ASSERT_TRUE(factory.addFont((fonts / name).string().c_str())) << name;
         }
     }
 
@@ -279,10 +279,12 @@ TEST_F(MatchingTest, FileReplacedSinceTheScanIsReported) {
         EXPECT_EQ(error.toString(), "FreetypeException");
     }
 
+#ifndef _WIN32
     // A FIFO in its place must neither block the open nor the reads.
     std::filesystem::remove(fonts / "6.ttf");
     ASSERT_EQ(std::system(("mkfifo '" + (fonts / "6.ttf").string() + "'").c_str()), 0);
     EXPECT_THROW(factory.getFont(descriptor("DejaVu Sans", "bold")), object::Exception);
+#endif
 }
 
 TEST_F(MatchingTest, GlyphsTooLargeForAnAtlasGiveFormatException) {

@@ -57,21 +57,26 @@ TEST(FontInputTest, ScanSkipsWhatIsNotAFont) {
     testing::writeBytes(fonts / "random.ttf", randomBytes(4096, 1));
     testing::writeBytes(fonts / "header.ttf", truncated(400));
     testing::writeBytes(fonts / "half-table.ttf", truncated(1000));
+#ifndef _WIN32
     ASSERT_EQ(std::system(("mkfifo '" + (fonts / "fifo.ttf").string() + "'").c_str()), 0);
     std::filesystem::create_symlink("/dev/null", fonts / "null.ttf");
     std::filesystem::create_symlink("/dev/zero", fonts / "zero.ttf");
     std::filesystem::create_symlink(fonts / "gone.ttf", fonts / "dangling.ttf");
+#endif
     std::filesystem::create_directory(fonts / "directory.ttf");
 
     FontFactory factory;
-    factory.setDirectory(fonts.get().c_str());
+    factory.setDirectory(fonts.get().string().c_str());
     ASSERT_EQ(factory.getFonts().getCount(), 1u);
     EXPECT_EQ(factory.getFonts()[0].path, (fonts.text() + "good.ttf").c_str());
 
     // Each of them, offered by name, is refused.
-    for (const char* name : {"empty.ttf", "random.ttf", "header.ttf", "half-table.ttf", "fifo.ttf",
-                             "null.ttf", "zero.ttf", "dangling.ttf", "directory.ttf"}) {
-        EXPECT_FALSE(factory.addFont((fonts / name).c_str())) << name;
+    for (const char* name : {"empty.ttf", "random.ttf", "header.ttf", "half-table.ttf",
+#ifndef _WIN32
+                             "fifo.ttf", "null.ttf", "zero.ttf", "dangling.ttf",
+#endif
+                             "directory.ttf"}) {
+        EXPECT_FALSE(factory.addFont((fonts / name).string().c_str())) << name;
     }
     EXPECT_EQ(factory.getFonts().getCount(), 1u);
 }
@@ -85,7 +90,7 @@ TEST(FontInputTest, UnreadableFileIsSkipped) {
         GTEST_SKIP() << "this user reads files without read permission (root)";
     }
     FontFactory factory;
-    factory.setDirectory(fonts.get().c_str());
+    factory.setDirectory(fonts.get().string().c_str());
     ASSERT_EQ(factory.getFonts().getCount(), 1u);
     EXPECT_EQ(factory.getFonts()[0].path, (fonts.text() + "good.ttf").c_str());
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h> // mkfifo: a FIFO among the entries
+#endif
 
 #include <filesystem>
 #include <map>
@@ -135,7 +137,9 @@ TEST_F(DirectoryTest, AMissingDirectoryFailsAndLeavesNoEntries) {
 TEST_F(DirectoryTest, WildcardsSelectEntries) {
     populate();
     directory.write("ab.txt", "");
-    directory.write("A.TXT", "");
+#ifndef _WIN32
+    directory.write("A.TXT", ""); // the same file as a.txt where names ignore case
+#endif
     const struct {
         const char* last;
         std::set<std::string> names;
@@ -146,14 +150,19 @@ TEST_F(DirectoryTest, WildcardsSelectEntries) {
         {"*b*", {"ab.txt", "b.bin", "sub"}},
         {"?", {"."}},
         {"??", {".."}},
+#ifdef _WIN32
+        // The system's own rules: "*.*" is every name, and names ignore case.
+        {"*.*", {".", "..", "a.txt", "ab.txt", "b.bin", "sub"}},
+#else
         // "*.*" is every name, with an extension or without one.
         {"*.*", {".", "..", "a.txt", "ab.txt", "b.bin", "A.TXT", "sub"}},
-        {"sub.*", {"sub"}},
-        {"a.*", {"a.txt"}},
-        {"*.t*", {"a.txt", "ab.txt"}},
         // Letter case counts.
         {"*.TXT", {"A.TXT"}},
         {"A*", {"A.TXT"}},
+#endif
+        {"sub.*", {"sub"}},
+        {"a.*", {"a.txt"}},
+        {"*.t*", {"a.txt", "ab.txt"}},
         {"b.bin", {"b.bin"}},
         {"s?b", {"sub"}},
         {"*t*x*t", {"a.txt", "ab.txt"}},
@@ -219,6 +228,8 @@ TEST_F(DirectoryTest, NodesKeepTheTimesTheFileReports) {
     copy.release();
 }
 
+#ifndef _WIN32
+// Links and FIFOs are the POSIX file systems' own.
 TEST_F(DirectoryTest, ReadOnlyAndLinkedEntries) {
     populate();
     fs::permissions(directory.path("a.txt"),
@@ -263,5 +274,6 @@ TEST_F(DirectoryTest, OpeningEveryEntryNeverWaitsOnAFifo) {
     EXPECT_EQ(refused, (std::set<std::string>{"pipe"}));
     EXPECT_EQ(find(listing, "pipe")->getAttributes(), DirectoryNode::AttributeDevice);
 }
+#endif
 
 } // namespace

@@ -1,10 +1,13 @@
 // SystemFile against real files in a temporary directory.
 #include "quorin/io/IllegalPositionModeException.h"
 #include "tests/io/IoTest.h"
+#include "tests/support/Shell.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h> // mkfifo: a FIFO to refuse
+#endif
 
 #include <chrono>
 #include <climits>
@@ -59,20 +62,35 @@ Timestamp now() {
 TEST_F(IoTest, OpenFailuresRaiseTheirKindAndText) {
     const std::string plain = directory.write("plain.txt", "x");
     fs::create_directory(directory.path("sub"));
+#ifndef _WIN32
     fs::create_symlink("loop", directory.path("loop"));
+#endif
     const struct {
         const char* what;
         std::string path;
         const char* failure;
     } cases[] = {
         {"missing file", directory.path("missing.txt"), NotFound},
+#ifdef _WIN32
+        // The system answers "path not found" here, which has no row of its own.
+        {"missing directory", directory.path("missing/file.txt"), Plain},
+#else
         {"missing directory", directory.path("missing/file.txt"), NotFound},
+#endif
         {"a file as a directory", plain + "/file.txt", Plain},
         {"a directory", directory.path("sub"), Plain},
         {"a name too long", directory.path(std::string(300, 'n')), Plain},
+#ifdef _WIN32
+        {"a character device", "NUL", NotAFile},
+#else
         {"a link to itself", directory.path("loop"), Plain},
         {"a character device", "/dev/null", NotAFile},
+#endif
+#ifdef _WIN32
+        {"an empty path", "", Plain},
+#else
         {"an empty path", "", NotFound},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +114,7 @@ TEST_F(IoTest, OpenWithoutPermissionIsDenied) {
     }
 }
 
+#ifndef _WIN32
 // A FIFO without a writer would hold a plain open for reading forever, one without a reader
 // an open for writing; neither may wait, and neither is a file.
 TEST_F(IoTest, FifoIsRefusedWithoutWaiting) {
@@ -112,6 +131,7 @@ TEST_F(IoTest, FifoIsRefusedWithoutWaiting) {
 TEST_F(IoTest, AnEndlessDeviceIsRefused) {
     EXPECT_EQ(openFailure("/dev/zero", ForReading), NotAFile);
 }
+#endif
 
 TEST_F(IoTest, OpenFileSharesWithNobodyUntilReleased) {
     const std::string path = directory.write("shared.txt", "data");
@@ -130,11 +150,11 @@ TEST_F(IoTest, OpenFileSharesWithNobodyUntilReleased) {
 // The helper program opens the file given on its command line and prints what happened.
 std::string openInChildProcess(const TempDirectory& directory, const std::string& path) {
     const std::string output = directory.path("child-output.txt");
-    const std::string command =
-        std::string("'") + QUORIN_OPEN_HELPER + "' '" + path + "' 1 > '" + output + "'";
-    const int status = std::system(command.c_str());
+    const std::string command = quorin::test::quoted(QUORIN_OPEN_HELPER) + " " +
+                                quorin::test::quoted(path) + " 1 > " + quorin::test::quoted(output);
+    const int status = quorin::test::runCommand(command);
     EXPECT_NE(status, -1);
-    return TempDirectory::contents(output);
+    return quorin::test::withoutCarriageReturns(TempDirectory::contents(output));
 }
 
 TEST_F(IoTest, AnotherProcessCannotOpenAFileHeldOpenHere) {
@@ -191,14 +211,22 @@ TEST_F(IoTest, TruncateKeepsThePositionEvenPastTheNewEnd) {
     EXPECT_EQ(file->truncate(10), 10);
     EXPECT_EQ(file->tell(), 50);
     EXPECT_EQ(file->size(), 10);
+#ifndef _WIN32
     EXPECT_EQ(TempDirectory::contents(path), hundredBytes().substr(0, 10));
+#endif
 
     // Growing fills with zeros; a length the file cannot have leaves it alone.
     EXPECT_EQ(file->truncate(20), 20);
+#ifndef _WIN32
     EXPECT_EQ(TempDirectory::contents(path), hundredBytes().substr(0, 10) + std::string(10, '\0'));
+#endif
     EXPECT_EQ(file->truncate(-1), 0);
     EXPECT_EQ(file->size(), 20);
     EXPECT_EQ(file->tell(), 50);
+#ifdef _WIN32
+    file.reset(); // the open file shares with nobody, not even a reader behind its back
+    EXPECT_EQ(TempDirectory::contents(path), hundredBytes().substr(0, 10) + std::string(10, '\0'));
+#endif
 }
 
 TEST_F(IoTest, TruncateNeedsWriting) {
@@ -230,6 +258,9 @@ TEST_F(IoTest, ReadsAndWritesNeedTheirFlag) {
     FileRef neither = openFile(path, 0);
     EXPECT_EQ(neither->read(buffer, 1), 0);
     EXPECT_EQ(neither->write("q", 1), 0);
+#ifdef _WIN32
+    neither.reset(); // the open file shares with nobody, not even a reader behind its back
+#endif
     EXPECT_EQ(TempDirectory::contents(path), "abc" + hundredBytes().substr(3));
 }
 
@@ -252,6 +283,9 @@ TEST_F(IoTest, WritingPastTheEndExtendsTheFile) {
     EXPECT_EQ(file->seek(4, File::FromStart), 4);
     EXPECT_EQ(file->write("z", 1), 1);
     EXPECT_EQ(file->size(), 5);
+#ifdef _WIN32
+    file.reset(); // the open file shares with nobody, not even a reader behind its back
+#endif
     EXPECT_EQ(TempDirectory::contents(path), std::string("ab\0\0z", 5));
 }
 
@@ -286,15 +320,27 @@ TEST_F(IoTest, TimesComeFromTheFileSystem) {
     FileRef file = openFile(path, ForReading);
     const Timestamp after = now();
 
+#ifdef _WIN32
+    // The Windows C runtime sets whole seconds.
+    EXPECT_EQ(file->lastWriteTime(),
+              Timestamp(Timestamp::UnixEpoch + 1234567890ULL * Timestamp::IntervalsPerSecond));
+#else
     EXPECT_EQ(
         file->lastWriteTime(),
         Timestamp(Timestamp::UnixEpoch + 1234567890ULL * Timestamp::IntervalsPerSecond + 1234567));
+#endif
     // Birth time, or status change time: either way set while this test ran. The file system
     // clock is coarse, so a second of slack either side.
     const std::uint64_t second = Timestamp::IntervalsPerSecond;
     const Timestamp created = file->creationTime();
-    EXPECT_GE(created.getValue(), before.getValue() - second);
-    EXPECT_LE(created.getValue(), after.getValue() + second);
+#ifdef _WIN32
+    // Wine has no birth time from a Linux file system and reports the last write instead.
+    if (created != file->lastWriteTime())
+#endif
+    {
+        EXPECT_GE(created.getValue(), before.getValue() - second);
+        EXPECT_LE(created.getValue(), after.getValue() + second);
+    }
     const Timestamp accessed = file->lastAccessTime();
     EXPECT_GE(accessed.getValue(), before.getValue() - second);
     EXPECT_LE(accessed.getValue(), after.getValue() + second);

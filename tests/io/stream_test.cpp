@@ -30,6 +30,9 @@ TEST_F(IoTest, StreamsReadAndWriteAtTheFilePosition) {
     char buffer[3] = {};
     EXPECT_EQ(input->read(buffer, 3), 3);
     EXPECT_EQ(std::string(buffer, 3), "456");
+#ifdef _WIN32
+    file.reset(); // the open file shares with nobody, not even a reader behind its back
+#endif
     EXPECT_EQ(TempDirectory::contents(path), "01ab456789");
 }
 

@@ -5,6 +5,7 @@
 #include "quorin/platform/ThreadQueue.h"
 #include "quorin/system/Signal.h"
 #include "quorin/system/Thread.h"
+#include "tests/support/Affinity.h"
 #include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -289,10 +289,7 @@ void pause(int i) {
 
 // Keeps the calling thread on the processor it runs on now.
 void stayOnThisProcessor() {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    ASSERT_TRUE(quorin::test::pinToProcessor(quorin::test::currentProcessor()));
 }
 
 // Two threads answer each other, each pausing before it answers; with `oneProcessor` both run
@@ -305,7 +302,7 @@ void pingPong(bool oneProcessor) {
     QueueThread pong([&](ThreadQueue& q) {
         if (oneProcessor) {
             stayOnThisProcessor();
-            processor = sched_getcpu();
+            processor = quorin::test::currentProcessor();
         }
         NativeMessage m;
         while (q.get(m)) {
@@ -319,10 +316,7 @@ void pingPong(bool oneProcessor) {
             while (processor.load() < 0) {
                 std::this_thread::yield();
             }
-            cpu_set_t same;
-            CPU_ZERO(&same);
-            CPU_SET(processor.load(), &same);
-            sched_setaffinity(0, sizeof same, &same);
+            quorin::test::pinToProcessor(processor.load());
         }
         const auto self = static_cast<std::intptr_t>(quorin::platform::kernel().currentThreadId());
         NativeMessage m;

@@ -2,10 +2,10 @@
 // queue ran dry looks for a post before it sleeps. The looks are driven with predicates that
 // count how often they were asked; nothing here depends on how fast the machine is.
 #include "quorin/platform/WaitPolicy.h"
+#include "tests/support/Affinity.h"
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <thread>
 
 namespace {
@@ -47,10 +47,7 @@ TEST(WaitPolicyTest, LooksThatFindNothingStopAndASleepThatEndsSoonStartsThemAgai
 
 TEST(WaitPolicyTest, AThreadThatCanRunOnOneProcessorOnlyNeverLooks) {
     std::thread([] {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        ASSERT_TRUE(quorin::test::pinToProcessor(quorin::test::currentProcessor()));
         EXPECT_FALSE(quorin::platform::spinningCanPay());
         WaitPolicy policy;
         ASSERT_EQ(policy.currentSpinLength(), WaitPolicy::longestSpin);

@@ -80,12 +80,15 @@ TEST(TickerTest, TheDefaultPeriodTicksAtOnceThenAboutEverySecond) {
 TEST(TickerTest, AShortPeriodSetBeforeStartTicksOften) {
     RecordingTicker ticker;
     ticker.setPeriod(20);
+    const auto started = Clock::now();
     ticker.start();
     ASSERT_TRUE(eventually([&] { return ticker.ticks >= 6; }));
     ticker.stop();
     const auto times = ticker.snapshot();
-    // Five periods can not pass in less than about 100 ms.
-    EXPECT_GT(milliseconds(times[5] - times[0]), 80.0);
+    // The sixth tick ends the fifth period, which can not end less than about 100 ms after the
+    // timer was armed. (Measured from the first tick instead, a first tick that came late on a
+    // loaded machine made the periods look short.)
+    EXPECT_GT(milliseconds(times[5] - started), 80.0);
 }
 
 TEST(TickerTest, NoTickAfterStopReturnsAndStopIsHarmlessWhenIdle) {

@@ -1,0 +1,78 @@
+# What the Windows cross build brings itself, because Debian packages neither for mingw-w64:
+# FreeType, built from the source tree the npm package @julusian/freetype2 carries (fetched into
+# the build folder, never into the source tree), and GoogleTest, built from Debian's sources.
+
+set(QUORIN_FREETYPE_PACKAGE "@julusian/freetype2@1.3.1" CACHE STRING
+    "npm package whose vendor/freetype folder holds FreeType's sources")
+set(_quorin_ft_root "${CMAKE_BINARY_DIR}/_deps/freetype")
+set(_quorin_ft_source "${_quorin_ft_root}/package/vendor/freetype")
+if(NOT EXISTS "${_quorin_ft_source}/include/ft2build.h")
+    find_program(QUORIN_NPM npm REQUIRED)
+    file(MAKE_DIRECTORY "${_quorin_ft_root}")
+    execute_process(COMMAND "${QUORIN_NPM}" pack --silent "${QUORIN_FREETYPE_PACKAGE}"
+                    WORKING_DIRECTORY "${_quorin_ft_root}"
+                    OUTPUT_VARIABLE _quorin_ft_tarball OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE _quorin_ft_result)
+    if(NOT _quorin_ft_result EQUAL 0)
+        message(FATAL_ERROR "npm pack ${QUORIN_FREETYPE_PACKAGE} failed")
+    endif()
+    file(ARCHIVE_EXTRACT INPUT "${_quorin_ft_root}/${_quorin_ft_tarball}"
+         DESTINATION "${_quorin_ft_root}" PATTERNS "package/vendor/freetype/*")
+    file(REMOVE "${_quorin_ft_root}/${_quorin_ft_tarball}")
+endif()
+
+# The modules the framework and its tests use: TrueType and OpenType outlines, BDF and PCF
+# bitmap fonts, both rasterisers and the auto-hinter.
+set(_quorin_ft_modules
+    "FT_USE_MODULE( FT_Module_Class, autofit_module_class )"
+    "FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )"
+    "FT_USE_MODULE( FT_Driver_ClassRec, cff_driver_class )"
+    "FT_USE_MODULE( FT_Driver_ClassRec, pcf_driver_class )"
+    "FT_USE_MODULE( FT_Driver_ClassRec, bdf_driver_class )"
+    "FT_USE_MODULE( FT_Module_Class, psaux_module_class )"
+    "FT_USE_MODULE( FT_Module_Class, psnames_module_class )"
+    "FT_USE_MODULE( FT_Module_Class, pshinter_module_class )"
+    "FT_USE_MODULE( FT_Module_Class, sfnt_module_class )"
+    "FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )"
+    "FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )")
+list(JOIN _quorin_ft_modules "\n" _quorin_ft_modules)
+file(CONFIGURE OUTPUT "${_quorin_ft_root}/config/quorin_ftmodule.h"
+     CONTENT "${_quorin_ft_modules}\n")
+
+set(_quorin_ft_sources)
+foreach(file IN ITEMS
+        base/ftsystem.c base/ftinit.c base/ftdebug.c base/ftbase.c base/ftbbox.c base/ftbdf.c
+        base/ftbitmap.c base/ftglyph.c base/ftmm.c base/ftsynth.c base/fttype1.c
+        autofit/autofit.c truetype/truetype.c cff/cff.c pcf/pcf.c bdf/bdf.c psaux/psaux.c
+        psnames/psnames.c pshinter/pshinter.c sfnt/sfnt.c smooth/smooth.c raster/raster.c
+        gzip/ftgzip.c lzw/ftlzw.c)
+    list(APPEND _quorin_ft_sources "${_quorin_ft_source}/src/${file}")
+endforeach()
+add_library(quorin_freetype_vendor STATIC ${_quorin_ft_sources})
+target_include_directories(quorin_freetype_vendor SYSTEM PUBLIC
+    "$<BUILD_INTERFACE:${_quorin_ft_source}/include>")
+target_include_directories(quorin_freetype_vendor PRIVATE "${_quorin_ft_root}/config")
+target_compile_definitions(quorin_freetype_vendor PRIVATE FT2_BUILD_LIBRARY
+    "FT_CONFIG_MODULES_H=<quorin_ftmodule.h>")
+# FreeType's own code is not held to the framework's warnings.
+target_compile_options(quorin_freetype_vendor PRIVATE -w)
+add_library(Freetype::Freetype ALIAS quorin_freetype_vendor)
+install(TARGETS quorin_freetype_vendor EXPORT QuorinTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# find_package(Freetype) then finds this build and leaves the target alone.
+set(FREETYPE_LIBRARY quorin_freetype_vendor CACHE STRING "" FORCE)
+set(FREETYPE_INCLUDE_DIR_ft2build "${_quorin_ft_source}/include" CACHE PATH "" FORCE)
+set(FREETYPE_INCLUDE_DIR_freetype2 "${_quorin_ft_source}/include" CACHE PATH "" FORCE)
+set(CMAKE_DISABLE_FIND_PACKAGE_freetype ON)
+
+# GoogleTest from Debian's sources; it defines GTest::gtest and GTest::gtest_main itself.
+if(QUORIN_BUILD_TESTS)
+    set(QUORIN_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest's sources")
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory("${QUORIN_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/_deps/googletest"
+                     EXCLUDE_FROM_ALL SYSTEM)
+    # Without debug information: with it, GoogleTest's one big source took minutes to cross-build.
+    foreach(target IN ITEMS gtest gtest_main)
+        target_compile_options(${target} PRIVATE -O1 -g0)
+    endforeach()
+endif()

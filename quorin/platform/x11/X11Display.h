@@ -192,8 +192,9 @@ private:
 // window is fixed at creation). Owner only.
 bool recreateWindow(WindowRecord* window, Visual* visual, int depth);
 
-// Reports through the error sink with the "X11: " prefix.
-void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The prefixes of this backend's lines in the error sink (ErrorSink::report).
+inline constexpr const char* x11Prefix = "X11: ";
+inline constexpr const char* glxPrefix = "GLX: ";
 
 class X11Display final : public Display {
 public:

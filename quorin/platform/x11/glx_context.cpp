@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -35,16 +33,6 @@ void forgetFormats(Connection* connection) {
 
 namespace {
 
-void reportGlx(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void reportGlx(const char* format, ...) {
-    char text[448];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    ErrorSink::report("GLX: ", "%s", text);
-}
-
 std::uint8_t count8(int value) {
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
@@ -65,7 +53,7 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     int errorBase = 0;
     int eventBase = 0;
     if (!glXQueryExtension(display, &errorBase, &eventBase)) {
-        reportGlx("the display has no GLX extension");
+        ErrorSink::report(glxPrefix, "the display has no GLX extension");
         return connection.formats;
     }
     int count = 0;
@@ -134,7 +122,7 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
         XFree(configs);
     }
     if (connection.formats.empty()) {
-        reportGlx("no frame-buffer configuration draws to windows in RGBA");
+        ErrorSink::report(glxPrefix, "no frame-buffer configuration draws to windows in RGBA");
     }
     return connection.formats;
 }
@@ -401,7 +389,8 @@ public:
             const Connection::Format& chosen = *formats[format - 1];
             if (chosen.visual != window->visual &&
                 !recreateWindow(window, chosen.visual, chosen.depth)) {
-                reportGlx("cannot give window 0x%lx the visual of format %d", window->xid, format);
+                ErrorSink::report(glxPrefix, "cannot give window 0x%lx the visual of format %d",
+                                  window->xid, format);
                 return std::intptr_t(0);
             }
             std::lock_guard<std::mutex> held(registry().lock);
@@ -434,7 +423,7 @@ public:
         ThreadState* state = window->owner;
         const auto& formats = formatsOf(*state->connection);
         if (format < 1 || format > static_cast<int>(formats.size())) {
-            reportGlx("a context needs a window with a pixel format");
+            ErrorSink::report(glxPrefix, "a context needs a window with a pixel format");
             return nullptr;
         }
         ::Display* display = state->connection->display;
@@ -443,7 +432,8 @@ public:
             glXCreateNewContext(display, formats[format - 1]->config, GLX_RGBA_TYPE, nullptr, True);
         int error = trap.check();
         if (context == nullptr || error != 0) {
-            reportGlx("cannot create a context for format %d (X error %d)", format, error);
+            ErrorSink::report(glxPrefix, "cannot create a context for format %d (X error %d)",
+                              format, error);
             if (context != nullptr) {
                 glXDestroyContext(display, context);
             }

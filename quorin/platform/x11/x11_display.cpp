@@ -9,7 +9,6 @@
 #include <X11/cursorfont.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,15 +43,6 @@ thread_local ThreadGuard threadGuard;
 
 } // namespace
 
-void report(const char* format, ...) {
-    char text[448];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    ErrorSink::report("X11: ", "%s", text);
-}
-
 int handleXError(::Display* display, XErrorEvent* event) {
     if (currentTrap != nullptr && currentTrap->display == display) {
         if (currentTrap->error == 0) {
@@ -62,8 +52,8 @@ int handleXError(::Display* display, XErrorEvent* event) {
     }
     char text[160];
     XGetErrorText(display, event->error_code, text, sizeof text);
-    report("%s (request %d.%d, resource 0x%lx)", text, event->request_code, event->minor_code,
-           event->resourceid);
+    ErrorSink::report(x11Prefix, "%s (request %d.%d, resource 0x%lx)", text, event->request_code,
+                      event->minor_code, event->resourceid);
     return 0;
 }
 
@@ -165,7 +155,7 @@ Connection* openConnection() {
     if (display == nullptr) {
         if (!noDisplayReported.exchange(true)) {
             const char* name = std::getenv("DISPLAY");
-            report("cannot open display \"%s\"", name != nullptr ? name : "");
+            ErrorSink::report(x11Prefix, "cannot open display \"%s\"", name != nullptr ? name : "");
         }
         return nullptr;
     }

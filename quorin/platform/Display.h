@@ -127,6 +127,8 @@ public:
     // Any thread: moves and sizes the window (outer size; flags style::NoMove, NoSize, ...).
     // The owner's procedure gets Move and Size before this returns, for what really changed.
     // Top-level windows are held to their tracking sizes, every window to 1 to 32767 pixels.
+    // Each request reads a top-level window's tracking sizes again (GetMinMaxInfo) and hands
+    // them to the window manager, also one that neither moves nor sizes.
     virtual bool setWindowPosition(NativeWindow* window, int x, int y, int width, int height,
                                    std::uint32_t flags) = 0;
     // Owner: style::Show, Hide, ... Answers whether the window was visible before.

@@ -3,6 +3,7 @@
 #include "tests/support/DisplaySupport.h"
 #include "tests/support/ProcessSupport.h"
 
+#include "quorin/application/Message.h"
 #include "quorin/graphics3d/Context.h"
 #include "quorin/gui/OpenGL.h"
 #include "quorin/gui/Window.h"
@@ -15,8 +16,12 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorin::testing {
@@ -91,11 +96,13 @@ public:
         ++resizes;
         return true;
     }
+    bool paint(gui::Context&, const Rect&) override { return ++paints, true; }
     std::atomic<int> entered{0};
     std::atomic<int> left{0};
     std::atomic<int> moved{0};
     std::atomic<int> clicks{0};
     std::atomic<int> resizes{0};
+    std::atomic<int> paints{0};
     std::atomic<std::uint32_t> lastButton{0};
     std::atomic<float> lastWidth{0};
     std::atomic<float> lastHeight{0};
@@ -232,6 +239,116 @@ TEST_F(WindowTest, ViewsGetChildWindowsWhenTheWindowOpensOrAtOnce) {
     ASSERT_TRUE(window.hide());
     EXPECT_EQ(early->getHandle(), nullptr) << "detached when the window closes";
     early->release();
+}
+
+// A window whose loop ends, by an exception from one of its handlers, before its close
+// request reaches the looper: nothing will ever answer that request.
+class ThrowingWindow : public TestWindow {
+public:
+    static constexpr std::int32_t Throw = 77;
+    bool handleMessage(application::Message* message) override {
+        if (message->getWhat() == Throw) {
+            throw std::runtime_error("a hook failed");
+        }
+        return TestWindow::handleMessage(message);
+    }
+    bool queueUrgentMessage(application::Message* message) override {
+        if (message->getWhat() == WINDOW_CLOSE && application::Messenger::post(this, Throw)) {
+            eventually([&] { return !isRunning(); });
+        }
+        return TestWindow::queueUrgentMessage(message);
+    }
+};
+
+TEST_F(WindowTest, HideReturnsWhenTheLoopEndedBeforeTheCloseCameThrough) {
+    ThrowingWindow window;
+    ASSERT_TRUE(window.show());
+    std::atomic<bool> returned{false};
+    std::thread closer([&] {
+        window.hide();
+        returned = true;
+    });
+    if (!eventually([&] { return returned.load(); })) {
+        std::fputs("hide() waits for a close request that was never delivered\n", stderr);
+        std::_Exit(1);
+    }
+    closer.join();
+    EXPECT_FALSE(window.isOpen());
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_EQ(window.getHandle(), nullptr);
+    EXPECT_TRUE(window.show()) << "opens again";
+    EXPECT_TRUE(window.hide());
+}
+
+// The paint-view and resize-view messages may come from any thread with any pointer: only a
+// view of the window is painted or told its size.
+TEST_F(WindowTest, PaintAndResizeViewMessagesActOnlyOnTheWindowsOwnViews) {
+    TestWindow window;
+    auto* view = new TestView({0, 0, 50, 50});
+    ASSERT_TRUE(window.addView(view));
+    auto* elsewhere = new TestView({0, 0, 20, 20});
+    auto* freed = new TestView({0, 0, 20, 20});
+    void* stale = freed;
+    freed->release();
+    ASSERT_TRUE(window.show());
+    ASSERT_TRUE(viewable(view));
+    const struct {
+        const char* what;
+        void* pointer;
+    } strangers[] = {
+        {"a freed view", stale},
+        {"a view of no window", elsewhere},
+        {"the window itself", &window},
+        {"a small number", reinterpret_cast<void*>(std::uintptr_t{0x40})},
+        {"null", nullptr},
+    };
+    auto postFor = [&](std::int32_t code, void* pointer) {
+        application::Message message(code, &window);
+        message.addPointer("view", pointer);
+        return window.postMessage(message);
+    };
+    const int paints = view->paints.load();
+    const int resizes = view->resizes.load();
+    for (const auto& stranger : strangers) {
+        EXPECT_TRUE(postFor(gui::Window::WINDOW_PAINT_VIEW, stranger.pointer)) << stranger.what;
+        EXPECT_TRUE(postFor(gui::Window::WINDOW_RESIZE_VIEW, stranger.pointer)) << stranger.what;
+    }
+    // Handled in order: once the window's own view has its answers, so have the others.
+    ASSERT_TRUE(postFor(gui::Window::WINDOW_PAINT_VIEW, view));
+    ASSERT_TRUE(postFor(gui::Window::WINDOW_RESIZE_VIEW, view));
+    EXPECT_TRUE(eventually([&] { return view->resizes.load() > resizes; }));
+    EXPECT_GT(view->paints.load(), paints);
+    EXPECT_EQ(elsewhere->paints.load(), 0);
+    EXPECT_EQ(elsewhere->resizes.load(), 0);
+    EXPECT_EQ(view->lastWidth.load(), 50.0f);
+    EXPECT_TRUE(window.isRunning());
+    EXPECT_TRUE(window.hide());
+    elsewhere->release();
+    view->release();
+}
+
+// Limits set on an open window reach the window manager at once, not at the next move.
+TEST_F(WindowTest, SizeLimitsChangedWhileOpenReachTheWindowManager) {
+    TestWindow window;
+    ASSERT_TRUE(window.show());
+    const auto top = static_cast<::Window>(xid(window.getHandle()));
+    auto hints = [&](XSizeHints& read) {
+        long supplied = 0;
+        return XGetWMNormalHints(server.get(), top, &read, &supplied) != 0;
+    };
+    window.setMinimumSize({150, 120});
+    EXPECT_TRUE(eventually([&] {
+        XSizeHints read{};
+        return hints(read) && read.min_width == 150 && read.min_height == 120;
+    })) << "minimum";
+    window.setMaximumSize({640, 480});
+    EXPECT_TRUE(eventually([&] {
+        XSizeHints read{};
+        return hints(read) && read.max_width == 640 && read.max_height == 480 &&
+               read.min_width == 150;
+    })) << "maximum";
+    EXPECT_EQ(window.getFrame().width, 200.0f) << "the size within the limits stays";
+    EXPECT_TRUE(window.hide());
 }
 
 struct AnchorCase {

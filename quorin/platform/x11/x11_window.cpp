@@ -201,6 +201,11 @@ bool applyPosition(WindowRecord* window, int x, int y, int width, int height, st
     if ((flags & style::NoSize) != 0) {
         width = window->width;
         height = window->height;
+        // The limits may have changed since they were read: the window manager hears of them
+        // now, even from a request that neither moves nor sizes.
+        if (window->topLevel) {
+            queryTracking(window);
+        }
     } else {
         clampToTracking(window, width, height);
     }
@@ -212,6 +217,7 @@ bool applyPosition(WindowRecord* window, int x, int y, int width, int height, st
         setSizeHints(connection, window);
     }
     if (!moved && !sized) {
+        XFlush(connection.display);
         return true;
     }
     window->configureSerial = NextRequest(connection.display);

@@ -3,6 +3,7 @@
 #include "tests/support/DisplaySupport.h"
 #include "tests/support/ProcessSupport.h"
 
+#include "quorin/application/Application.h"
 #include "quorin/application/Message.h"
 #include "quorin/graphics3d/Context.h"
 #include "quorin/gui/OpenGL.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -278,6 +280,59 @@ TEST_F(WindowTest, HideReturnsWhenTheLoopEndedBeforeTheCloseCameThrough) {
     EXPECT_EQ(window.getHandle(), nullptr);
     EXPECT_TRUE(window.show()) << "opens again";
     EXPECT_TRUE(window.hide());
+}
+
+// A window whose close box asks the application to quit, as a program's main window does.
+class QuittingWindow : public TestWindow {
+public:
+    bool closeRequested() override {
+        posted = application::Messenger::post(application::Application::current(),
+                                              application::Message::Quit);
+        ++closeRequests;
+        return true;
+    }
+    std::atomic<int> closeRequests{0};
+    std::atomic<bool> posted{false};
+};
+
+class ScriptedApplication : public application::Application {
+public:
+    bool onStart() override { return start(); }
+    bool onQuit() override { return ++quits, quit(); }
+    std::function<bool()> start;
+    std::function<bool()> quit;
+    std::atomic<int> quits{0};
+};
+
+// The close box pressed as soon as the window is mapped, while onStart() is still busy: the
+// request waits for the loop, which then ends.
+TEST_F(WindowTest, ACloseRequestWhileOnStartStillRunsEndsTheLoopOnceItRuns) {
+    QuittingWindow window;
+    ScriptedApplication program;
+    program.start = [&] {
+        if (!window.show()) {
+            return false;
+        }
+        const std::uintptr_t top = xid(window.getHandle());
+        EXPECT_TRUE(eventually([&] { return server.isViewable(top); }));
+        server.requestClose(top);
+        // Still starting when the request has come and been answered.
+        EXPECT_TRUE(eventually([&] { return window.closeRequests.load() == 1; }));
+        return true;
+    };
+    program.quit = [&] { return window.hide(); };
+    std::atomic<int> ran{-1};
+    std::thread loop([&] { ran = program.run() ? 1 : 0; });
+    const bool ended = eventually([&] { return ran.load() != -1; });
+    if (!ended) {
+        application::Messenger::post(&program, application::Message::Quit);
+    }
+    loop.join();
+    EXPECT_TRUE(ended) << "the close request was dropped";
+    EXPECT_TRUE(window.posted.load());
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(program.quits.load(), 1);
+    EXPECT_FALSE(window.isOpen());
 }
 
 // The paint-view and resize-view messages may come from any thread with any pointer: only a

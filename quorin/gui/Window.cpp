@@ -1,5 +1,6 @@
 #include "quorin/gui/Window.h"
 
+#include "quorin/application/Application.h"
 #include "quorin/application/Message.h"
 #include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/Display.h"
@@ -30,7 +31,17 @@ graphics::Point pointOf(std::intptr_t lParam) {
     return {static_cast<float>(msg::lowWord(lParam)), static_cast<float>(msg::highWord(lParam))};
 }
 
+// The window system went away for good, and the program's windows with it: the program cannot
+// go on, and its application is asked to end (run() then answers false).
+void quitOnLostDisplay() {
+    if (application::Application* program = application::Application::current()) {
+        program->quitWithFailure();
+    }
+}
+
 void registerWindowClass() {
+    static const bool lostHandled = (display().setLostHandler(&quitOnLostDisplay), true);
+    (void)lostHandled;
     if (display().isClassRegistered(Window::className)) {
         return;
     }

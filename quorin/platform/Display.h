@@ -32,6 +32,12 @@ public:
     // Any thread: the window system can be reached.
     virtual bool isAvailable() = 0;
 
+    // Called once, on whichever window thread noticed, when the window system has gone away
+    // for good (the X server ended). Every window is dead from then on: operations on them
+    // answer at once and talk to nobody. Any thread; null removes the handler.
+    using LostHandler = void (*)();
+    virtual void setLostHandler(LostHandler handler) = 0;
+
     // Classes. Any thread. registerClass answers false when the name is taken already.
     virtual bool registerClass(const WindowClass& windowClass) = 0;
     virtual bool isClassRegistered(const char* name) = 0;

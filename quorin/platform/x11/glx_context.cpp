@@ -45,14 +45,18 @@ void maskBits(unsigned long mask, std::uint8_t& bits, std::uint8_t& shift) {
 // The formats of a connection's screen: the frame-buffer configurations that draw to windows
 // in RGBA through a true-colour visual, in the server's order.
 const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
-    if (connection.formatsRead) {
+    if (connection.formatsRead || connection.lost.load(std::memory_order_acquire)) {
         return connection.formats;
     }
     connection.formatsRead = true;
     ::Display* display = connection.display;
     int errorBase = 0;
     int eventBase = 0;
-    if (!glXQueryExtension(display, &errorBase, &eventBase)) {
+    const bool glx = glXQueryExtension(display, &errorBase, &eventBase);
+    if (connection.lost.load(std::memory_order_acquire)) {
+        return connection.formats;
+    }
+    if (!glx) {
         ErrorSink::report(glxPrefix, "the display has no GLX extension");
         return connection.formats;
     }
@@ -421,6 +425,9 @@ public:
             format = window->pixelFormat;
         }
         ThreadState* state = window->owner;
+        if (!isLive(window)) {
+            return nullptr;
+        }
         const auto& formats = formatsOf(*state->connection);
         if (format < 1 || format > static_cast<int>(formats.size())) {
             ErrorSink::report(glxPrefix, "a context needs a window with a pixel format");
@@ -458,7 +465,8 @@ public:
         }
         ContextRecord* record = findContext(contextHandle);
         WindowRecord* window = ownWindow(handle);
-        if (record == nullptr || window == nullptr) {
+        // A window that went away has nothing left to draw on.
+        if (record == nullptr || window == nullptr || !isLive(window)) {
             return false;
         }
         ::Window xid;
@@ -521,7 +529,7 @@ public:
 
     bool swapBuffers(NativeWindow* handle) override {
         WindowRecord* window = ownWindow(handle);
-        if (window == nullptr) {
+        if (window == nullptr || !isLive(window)) {
             return false;
         }
         ::Window xid;

@@ -1,14 +1,29 @@
 // The intersection program as the user starts it: it opens its window on the display and ends
-// when the window is closed, and without a display it says so and fails.
+// when the window is closed, and without a display it says so and fails. A hostile display ends
+// it as soundly: its window destroyed by another client, or the X server itself gone.
 
 #include "tests/intersection/ProgramSupport.h"
 #include "tests/support/DisplaySupport.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace quorin::testing {
 namespace {
@@ -98,6 +113,229 @@ TEST(Program, TheCloseBoxEndsItCleanly) {
     EXPECT_EQ(test::TempDirectory::contents(output), "") << "a clean run says nothing";
     XSync(server.get(), False);
     EXPECT_EQ(findWindow(server.get(), "Quorin"), 0u);
+}
+
+// The program in a process of its own, started in `directory` with `display` as its DISPLAY
+// (the inherited one when empty), its output in a file.
+class RunningProgram {
+public:
+    RunningProgram(const std::filesystem::path& directory, const std::string& display)
+        : output((directory / "output.txt").string()) {
+        std::vector<std::string> variables;
+        for (char** each = environ; *each != nullptr; ++each) {
+            if (display.empty() || std::strncmp(*each, "DISPLAY=", 8) != 0) {
+                variables.emplace_back(*each);
+            }
+        }
+        if (!display.empty()) {
+            variables.push_back("DISPLAY=" + display);
+        }
+        std::vector<char*> environment;
+        for (std::string& each : variables) {
+            environment.push_back(each.data());
+        }
+        environment.push_back(nullptr);
+        const std::string where = directory.string();
+        pid = fork();
+        if (pid == 0) {
+            const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (chdir(where.c_str()) != 0 || file < 0) {
+                _exit(126);
+            }
+            dup2(file, 1);
+            dup2(file, 2);
+            char* const arguments[] = {const_cast<char*>("intersection"), nullptr};
+            execve(QUORIN_INTERSECTION_PROGRAM, arguments, environment.data());
+            _exit(127);
+        }
+    }
+    ~RunningProgram() {
+        if (pid > 0 && !ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // Processor seconds (user and system, all threads) used so far.
+    double processorSeconds() const {
+        std::istringstream fields(readLine("/proc/" + std::to_string(pid) + "/stat"));
+        std::string field;
+        // The name in field 2 has no blanks here; fields 14 and 15 are the user and system ticks.
+        double ticks = 0;
+        for (int index = 1; fields >> field && index <= 15; ++index) {
+            if (index >= 14) {
+                ticks += std::stod(field);
+            }
+        }
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    // Waits at most `seconds` for the program to end.
+    bool waitForEnd(double seconds) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!ended) {
+            int status = 0;
+            rusage usage{};
+            if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+                ended = true;
+                exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+                processorAtEnd =
+                    static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> said;
+        std::ifstream file(output);
+        for (std::string line; std::getline(file, line);) {
+            said.push_back(line);
+        }
+        return said;
+    }
+
+    int exitStatus = -1000;
+    double processorAtEnd = 0;
+
+private:
+    std::string output;
+    pid_t pid = -1;
+    bool ended = false;
+};
+
+// The program's main window once it is on the screen, or 0.
+::Window shownWindow(::Display* display) {
+    ::Window window = 0;
+    eventually([&] {
+        window = findWindow(display, "Quorin");
+        XWindowAttributes attributes{};
+        return window != 0 && XGetWindowAttributes(display, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    });
+    return window;
+}
+
+// How long the program may take to end once its display has failed it.
+constexpr double Promptly = 1.0;
+
+// Another client destroys the main window (as `xdotool windowclose` does) or kills the
+// program's connection to the server (as `xkill` does): the program ends as from the close
+// box, says so at most once, and never burns processor time on the way.
+TEST(Program, AWindowTakenAwayByAnotherClientEndsItAsTheCloseBoxDoes) {
+    TestConnection server;
+    if (!server.isOpen()) {
+        GTEST_SKIP() << "no X display";
+    }
+    const struct {
+        const char* what;
+        std::function<void(::Display*, ::Window)> takeAway;
+    } cases[] = {
+        {"destroyed", [](::Display* display, ::Window window) { XDestroyWindow(display, window); }},
+        {"its client killed",
+         [](::Display* display, ::Window window) { XKillClient(display, window); }},
+    };
+    for (const auto& each : cases) {
+        FontDirectory fonts;
+        RunningProgram program(fonts.path(), "");
+        const ::Window window = shownWindow(server.get());
+        ASSERT_NE(window, 0u) << each.what << ": the program never showed its window";
+        const double processorBefore = program.processorSeconds();
+        const auto takenAt = std::chrono::steady_clock::now();
+        each.takeAway(server.get(), window);
+        XSync(server.get(), False);
+        ASSERT_TRUE(program.waitForEnd(Promptly)) << each.what << ": still running";
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - takenAt).count();
+        EXPECT_EQ(program.exitStatus, 0) << each.what;
+        EXPECT_LE(program.lines().size(), 1u) << each.what << ": " << program.lines().front();
+        // Never more than one processor busy on average on the way out.
+        EXPECT_LE(program.processorAtEnd - processorBefore, seconds + 0.1) << each.what;
+    }
+}
+
+// An X server of the test's own, which it can kill.
+class PrivateServer {
+public:
+    PrivateServer() {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(ends[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            const std::string descriptor = std::to_string(ends[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "640x480x24",
+                   "-nolisten", "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        pollfd ready{ends[0], POLLIN, 0};
+        char text[16] = {};
+        if (poll(&ready, 1, 30000) == 1 && read(ends[0], text, sizeof text - 1) > 0) {
+            name = ":" + std::to_string(std::atoi(text));
+        }
+        close(ends[0]);
+    }
+    ~PrivateServer() { stop(); }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    void stop() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+
+    std::string name;
+
+private:
+    pid_t pid = -1;
+};
+
+// The X server goes away under the running program: one line says so, and the program ends at
+// once with a failure, instead of being ended by Xlib from whichever thread noticed first.
+TEST(Program, LosingTheDisplayEndsItWithOneLineAndAFailure) {
+    PrivateServer server;
+    ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+    FontDirectory fonts;
+    RunningProgram program(fonts.path(), server.name);
+    {
+        ::Display* display = XOpenDisplay(server.name.c_str());
+        ASSERT_NE(display, nullptr);
+        const ::Window window = shownWindow(display);
+        // The test's own connection goes before the server does.
+        XCloseDisplay(display);
+        ASSERT_NE(window, 0u) << "the program never showed its window";
+    }
+    const double processorBefore = program.processorSeconds();
+    const auto lostAt = std::chrono::steady_clock::now();
+    server.stop();
+    ASSERT_TRUE(program.waitForEnd(Promptly)) << "still running";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - lostAt).count();
+    EXPECT_EQ(program.exitStatus, 1);
+    const std::vector<std::string> said = program.lines();
+    std::string all;
+    for (const std::string& line : said) {
+        all += line + "\n";
+    }
+    ASSERT_EQ(said.size(), 1u) << all;
+    EXPECT_EQ(said[0], "X11: lost the connection to the display \"" + server.name + "\"");
+    EXPECT_LE(program.processorAtEnd - processorBefore, seconds + 0.1);
 }
 
 } // namespace

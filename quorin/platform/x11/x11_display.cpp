@@ -7,6 +7,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace quorin::platform {
 
@@ -170,6 +172,14 @@ void markLost(::Display*, void* connection) {
     static_cast<Connection*>(connection)->lost.store(true, std::memory_order_release);
 }
 
+// An atom only this process interns, on every connection it opens: atoms last as long as the
+// server, so a server that knows it is the one the process was talking to, and not another
+// started since under the same name.
+const char* processMark() {
+    static const std::string mark = "_QUORIN_PROGRAM_" + std::to_string(getpid());
+    return mark.c_str();
+}
+
 void displayLost(const char* name) {
     if (displayLostReported.exchange(true, std::memory_order_acq_rel)) {
         return;
@@ -225,6 +235,7 @@ Connection* openConnection() {
     connection->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     connection->utf8String = XInternAtom(display, "UTF8_STRING", False);
     connection->motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XInternAtom(display, processMark(), False);
     connection->windowManager = hasWindowManager(*connection);
     return connection;
 }
@@ -387,6 +398,10 @@ void ThreadState::connectionLost() {
     // handling. No answer: the display itself is gone, for every thread at once.
     const char* name = DisplayString(connection->display);
     ::Display* probe = XOpenDisplay(name);
+    if (probe != nullptr && XInternAtom(probe, processMark(), True) == 0) {
+        XCloseDisplay(probe);
+        probe = nullptr;
+    }
     if (probe != nullptr) {
         XCloseDisplay(probe);
         ErrorSink::report(x11Prefix,

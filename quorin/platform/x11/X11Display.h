@@ -167,6 +167,8 @@ struct ThreadState final : EventSource {
     // The connection died: once, the windows are all gone; a server still there closed only
     // this connection (their Close follows), else the display is lost for the whole process.
     void connectionLost();
+    // The held errors whose window is still there.
+    void reportHeldErrors();
     void post(WindowRecord* window, std::uint32_t code, std::uintptr_t wParam,
               std::intptr_t lParam);
 };

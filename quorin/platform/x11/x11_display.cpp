@@ -304,6 +304,7 @@ void closeConnection(Connection* connection) {
 }
 
 void destroyState(ThreadState* state, bool threadEnding) {
+    state->reportHeldErrors();
     Registry& shared = registry();
     // Windows left at the thread's end go without messages: their procedures' objects may be
     // gone already.

@@ -251,18 +251,22 @@ void ThreadState::pump(ThreadQueue&) {
             windowGone(window, true);
         }
     }
-    for (const auto& [xid, line] : heldErrors) {
-        if (std::find(deadXids.begin(), deadXids.end(), xid) == deadXids.end()) {
-            ErrorSink::report(x11Prefix, "%s", line.c_str());
-        }
-    }
-    heldErrors.clear();
+    reportHeldErrors();
     inPump = false;
     if (releasePending) {
         releasePending = false;
         ++users;
         releaseUser(this);
     }
+}
+
+void ThreadState::reportHeldErrors() {
+    for (const auto& [xid, line] : heldErrors) {
+        if (std::find(deadXids.begin(), deadXids.end(), xid) == deadXids.end()) {
+            ErrorSink::report(x11Prefix, "%s", line.c_str());
+        }
+    }
+    heldErrors.clear();
 }
 
 void ThreadState::handleEvent(XEvent& event) {

@@ -5,6 +5,9 @@
 #include "tests/intersection/ProgramSupport.h"
 #include "tests/support/DisplaySupport.h"
 
+#include "quorin/platform/ErrorSink.h"
+#include "samples/intersection/SampleApplication.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,10 +17,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -223,8 +228,10 @@ private:
     return window;
 }
 
-// How long the program may take to end once its display has failed it.
-constexpr double Promptly = 1.0;
+// How long the program may take to end once its display has failed it. On an idle machine it
+// takes a few hundred milliseconds at most; the bound leaves room for a loaded machine and the
+// sanitizer builds, and still tells an end from a program that never ends.
+constexpr double Promptly = 5.0;
 
 // Another client destroys the main window (as `xdotool windowclose` does) or kills the
 // program's connection to the server (as `xkill` does): the program ends as from the close
@@ -300,6 +307,13 @@ public:
         }
     }
 
+    // A connection of the test's own (null when the server does not answer).
+    ::Display* connect() const {
+        ::Display* display = nullptr;
+        eventually([&] { return (display = XOpenDisplay(name.c_str())) != nullptr; });
+        return display;
+    }
+
     std::string name;
 
 private:
@@ -311,11 +325,11 @@ private:
 TEST(Program, LosingTheDisplayEndsItWithOneLineAndAFailure) {
     PrivateServer server;
     ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+    ::Display* display = server.connect();
+    ASSERT_NE(display, nullptr);
     FontDirectory fonts;
     RunningProgram program(fonts.path(), server.name);
     {
-        ::Display* display = XOpenDisplay(server.name.c_str());
-        ASSERT_NE(display, nullptr);
         const ::Window window = shownWindow(display);
         // The test's own connection goes before the server does.
         XCloseDisplay(display);
@@ -336,6 +350,47 @@ TEST(Program, LosingTheDisplayEndsItWithOneLineAndAFailure) {
     ASSERT_EQ(said.size(), 1u) << all;
     EXPECT_EQ(said[0], "X11: lost the connection to the display \"" + server.name + "\"");
     EXPECT_LE(program.processorAtEnd - processorBefore, seconds + 0.1);
+}
+
+std::mutex sinkLock;
+std::vector<std::string> sunk;
+
+// The same in the program's own process: run() answers false, and no thread of the framework
+// is left behind, blocked on a dead connection or spinning on it.
+TEST(Program, LosingTheDisplayMakesRunAnswerFalseAndLeavesNoThreadBehind) {
+    PrivateServer server;
+    ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+    // Before anything of the framework looks for a display.
+    setenv("DISPLAY", server.name.c_str(), 1);
+    platform::ErrorSink::setHandler([](const char* line) {
+        std::lock_guard<std::mutex> held(sinkLock);
+        sunk.emplace_back(line);
+    });
+    FontDirectory fonts;
+    WorkingDirectory inFonts(fonts.path());
+    const int threads = countOwnThreads();
+    ::Display* display = server.connect();
+    ASSERT_NE(display, nullptr);
+    auto* program = new intersection::SampleApplication();
+    std::atomic<int> ran{-1};
+    std::thread loop([&] { ran = program->run() ? 1 : 0; });
+    const ::Window window = shownWindow(display);
+    XCloseDisplay(display);
+    EXPECT_NE(window, 0u) << "the application never showed its window";
+    server.stop();
+    if (!eventually([&] { return ran.load() != -1; }, Promptly)) {
+        std::fputs("run() did not end after the display went away\n", stderr);
+        std::_Exit(1);
+    }
+    loop.join();
+    EXPECT_EQ(ran.load(), 0);
+    program->release();
+    EXPECT_TRUE(eventually([&] { return countOwnThreads() <= threads; }))
+        << countOwnThreads() << " threads, " << threads << " before";
+    platform::ErrorSink::setHandler(nullptr);
+    std::lock_guard<std::mutex> held(sinkLock);
+    ASSERT_EQ(sunk.size(), 1u);
+    EXPECT_EQ(sunk[0], "X11: lost the connection to the display \"" + server.name + "\"");
 }
 
 } // namespace

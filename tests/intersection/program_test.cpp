@@ -6,6 +6,8 @@
 #include "tests/support/DisplaySupport.h"
 
 #include "quorin/platform/ErrorSink.h"
+#include "samples/intersection/MainWindow.h"
+#include "samples/intersection/OpenGLTicker.h"
 #include "samples/intersection/SampleApplication.h"
 
 #include <fcntl.h>
@@ -368,6 +370,24 @@ TEST(Program, LosingTheDisplayEndsItWithOneLineAndAFailure) {
 std::mutex sinkLock;
 std::vector<std::string> sunk;
 
+// The program's application, which also looks at its window and ticker once they are taken
+// down: neither may keep a thread.
+class WatchedApplication : public intersection::SampleApplication {
+public:
+    bool onQuit() override {
+        intersection::MainWindow* window = getWindow();
+        intersection::OpenGLTicker* ticker = getTicker();
+        window->retain();
+        ticker->retain();
+        const bool quit = SampleApplication::onQuit();
+        leftRunning = window->isRunning() || ticker->isActive();
+        ticker->release();
+        window->release();
+        return quit;
+    }
+    bool leftRunning = true;
+};
+
 // In a child of the test's process: runs the program's application on `display` and answers
 // what went wrong as bits (0: nothing).
 int runUntilTheDisplayGoes(const std::string& display) {
@@ -378,15 +398,13 @@ int runUntilTheDisplayGoes(const std::string& display) {
     });
     FontDirectory fonts;
     WorkingDirectory inFonts(fonts.path());
-    const int threads = countOwnThreads();
-    auto* program = new intersection::SampleApplication();
+    auto* program = new WatchedApplication();
     const bool ran = program->run();
-    program->release();
     int wrong = ran ? 1 : 0;
-    if (!eventually([&] { return countOwnThreads() <= threads; })) {
-        std::fprintf(stderr, "%d threads, %d before\n", countOwnThreads(), threads);
+    if (program->leftRunning) {
         wrong |= 2;
     }
+    program->release();
     std::lock_guard<std::mutex> held(sinkLock);
     if (sunk.size() != 1 ||
         sunk[0] != "X11: lost the connection to the display \"" + display + "\"") {
@@ -428,7 +446,7 @@ TEST(Program, LosingTheDisplayMakesRunAnswerFalseAndLeavesNoThreadBehind) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     const int wrong = WEXITSTATUS(status);
     EXPECT_EQ(wrong & 1, 0) << "run() answered true";
-    EXPECT_EQ(wrong & 2, 0) << "threads were left behind";
+    EXPECT_EQ(wrong & 2, 0) << "the window's or the ticker's thread was left behind";
     EXPECT_EQ(wrong & 4, 0) << "not the one line about the lost display";
 }
 

@@ -265,6 +265,7 @@ public:
 TEST_F(WindowTest, HideReturnsWhenTheLoopEndedBeforeTheCloseCameThrough) {
     ThrowingWindow window;
     ASSERT_TRUE(window.show());
+    const int threadsOpen = countOwnThreads(); // the window's among them
     std::atomic<bool> returned{false};
     std::thread closer([&] {
         window.hide();
@@ -278,6 +279,9 @@ TEST_F(WindowTest, HideReturnsWhenTheLoopEndedBeforeTheCloseCameThrough) {
     EXPECT_FALSE(window.isOpen());
     EXPECT_FALSE(window.isRunning());
     EXPECT_EQ(window.getHandle(), nullptr);
+    // The thread that ended by itself may still be taking down its thread-local state, which
+    // a join of an ended thread does not wait for.
+    EXPECT_TRUE(eventually([&] { return countOwnThreads() < threadsOpen; }));
     EXPECT_TRUE(window.show()) << "opens again";
     EXPECT_TRUE(window.hide());
 }

@@ -59,6 +59,11 @@ bool Application::onQuit() {
     return true;
 }
 
+bool Application::quitWithFailure() {
+    failed.store(true, std::memory_order_release);
+    return post(this, Message::Quit);
+}
+
 bool Application::queueUrgentMessage(Message* message) {
     bool wake = false;
     {
@@ -115,10 +120,13 @@ bool Application::queueEntry(const Entry& entry) {
 }
 
 bool Application::run() {
+    // Posts are taken from before onStart(): what it starts may already ask for something (a
+    // window closed as soon as it is shown), and that waits for the loop.
+    setThread(system::Thread::current());
     if (!onStart()) {
+        setThread(nullptr);
         return false;
     }
-    setThread(system::Thread::current());
     Message::Lender lender;
     for (;;) {
         const Entry entry = next();
@@ -126,7 +134,7 @@ bool Application::run() {
             // What came after the quit message stays queued.
             Message::releaseMessage(entry.record);
             onQuit();
-            return true;
+            return !failed.exchange(false, std::memory_order_acq_rel);
         }
         if (entry.record != nullptr) {
             deliver(entry.record);

@@ -40,10 +40,14 @@ public:
     // Called by run() when the quit message arrives, before it returns.
     virtual bool onQuit();
 
-    // onStart(), then the main loop on the calling thread until the quit message; the
-    // application takes posts from the moment onStart() has returned. Answers true after the
-    // quit message.
+    // onStart(), then the main loop on the calling thread until the quit message. The
+    // application takes posts from the moment run() is called, so what arrives while onStart()
+    // runs is handled once the loop starts; when onStart() answers false it refuses them again.
+    // Answers true after the quit message, false after quitWithFailure().
     bool run();
+    // Asks the loop to end as the quit message does, with run() answering false: the program
+    // cannot go on (its display has gone away, say). Any thread, from onStart() on.
+    bool quitWithFailure();
 
     // The application constructed last and not yet destroyed; null when there is none.
     static Application* current() noexcept;
@@ -75,6 +79,8 @@ private:
     std::vector<Entry> incoming;
     bool sleeping = false;
     system::Signal signal;
+    // Set by quitWithFailure(), read when the quit message ends the loop.
+    std::atomic<bool> failed{false};
 
     // What the loop reads without the mutex: "normal messages may wait" and "urgent messages
     // wait". Written only when they change, on a cache line of their own, so a loop that polls

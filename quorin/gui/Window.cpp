@@ -1,5 +1,6 @@
 #include "quorin/gui/Window.h"
 
+#include "quorin/application/Application.h"
 #include "quorin/application/Message.h"
 #include "quorin/gui/ForwardingHooks.h"
 #include "quorin/platform/CreateInfo.h"
@@ -26,7 +27,17 @@ constexpr std::uint32_t AddViewMessage = msg::User + 0x70;
 constexpr std::uint32_t RemoveViewMessage = msg::User + 0x71;
 constexpr std::uint32_t RemoveAllViewsMessage = msg::User + 0x72;
 
+// The window system went away for good, and the program's windows with it: the program cannot
+// go on, and its application is asked to end (run() then answers false).
+void quitOnLostDisplay() {
+    if (application::Application* program = application::Application::current()) {
+        program->quitWithFailure();
+    }
+}
+
 void registerWindowClass() {
+    static const bool lostHandled = (display().setLostHandler(&quitOnLostDisplay), true);
+    (void)lostHandled;
     if (display().isClassRegistered(Window::className)) {
         return;
     }
@@ -91,7 +102,11 @@ bool Window::show() {
     if (!start()) {
         return false;
     }
-    send(this, WINDOW_OPEN);
+    // Waits only for a handshake that reached the loop: none would ever answer one that did not.
+    if (!send(this, WINDOW_OPEN)) {
+        stop();
+        return false;
+    }
     waitForSignal();
     return isOpen();
 }
@@ -100,9 +115,22 @@ bool Window::hide() {
     if (!isRunning() || !isOpen()) {
         return false;
     }
+    // No wait on the handshake: the request may never be handled, when the loop has ended (a
+    // hook threw) or ends before it (the window closed itself on its own thread, and its quit
+    // is queued ahead). Stopping the looper waits for its thread, which handles every message
+    // queued ahead of the quit, so once it returns the close has happened or never will.
     send(this, WINDOW_CLOSE);
-    waitForSignal();
     stop();
+    signal.reset();
+    if (isOpen()) {
+        // The thread ended without closing; its native windows went with it.
+        handle = nullptr;
+        deviceContext = nullptr;
+        palette = nullptr;
+        context.clear();
+        focusView = nullptr;
+        open.store(false, std::memory_order_release);
+    }
     return true;
 }
 
@@ -113,28 +141,36 @@ bool Window::handleMessage(application::Message* message) {
     case WINDOW_CLOSE:
         return closeNative();
     case WINDOW_PAINT_VIEW: {
-        application::Message::Parameter* parameter = message->findParameter("view");
-        if (parameter != nullptr && handle != nullptr) {
-            auto* view = static_cast<View*>(parameter->getPointer());
-            platform::PaintInfo info;
-            if (display().beginPaint(handle, info) != nullptr) {
-                view->paint(context, view->getBounds());
-                display().endPaint(handle, info);
-            }
+        View* view = namedView(message);
+        platform::PaintInfo info;
+        if (view != nullptr && handle != nullptr && display().beginPaint(handle, info) != nullptr) {
+            view->paint(context, view->getBounds());
+            display().endPaint(handle, info);
         }
         return true;
     }
-    case WINDOW_RESIZE_VIEW: {
-        application::Message::Parameter* parameter = message->findParameter("view");
-        if (parameter != nullptr) {
-            auto* view = static_cast<View*>(parameter->getPointer());
+    case WINDOW_RESIZE_VIEW:
+        if (View* view = namedView(message)) {
             view->resized(Size{view->getFrame().width, view->getFrame().height});
         }
         return true;
-    }
     default:
         return Looper::handleMessage(message);
     }
+}
+
+// The view a message's "view" parameter names, when it is one of this window's views. Anyone
+// may post the message, from any thread, so the pointer may be stale or name anything at all;
+// the chain is only changed on this thread while the window is open.
+View* Window::namedView(application::Message* message) const {
+    application::Message::Parameter* parameter = message->findParameter("view");
+    void* named = parameter != nullptr ? parameter->getPointer() : nullptr;
+    for (View* view : views) {
+        if (view == named) {
+            return view;
+        }
+    }
+    return nullptr;
 }
 
 bool Window::openNative() {
@@ -363,6 +399,25 @@ void Window::setTitle(const char* text) {
     title = text != nullptr ? text : "";
     if (isOpen() && handle != nullptr) {
         display().setWindowText(handle, title.getText());
+    }
+}
+
+void Window::setMinimumSize(Size size) {
+    minimumSize = size;
+    limitsChanged();
+}
+
+void Window::setMaximumSize(Size size) {
+    maximumSize = size;
+    limitsChanged();
+}
+
+void Window::limitsChanged() {
+    // A position request that neither moves nor sizes has the window system read the limits
+    // again and pass them on to the window manager, which enforces them from then on.
+    if (isOpen() && handle != nullptr) {
+        display().setWindowPosition(handle, 0, 0, 0, 0,
+                                    style::NoZOrder | style::NoMove | style::NoSize);
     }
 }
 

@@ -86,7 +86,8 @@ public:
 
     // From another thread: opens the window and waits until its thread has created it.
     bool show();
-    // Closes the window, waits, and stops its thread. False when it was not open.
+    // Closes the window, waits, and stops its thread. False when it was not open. Returns also
+    // when the window's loop has ended without closing it (a hook threw).
     bool hide();
 
     // Any time. While the window is open, the change is carried out on its thread.
@@ -107,8 +108,10 @@ public:
     View* getFocusView() const noexcept { return focusView; }
     platform::NativeWindow* getHandle() const noexcept { return handle; }
     Context& getContext() noexcept { return context; }
-    void setMinimumSize(Size size) noexcept { minimumSize = size; }
-    void setMaximumSize(Size size) noexcept { maximumSize = size; }
+    // The smallest and largest outer size the user may give the window. While the window is
+    // open a change reaches the window manager at once.
+    void setMinimumSize(Size size);
+    void setMaximumSize(Size size);
     Size getMinimumSize() const noexcept { return minimumSize; }
     Size getMaximumSize() const noexcept { return maximumSize; }
     // How much larger than at 96 dpi the desktop wants things drawn (1.0 when it says
@@ -126,7 +129,8 @@ public:
                                    std::uintptr_t wParam, std::intptr_t lParam);
 
 protected:
-    // A subclass may change these any time before the user resizes the window.
+    // A subclass may set these directly before the window opens; while it is open through
+    // setMinimumSize() and setMaximumSize(), which pass them on at once.
     Size minimumSize{2.0f, 2.0f};
     Size maximumSize{4096.0f, 4096.0f};
 
@@ -142,6 +146,8 @@ private:
     void waitForSignal();
     void outerSize(int& width, int& height) const;
     bool onOwnThread() const;
+    View* namedView(application::Message* message) const;
+    void limitsChanged();
 
     container::Chain<View> views;
     graphics::Rect frame;

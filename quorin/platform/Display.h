@@ -32,6 +32,12 @@ public:
     // Any thread: the window system can be reached.
     virtual bool isAvailable() = 0;
 
+    // Called once, on whichever window thread noticed, when the window system has gone away
+    // for good (the X server ended). Every window is dead from then on: operations on them
+    // answer at once and talk to nobody. Any thread; null removes the handler.
+    using LostHandler = void (*)();
+    virtual void setLostHandler(LostHandler handler) = 0;
+
     // Classes. Any thread. registerClass answers false when the name is taken already.
     virtual bool registerClass(const WindowClass& windowClass) = 0;
     virtual bool isClassRegistered(const char* name) = 0;
@@ -128,6 +134,8 @@ public:
     // Any thread: moves and sizes the window (outer size; flags style::NoMove, NoSize, ...).
     // The owner's procedure gets Move and Size before this returns, for what really changed.
     // Top-level windows are held to their tracking sizes, every window to 1 to 32767 pixels.
+    // Each request reads a top-level window's tracking sizes again (GetMinMaxInfo) and hands
+    // them to the window manager, also one that neither moves nor sizes.
     virtual bool setWindowPosition(NativeWindow* window, int x, int y, int width, int height,
                                    std::uint32_t flags) = 0;
     // Owner: style::Show, Hide, ... Answers whether the window was visible before.

@@ -67,28 +67,27 @@ TEST(ApplicationTest, IsTheCurrentApplicationWhileItLives) {
     EXPECT_EQ(Application::current(), nullptr);
 }
 
-TEST(ApplicationTest, PostsAreRefusedUntilRunAndThenHandledOnTheMainThread) {
+// What onStart() starts may post at once (a window closed as soon as it is shown): those posts
+// wait for the loop instead of being dropped.
+TEST(ApplicationTest, PostsAreRefusedUntilRunAndFromOnStartOnHandledOnTheMainThread) {
     TestApplication app;
     Recorder handler;
     app.addHandler(&handler);
     EXPECT_FALSE(Messenger::post(&handler, 1));
     std::thread poster;
     app.start = [&] {
-        EXPECT_FALSE(Messenger::post(&handler, 2)); // not yet: run() sets the thread after this
+        EXPECT_TRUE(Messenger::post(&handler, 2));
         poster = std::thread([&] {
-            while (app.getThread() == nullptr) {
-                std::this_thread::yield();
-            }
             Messenger::post(&handler, 3);
             Messenger::post(&app, Message::Quit);
         });
+        poster.join(); // the quit is queued before onStart() returns
         return true;
     };
     EXPECT_TRUE(runGuarded(app));
-    poster.join();
     EXPECT_EQ(app.starts, 1);
     EXPECT_EQ(app.quits, 1);
-    EXPECT_EQ(handler.seen(), std::vector<std::int32_t>{3});
+    EXPECT_EQ(handler.seen(), (std::vector<std::int32_t>{2, 3}));
     EXPECT_EQ(handler.threads[0], Thread::current());
     EXPECT_EQ(app.getThread(), Thread::current());
     EXPECT_TRUE(app.own.empty()); // the quit message goes to no handler
@@ -100,6 +99,19 @@ TEST(ApplicationTest, AFailedStartEndsRunAtOnce) {
     EXPECT_FALSE(app.run());
     EXPECT_EQ(app.quits, 0);
     EXPECT_EQ(app.getThread(), nullptr);
+    EXPECT_FALSE(Messenger::post(&app, 1)) << "refused again after a failed start";
+}
+
+// A quit asked for because the program cannot go on ends the loop as the quit message does,
+// but run() answers false; the next run() starts afresh.
+TEST(ApplicationTest, QuitWithFailureEndsRunWithFalse) {
+    TestApplication app;
+    app.start = [&] { return app.quitWithFailure(); };
+    EXPECT_FALSE(runGuarded(app));
+    EXPECT_EQ(app.quits, 1);
+    app.start = [&] { return Messenger::post(&app, Message::Quit); };
+    EXPECT_TRUE(runGuarded(app));
+    EXPECT_EQ(app.quits, 2);
 }
 
 // W blocks the loop while a helper posts X, A and B; X then blocks while the helper sends C.

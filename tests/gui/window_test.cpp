@@ -3,6 +3,8 @@
 #include "tests/support/DisplaySupport.h"
 #include "tests/support/ProcessSupport.h"
 
+#include "quorin/application/Application.h"
+#include "quorin/application/Message.h"
 #include "quorin/graphics3d/Context.h"
 #include "quorin/gui/OpenGL.h"
 #include "quorin/gui/Window.h"
@@ -15,8 +17,13 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorin::testing {
@@ -91,11 +98,13 @@ public:
         ++resizes;
         return true;
     }
+    bool paint(gui::Context&, const Rect&) override { return ++paints, true; }
     std::atomic<int> entered{0};
     std::atomic<int> left{0};
     std::atomic<int> moved{0};
     std::atomic<int> clicks{0};
     std::atomic<int> resizes{0};
+    std::atomic<int> paints{0};
     std::atomic<std::uint32_t> lastButton{0};
     std::atomic<float> lastWidth{0};
     std::atomic<float> lastHeight{0};
@@ -232,6 +241,173 @@ TEST_F(WindowTest, ViewsGetChildWindowsWhenTheWindowOpensOrAtOnce) {
     ASSERT_TRUE(window.hide());
     EXPECT_EQ(early->getHandle(), nullptr) << "detached when the window closes";
     early->release();
+}
+
+// A window whose loop ends, by an exception from one of its handlers, before its close
+// request reaches the looper: nothing will ever answer that request.
+class ThrowingWindow : public TestWindow {
+public:
+    static constexpr std::int32_t Throw = 77;
+    bool handleMessage(application::Message* message) override {
+        if (message->getWhat() == Throw) {
+            throw std::runtime_error("a hook failed");
+        }
+        return TestWindow::handleMessage(message);
+    }
+    bool queueUrgentMessage(application::Message* message) override {
+        if (message->getWhat() == WINDOW_CLOSE && application::Messenger::post(this, Throw)) {
+            eventually([&] { return !isRunning(); });
+        }
+        return TestWindow::queueUrgentMessage(message);
+    }
+};
+
+TEST_F(WindowTest, HideReturnsWhenTheLoopEndedBeforeTheCloseCameThrough) {
+    ThrowingWindow window;
+    ASSERT_TRUE(window.show());
+    const int threadsOpen = countOwnThreads(); // the window's among them
+    std::atomic<bool> returned{false};
+    std::thread closer([&] {
+        window.hide();
+        returned = true;
+    });
+    if (!eventually([&] { return returned.load(); })) {
+        std::fputs("hide() waits for a close request that was never delivered\n", stderr);
+        std::_Exit(1);
+    }
+    closer.join();
+    EXPECT_FALSE(window.isOpen());
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_EQ(window.getHandle(), nullptr);
+    // The thread that ended by itself may still be taking down its thread-local state, which
+    // a join of an ended thread does not wait for.
+    EXPECT_TRUE(eventually([&] { return countOwnThreads() < threadsOpen; }));
+    EXPECT_TRUE(window.show()) << "opens again";
+    EXPECT_TRUE(window.hide());
+}
+
+// A window whose close box asks the application to quit, as a program's main window does.
+class QuittingWindow : public TestWindow {
+public:
+    bool closeRequested() override {
+        posted = application::Messenger::post(application::Application::current(),
+                                              application::Message::Quit);
+        ++closeRequests;
+        return true;
+    }
+    std::atomic<int> closeRequests{0};
+    std::atomic<bool> posted{false};
+};
+
+class ScriptedApplication : public application::Application {
+public:
+    bool onStart() override { return start(); }
+    bool onQuit() override { return ++quits, quit(); }
+    std::function<bool()> start;
+    std::function<bool()> quit;
+    std::atomic<int> quits{0};
+};
+
+// The close box pressed as soon as the window is mapped, while onStart() is still busy: the
+// request waits for the loop, which then ends.
+TEST_F(WindowTest, ACloseRequestWhileOnStartStillRunsEndsTheLoopOnceItRuns) {
+    QuittingWindow window;
+    ScriptedApplication program;
+    program.start = [&] {
+        if (!window.show()) {
+            return false;
+        }
+        const std::uintptr_t top = xid(window.getHandle());
+        EXPECT_TRUE(eventually([&] { return server.isViewable(top); }));
+        server.requestClose(top);
+        // Still starting when the request has come and been answered.
+        EXPECT_TRUE(eventually([&] { return window.closeRequests.load() == 1; }));
+        return true;
+    };
+    program.quit = [&] { return window.hide(); };
+    std::atomic<int> ran{-1};
+    std::thread loop([&] { ran = program.run() ? 1 : 0; });
+    const bool ended = eventually([&] { return ran.load() != -1; });
+    if (!ended) {
+        application::Messenger::post(&program, application::Message::Quit);
+    }
+    loop.join();
+    EXPECT_TRUE(ended) << "the close request was dropped";
+    EXPECT_TRUE(window.posted.load());
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(program.quits.load(), 1);
+    EXPECT_FALSE(window.isOpen());
+}
+
+// The paint-view and resize-view messages may come from any thread with any pointer: only a
+// view of the window is painted or told its size.
+TEST_F(WindowTest, PaintAndResizeViewMessagesActOnlyOnTheWindowsOwnViews) {
+    TestWindow window;
+    auto* view = new TestView({0, 0, 50, 50});
+    ASSERT_TRUE(window.addView(view));
+    auto* elsewhere = new TestView({0, 0, 20, 20});
+    auto* freed = new TestView({0, 0, 20, 20});
+    void* stale = freed;
+    freed->release();
+    ASSERT_TRUE(window.show());
+    ASSERT_TRUE(viewable(view));
+    const struct {
+        const char* what;
+        void* pointer;
+    } strangers[] = {
+        {"a freed view", stale},
+        {"a view of no window", elsewhere},
+        {"the window itself", &window},
+        {"a small number", reinterpret_cast<void*>(std::uintptr_t{0x40})},
+        {"null", nullptr},
+    };
+    auto postFor = [&](std::int32_t code, void* pointer) {
+        application::Message message(code, &window);
+        message.addPointer("view", pointer);
+        return window.postMessage(message);
+    };
+    const int paints = view->paints.load();
+    const int resizes = view->resizes.load();
+    for (const auto& stranger : strangers) {
+        EXPECT_TRUE(postFor(gui::Window::WINDOW_PAINT_VIEW, stranger.pointer)) << stranger.what;
+        EXPECT_TRUE(postFor(gui::Window::WINDOW_RESIZE_VIEW, stranger.pointer)) << stranger.what;
+    }
+    // Handled in order: once the window's own view has its answers, so have the others.
+    ASSERT_TRUE(postFor(gui::Window::WINDOW_PAINT_VIEW, view));
+    ASSERT_TRUE(postFor(gui::Window::WINDOW_RESIZE_VIEW, view));
+    EXPECT_TRUE(eventually([&] { return view->resizes.load() > resizes; }));
+    EXPECT_GT(view->paints.load(), paints);
+    EXPECT_EQ(elsewhere->paints.load(), 0);
+    EXPECT_EQ(elsewhere->resizes.load(), 0);
+    EXPECT_EQ(view->lastWidth.load(), 50.0f);
+    EXPECT_TRUE(window.isRunning());
+    EXPECT_TRUE(window.hide());
+    elsewhere->release();
+    view->release();
+}
+
+// Limits set on an open window reach the window manager at once, not at the next move.
+TEST_F(WindowTest, SizeLimitsChangedWhileOpenReachTheWindowManager) {
+    TestWindow window;
+    ASSERT_TRUE(window.show());
+    const auto top = static_cast<::Window>(xid(window.getHandle()));
+    auto hints = [&](XSizeHints& read) {
+        long supplied = 0;
+        return XGetWMNormalHints(server.get(), top, &read, &supplied) != 0;
+    };
+    window.setMinimumSize({150, 120});
+    EXPECT_TRUE(eventually([&] {
+        XSizeHints read{};
+        return hints(read) && read.min_width == 150 && read.min_height == 120;
+    })) << "minimum";
+    window.setMaximumSize({640, 480});
+    EXPECT_TRUE(eventually([&] {
+        XSizeHints read{};
+        return hints(read) && read.max_width == 640 && read.max_height == 480 &&
+               read.min_width == 150;
+    })) << "maximum";
+    EXPECT_EQ(window.getFrame().width, 200.0f) << "the size within the limits stays";
+    EXPECT_TRUE(window.hide());
 }
 
 struct AnchorCase {

@@ -1,14 +1,36 @@
 // The intersection program as the user starts it: it opens its window on the display and ends
-// when the window is closed, and without a display it says so and fails.
+// when the window is closed, and without a display it says so and fails. A hostile display ends
+// it as soundly: its window destroyed by another client, or the X server itself gone.
 
 #include "tests/intersection/ProgramSupport.h"
 #include "tests/support/DisplaySupport.h"
 
+#include "quorin/platform/ErrorSink.h"
+#include "samples/intersection/MainWindow.h"
+#include "samples/intersection/OpenGLTicker.h"
+#include "samples/intersection/SampleApplication.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace quorin::testing {
 namespace {
@@ -98,6 +120,334 @@ TEST(Program, TheCloseBoxEndsItCleanly) {
     EXPECT_EQ(test::TempDirectory::contents(output), "") << "a clean run says nothing";
     XSync(server.get(), False);
     EXPECT_EQ(findWindow(server.get(), "Quorin"), 0u);
+}
+
+// The program in a process of its own, started in `directory` with `display` as its DISPLAY
+// (the inherited one when empty), its output in a file.
+class RunningProgram {
+public:
+    RunningProgram(const std::filesystem::path& directory, const std::string& display)
+        : output((directory / "output.txt").string()) {
+        std::vector<std::string> variables;
+        for (char** each = environ; *each != nullptr; ++each) {
+            if (display.empty() || std::strncmp(*each, "DISPLAY=", 8) != 0) {
+                variables.emplace_back(*each);
+            }
+        }
+        if (!display.empty()) {
+            variables.push_back("DISPLAY=" + display);
+        }
+        // The GL driver keeps a small block (240 bytes under AddressSanitizer, in the driver it
+        // unloads, so without a stack) when its connection dies under it: not the program's
+        // leak, and the exit status is the program's answer here.
+        bool sanitizerOptions = false;
+        for (std::string& each : variables) {
+            if (each.rfind("ASAN_OPTIONS=", 0) == 0) {
+                each += ":detect_leaks=0";
+                sanitizerOptions = true;
+            }
+        }
+        if (!sanitizerOptions) {
+            variables.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+        }
+        std::vector<char*> environment;
+        for (std::string& each : variables) {
+            environment.push_back(each.data());
+        }
+        environment.push_back(nullptr);
+        const std::string where = directory.string();
+        pid = fork();
+        if (pid == 0) {
+            const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (chdir(where.c_str()) != 0 || file < 0) {
+                _exit(126);
+            }
+            dup2(file, 1);
+            dup2(file, 2);
+            char* const arguments[] = {const_cast<char*>("intersection"), nullptr};
+            execve(QUORIN_INTERSECTION_PROGRAM, arguments, environment.data());
+            _exit(127);
+        }
+    }
+    ~RunningProgram() {
+        if (pid > 0 && !ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // Processor seconds (user and system, all threads) used so far.
+    double processorSeconds() const {
+        std::istringstream fields(readLine("/proc/" + std::to_string(pid) + "/stat"));
+        std::string field;
+        // The name in field 2 has no blanks here; fields 14 and 15 are the user and system ticks.
+        double ticks = 0;
+        for (int index = 1; fields >> field && index <= 15; ++index) {
+            if (index >= 14) {
+                ticks += std::stod(field);
+            }
+        }
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    // Waits at most `seconds` for the program to end.
+    bool waitForEnd(double seconds) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!ended) {
+            int status = 0;
+            rusage usage{};
+            if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+                ended = true;
+                exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+                processorAtEnd =
+                    static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> said;
+        std::ifstream file(output);
+        for (std::string line; std::getline(file, line);) {
+            said.push_back(line);
+        }
+        return said;
+    }
+
+    int exitStatus = -1000;
+    double processorAtEnd = 0;
+
+private:
+    std::string output;
+    pid_t pid = -1;
+    bool ended = false;
+};
+
+// The program's main window once it is on the screen, or 0.
+::Window shownWindow(::Display* display) {
+    ::Window window = 0;
+    eventually([&] {
+        window = findWindow(display, "Quorin");
+        XWindowAttributes attributes{};
+        return window != 0 && XGetWindowAttributes(display, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    });
+    return window;
+}
+
+// How long the program may take to end once its display has failed it. On an idle machine it
+// takes a few hundred milliseconds at most; the bound leaves room for a loaded machine and the
+// sanitizer builds, and still tells an end from a program that never ends.
+constexpr double Promptly = 5.0;
+
+// Another client destroys the main window (as `xdotool windowclose` does) or kills the
+// program's connection to the server (as `xkill` does): the program ends as from the close
+// box, says so at most once, and never burns processor time on the way.
+TEST(Program, AWindowTakenAwayByAnotherClientEndsItAsTheCloseBoxDoes) {
+    TestConnection server;
+    if (!server.isOpen()) {
+        GTEST_SKIP() << "no X display";
+    }
+    const struct {
+        const char* what;
+        std::function<void(::Display*, ::Window)> takeAway;
+    } cases[] = {
+        {"destroyed", [](::Display* display, ::Window window) { XDestroyWindow(display, window); }},
+        {"its client killed",
+         [](::Display* display, ::Window window) { XKillClient(display, window); }},
+    };
+    for (const auto& each : cases) {
+        FontDirectory fonts;
+        RunningProgram program(fonts.path(), "");
+        const ::Window window = shownWindow(server.get());
+        ASSERT_NE(window, 0u) << each.what << ": the program never showed its window";
+        const double processorBefore = program.processorSeconds();
+        const auto takenAt = std::chrono::steady_clock::now();
+        each.takeAway(server.get(), window);
+        XSync(server.get(), False);
+        ASSERT_TRUE(program.waitForEnd(Promptly)) << each.what << ": still running";
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - takenAt).count();
+        EXPECT_EQ(program.exitStatus, 0) << each.what;
+        EXPECT_LE(program.lines().size(), 1u) << each.what << ": " << program.lines().front();
+        // Never more than one processor busy on average on the way out.
+        EXPECT_LE(program.processorAtEnd - processorBefore, seconds + 0.1) << each.what;
+    }
+}
+
+// An X server of the test's own, which it can kill.
+class PrivateServer {
+public:
+    PrivateServer() {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(ends[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            const std::string descriptor = std::to_string(ends[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "640x480x24",
+                   "-nolisten", "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        pollfd ready{ends[0], POLLIN, 0};
+        char text[16] = {};
+        if (poll(&ready, 1, 30000) == 1 && read(ends[0], text, sizeof text - 1) > 0) {
+            name = ":" + std::to_string(std::atoi(text));
+        }
+        close(ends[0]);
+    }
+    ~PrivateServer() { stop(); }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    void stop() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+
+    // A connection of the test's own (null when the server does not answer).
+    ::Display* connect() const {
+        ::Display* display = nullptr;
+        eventually([&] { return (display = XOpenDisplay(name.c_str())) != nullptr; });
+        return display;
+    }
+
+    std::string name;
+
+private:
+    pid_t pid = -1;
+};
+
+// The X server goes away under the running program: one line says so, and the program ends at
+// once with a failure, instead of being ended by Xlib from whichever thread noticed first.
+TEST(Program, LosingTheDisplayEndsItWithOneLineAndAFailure) {
+    PrivateServer server;
+    ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+    ::Display* display = server.connect();
+    ASSERT_NE(display, nullptr);
+    FontDirectory fonts;
+    RunningProgram program(fonts.path(), server.name);
+    {
+        const ::Window window = shownWindow(display);
+        // The test's own connection goes before the server does.
+        XCloseDisplay(display);
+        ASSERT_NE(window, 0u) << "the program never showed its window";
+    }
+    const double processorBefore = program.processorSeconds();
+    const auto lostAt = std::chrono::steady_clock::now();
+    server.stop();
+    ASSERT_TRUE(program.waitForEnd(Promptly)) << "still running";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - lostAt).count();
+    EXPECT_EQ(program.exitStatus, 1);
+    const std::vector<std::string> said = program.lines();
+    std::string all;
+    for (const std::string& line : said) {
+        all += line + "\n";
+    }
+    ASSERT_EQ(said.size(), 1u) << all;
+    EXPECT_EQ(said[0], "X11: lost the connection to the display \"" + server.name + "\"");
+    EXPECT_LE(program.processorAtEnd - processorBefore, seconds + 0.1);
+}
+
+std::mutex sinkLock;
+std::vector<std::string> sunk;
+
+// The program's application, which also looks at its window and ticker once they are taken
+// down: neither may keep a thread.
+class WatchedApplication : public intersection::SampleApplication {
+public:
+    bool onQuit() override {
+        intersection::MainWindow* window = getWindow();
+        intersection::OpenGLTicker* ticker = getTicker();
+        window->retain();
+        ticker->retain();
+        const bool quit = SampleApplication::onQuit();
+        leftRunning = window->isRunning() || ticker->isActive();
+        ticker->release();
+        window->release();
+        return quit;
+    }
+    bool leftRunning = true;
+};
+
+// In a child of the test's process: runs the program's application on `display` and answers
+// what went wrong as bits (0: nothing).
+int runUntilTheDisplayGoes(const std::string& display) {
+    setenv("DISPLAY", display.c_str(), 1);
+    platform::ErrorSink::setHandler([](const char* line) {
+        std::lock_guard<std::mutex> held(sinkLock);
+        sunk.emplace_back(line);
+    });
+    FontDirectory fonts;
+    WorkingDirectory inFonts(fonts.path());
+    auto* program = new WatchedApplication();
+    const bool ran = program->run();
+    int wrong = ran ? 1 : 0;
+    if (program->leftRunning) {
+        wrong |= 2;
+    }
+    program->release();
+    std::lock_guard<std::mutex> held(sinkLock);
+    if (sunk.size() != 1 ||
+        sunk[0] != "X11: lost the connection to the display \"" + display + "\"") {
+        for (const std::string& line : sunk) {
+            std::fprintf(stderr, "said: %s\n", line.c_str());
+        }
+        wrong |= 4;
+    }
+    return wrong;
+}
+
+// The same in the program's own process: run() answers false, one line says why, and no thread
+// of the framework is left behind, blocked on a dead connection or spinning on it. The child
+// ends with _exit, past the leak check, for the driver's block (see RunningProgram).
+TEST(Program, LosingTheDisplayMakesRunAnswerFalseAndLeavesNoThreadBehind) {
+    PrivateServer server;
+    ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+    const pid_t child = fork();
+    if (child == 0) {
+        std::fflush(stdout);
+        _exit(runUntilTheDisplayGoes(server.name));
+    }
+    ASSERT_GT(child, 0);
+    ::Display* display = server.connect();
+    const ::Window window = display != nullptr ? shownWindow(display) : 0;
+    if (display != nullptr) {
+        XCloseDisplay(display);
+    }
+    EXPECT_NE(window, 0u) << "the application never showed its window";
+    server.stop();
+    int status = 0;
+    const bool ended =
+        eventually([&] { return waitpid(child, &status, WNOHANG) == child; }, Promptly + 20);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "run() did not end after the display went away";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    const int wrong = WEXITSTATUS(status);
+    EXPECT_EQ(wrong & 1, 0) << "run() answered true";
+    EXPECT_EQ(wrong & 2, 0) << "the window's or the ticker's thread was left behind";
+    EXPECT_EQ(wrong & 4, 0) << "not the one line about the lost display";
 }
 
 } // namespace

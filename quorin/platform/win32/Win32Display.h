@@ -12,6 +12,8 @@ namespace quorin::platform::win32 {
 class Win32Display final : public Display {
 public:
     bool isAvailable() override;
+    void setLostHandler(LostHandler handler) override;
+    float contentScale() override;
     bool registerClass(const WindowClass& windowClass) override;
     bool isClassRegistered(const char* name) override;
     NativeWindow* createWindow(const char* className, const char* title, std::uint32_t style,

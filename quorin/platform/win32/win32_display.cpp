@@ -22,6 +22,13 @@ bool Win32Display::isAvailable() {
     return false;
 }
 
+// Without a window layer there is no display to lose.
+void Win32Display::setLostHandler(LostHandler) {}
+
+float Win32Display::contentScale() {
+    return 1.0f;
+}
+
 bool Win32Display::registerClass(const WindowClass&) {
     return unavailable(false);
 }

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <bitset>
 #include <condition_variable>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quorin::platform::x11 {
@@ -43,6 +45,9 @@ struct Connection {
     // window.
     struct Keyboard;
     Keyboard* keyboard = nullptr;
+    // Set by Xlib's I/O-error path, on the thread that used the connection: it is dead, and
+    // nothing may wait on it or send it anything again (only freeing what it holds).
+    std::atomic<bool> lost{false};
 };
 
 struct ThreadState;
@@ -93,6 +98,9 @@ struct WindowRecord {
     // Written by the owner under the lock.
     ::Window xid = 0;
     bool visible = false;
+    // The X window is gone under the program: another client destroyed it, or the connection
+    // died. Nothing is sent for it any more, and it is never painted.
+    bool gone = false;
 
     // Owner.
     bool shownOnce = false;
@@ -104,6 +112,8 @@ struct WindowRecord {
     bool pointerInside = false;
     bool trackLeave = false;
     unsigned long configureSerial = 0;
+    // Top-level windows: the loss of this window or one of its children has been reported.
+    bool goneReported = false;
     MinMaxInfo tracking;
     // The X windows this one had before it was made again with another visual, until their
     // DestroyNotify comes.
@@ -132,6 +142,7 @@ struct ThreadState final : EventSource {
     int users = 0;
     bool inPump = false;
     bool releasePending = false;
+    bool lossHandled = false;
 
     // Owner.
     std::unordered_map<::Window, WindowRecord*> byXid;
@@ -146,6 +157,13 @@ struct ThreadState final : EventSource {
     std::bitset<256> pressFiltered;
     std::bitset<256> releaseFiltered;
     std::uint32_t modifierKeysDown = 0;
+    // Windows the server reported missing in an error, to be taken as gone at the next pump.
+    std::vector<std::uintptr_t> vanished;
+    // X ids of windows that went away under the program: late errors about them say nothing new.
+    std::vector<::Window> deadXids;
+    // Errors about the thread's windows, reported at the end of the pump unless their window
+    // has gone by then.
+    std::vector<std::pair<::Window, std::string>> heldErrors;
 
     // Shared.
     std::vector<PendingCall*> calls;
@@ -165,6 +183,15 @@ struct ThreadState final : EventSource {
     // characters the input method makes of it (x11_keyboard.cpp).
     void handleKey(WindowRecord* window, XEvent& event);
     void runPendingCalls();
+    // A window (and its children) went away under the program: reported once per top-level
+    // window, never painted or sent to again; a top-level window then gets Close once, with
+    // `close`.
+    void windowGone(WindowRecord* window, bool close);
+    // The connection died: once, the windows are all gone; a server still there closed only
+    // this connection (their Close follows), else the display is lost for the whole process.
+    void connectionLost();
+    // The held errors whose window is still there.
+    void reportHeldErrors();
     void post(WindowRecord* window, std::uint32_t code, std::uintptr_t wParam,
               std::intptr_t lParam);
 };
@@ -216,6 +243,9 @@ private:
     friend int handleXError(::Display*, XErrorEvent*);
 };
 
+// Neither the window nor its connection is gone: requests for it reach a live X window.
+bool isLive(const WindowRecord* window);
+
 // Gives a window a new X window of another visual behind the same handle (the visual of an X
 // window is fixed at creation). Owner only.
 bool recreateWindow(WindowRecord* window, Visual* visual, int depth);
@@ -232,12 +262,14 @@ void keyboardMayHaveChanged(Connection* connection);
 // _NET_WM_PID and WM_CLIENT_MACHINE of a top-level window (x11_desktop.cpp).
 void setDesktopProperties(Connection& connection, WindowRecord* window);
 
-// Reports through the error sink with the "X11: " prefix.
-void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The prefixes of this backend's lines in the error sink (ErrorSink::report).
+inline constexpr const char* x11Prefix = "X11: ";
+inline constexpr const char* glxPrefix = "GLX: ";
 
 class X11Display final : public Display {
 public:
     bool isAvailable() override;
+    void setLostHandler(LostHandler handler) override;
     bool registerClass(const WindowClass& windowClass) override;
     bool isClassRegistered(const char* name) override;
     NativeWindow* createWindow(const char* className, const char* title, std::uint32_t style,

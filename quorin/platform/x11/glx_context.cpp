@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -35,16 +33,6 @@ void forgetFormats(Connection* connection) {
 
 namespace {
 
-void reportGlx(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void reportGlx(const char* format, ...) {
-    char text[448];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    ErrorSink::report("GLX: ", "%s", text);
-}
-
 std::uint8_t count8(int value) {
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
@@ -57,15 +45,19 @@ void maskBits(unsigned long mask, std::uint8_t& bits, std::uint8_t& shift) {
 // The formats of a connection's screen: the frame-buffer configurations that draw to windows
 // in RGBA through a true-colour visual, in the server's order.
 const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
-    if (connection.formatsRead) {
+    if (connection.formatsRead || connection.lost.load(std::memory_order_acquire)) {
         return connection.formats;
     }
     connection.formatsRead = true;
     ::Display* display = connection.display;
     int errorBase = 0;
     int eventBase = 0;
-    if (!glXQueryExtension(display, &errorBase, &eventBase)) {
-        reportGlx("the display has no GLX extension");
+    const bool glx = glXQueryExtension(display, &errorBase, &eventBase);
+    if (connection.lost.load(std::memory_order_acquire)) {
+        return connection.formats;
+    }
+    if (!glx) {
+        ErrorSink::report(glxPrefix, "the display has no GLX extension");
         return connection.formats;
     }
     int count = 0;
@@ -134,7 +126,7 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
         XFree(configs);
     }
     if (connection.formats.empty()) {
-        reportGlx("no frame-buffer configuration draws to windows in RGBA");
+        ErrorSink::report(glxPrefix, "no frame-buffer configuration draws to windows in RGBA");
     }
     return connection.formats;
 }
@@ -405,7 +397,7 @@ bool GlxRendering::setPixelFormat(NativeWindow* handle, int format) {
         const Connection::Format& chosen = *formats[format - 1];
         if (chosen.visual != window->visual &&
             !recreateWindow(window, chosen.visual, chosen.depth)) {
-            reportGlx("cannot give window 0x%lx the visual of format %d", window->xid, format);
+            ErrorSink::report(glxPrefix, "cannot give window 0x%lx the visual of format %d", window->xid, format);
             return std::intptr_t(0);
         }
         std::lock_guard<std::mutex> held(registry().lock);
@@ -436,9 +428,12 @@ NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
         format = window->pixelFormat;
     }
     ThreadState* state = window->owner;
+    if (!isLive(window)) {
+        return nullptr;
+    }
     const auto& formats = formatsOf(*state->connection);
     if (format < 1 || format > static_cast<int>(formats.size())) {
-        reportGlx("a context needs a window with a pixel format");
+        ErrorSink::report(glxPrefix, "a context needs a window with a pixel format");
         return nullptr;
     }
     ::Display* display = state->connection->display;
@@ -447,7 +442,7 @@ NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
         glXCreateNewContext(display, formats[format - 1]->config, GLX_RGBA_TYPE, nullptr, True);
     int error = trap.check();
     if (context == nullptr || error != 0) {
-        reportGlx("cannot create a context for format %d (X error %d)", format, error);
+        ErrorSink::report(glxPrefix, "cannot create a context for format %d (X error %d)", format, error);
         if (context != nullptr) {
             glXDestroyContext(display, context);
         }
@@ -472,7 +467,8 @@ bool GlxRendering::makeCurrent(NativeWindow* handle, NativeGLContext* contextHan
     }
     ContextRecord* record = findContext(contextHandle);
     WindowRecord* window = ownWindow(handle);
-    if (record == nullptr || window == nullptr) {
+    // A window that went away has nothing left to draw on.
+    if (record == nullptr || window == nullptr || !isLive(window)) {
         return false;
     }
     ::Window xid;
@@ -535,7 +531,7 @@ NativeWindow* GlxRendering::currentWindow() {
 
 bool GlxRendering::swapBuffers(NativeWindow* handle) {
     WindowRecord* window = ownWindow(handle);
-    if (window == nullptr) {
+    if (window == nullptr || !isLive(window)) {
         return false;
     }
     ::Window xid;

@@ -8,13 +8,15 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace quorin::platform::x11 {
 
@@ -35,15 +37,6 @@ thread_local ThreadGuard threadGuard;
 
 } // namespace
 
-void report(const char* format, ...) {
-    char text[448];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    ErrorSink::report("X11: ", "%s", text);
-}
-
 int handleXError(::Display* display, XErrorEvent* event) {
     if (currentTrap != nullptr && currentTrap->display == display) {
         if (currentTrap->error == 0) {
@@ -53,8 +46,31 @@ int handleXError(::Display* display, XErrorEvent* event) {
     }
     char text[160];
     XGetErrorText(display, event->error_code, text, sizeof text);
-    report("%s (request %d.%d, resource 0x%lx)", text, event->request_code, event->minor_code,
-           event->resourceid);
+    // Errors about a window that went away under the program (another client destroyed it)
+    // come for every request that was on its way, one a frame: the loss is reported once, as
+    // such. Whether a window is gone shows only once the events read with the error are
+    // handled, so an error about one of the thread's windows waits for the end of the pump.
+    if (ThreadState* state = threadState;
+        state != nullptr && state->connection->display == display) {
+        const auto resource = static_cast<::Window>(event->resourceid);
+        const auto& dead = state->deadXids;
+        if (std::find(dead.begin(), dead.end(), resource) != dead.end()) {
+            return 0;
+        }
+        auto found = state->byXid.find(resource);
+        if (found != state->byXid.end() && found->second->xid == resource) {
+            if (event->error_code == BadWindow || event->error_code == BadDrawable) {
+                state->vanished.push_back(found->second->id);
+            }
+            char line[400];
+            std::snprintf(line, sizeof line, "%s (request %d.%d, resource 0x%lx)", text,
+                          event->request_code, event->minor_code, event->resourceid);
+            state->heldErrors.emplace_back(resource, line);
+            return 0;
+        }
+    }
+    ErrorSink::report(x11Prefix, "%s (request %d.%d, resource 0x%lx)", text, event->request_code,
+                      event->minor_code, event->resourceid);
     return 0;
 }
 
@@ -131,6 +147,38 @@ void ThreadState::runPendingCalls() {
 namespace {
 
 std::atomic<bool> noDisplayReported{false};
+std::atomic<bool> displayLostReported{false};
+std::atomic<Display::LostHandler> lostHandler{nullptr};
+
+// Xlib's I/O-error path: the handler first (the default one prints and ends the process), then
+// the connection's exit handler (the default one ends the process). Both return here, and
+// Xlib answers every later call on that connection at once without reading or writing; the
+// thread that uses it notices the mark at its next pump.
+int handleIOError(::Display*) {
+    return 0;
+}
+
+void markLost(::Display*, void* connection) {
+    static_cast<Connection*>(connection)->lost.store(true, std::memory_order_release);
+}
+
+// An atom only this process interns, on every connection it opens: atoms last as long as the
+// server, so a server that knows it is the one the process was talking to, and not another
+// started since under the same name.
+const char* processMark() {
+    static const std::string mark = "_QUORIN_PROGRAM_" + std::to_string(getpid());
+    return mark.c_str();
+}
+
+void displayLost(const char* name) {
+    if (displayLostReported.exchange(true, std::memory_order_acq_rel)) {
+        return;
+    }
+    ErrorSink::report(x11Prefix, "lost the connection to the display \"%s\"", name);
+    if (Display::LostHandler handler = lostHandler.load(std::memory_order_acquire)) {
+        handler();
+    }
+}
 
 bool hasWindowManager(Connection& connection) {
     Atom check = XInternAtom(connection.display, "_NET_SUPPORTING_WM_CHECK", False);
@@ -150,16 +198,20 @@ bool hasWindowManager(Connection& connection) {
 
 Connection* openConnection() {
     static std::once_flag handlers;
-    std::call_once(handlers, [] { XSetErrorHandler(&handleXError); });
+    std::call_once(handlers, [] {
+        XSetErrorHandler(&handleXError);
+        XSetIOErrorHandler(&handleIOError);
+    });
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         if (!noDisplayReported.exchange(true)) {
             const char* name = std::getenv("DISPLAY");
-            report("cannot open display \"%s\"", name != nullptr ? name : "");
+            ErrorSink::report(x11Prefix, "cannot open display \"%s\"", name != nullptr ? name : "");
         }
         return nullptr;
     }
     auto* connection = new Connection();
+    XSetIOErrorExitHandler(display, &markLost, connection);
     connection->display = display;
     connection->screen = DefaultScreen(display);
     connection->root = RootWindow(display, connection->screen);
@@ -173,34 +225,44 @@ Connection* openConnection() {
     connection->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     connection->utf8String = XInternAtom(display, "UTF8_STRING", False);
     connection->motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XInternAtom(display, processMark(), False);
     connection->windowManager = hasWindowManager(*connection);
     return connection;
 }
 
+void closeConnection(Connection* connection);
+
 Connection* acquireConnection() {
     Registry& shared = registry();
-    {
-        std::lock_guard<std::mutex> held(shared.lock);
-        if (!shared.idle.empty()) {
-            Connection* connection = shared.idle.back();
+    for (;;) {
+        Connection* connection = nullptr;
+        {
+            std::lock_guard<std::mutex> held(shared.lock);
+            if (shared.idle.empty()) {
+                break;
+            }
+            connection = shared.idle.back();
             shared.idle.pop_back();
+        }
+        if (!connection->lost.load(std::memory_order_acquire)) {
             return connection;
         }
+        closeConnection(connection);
     }
     return openConnection();
 }
 
-void closeConnection(Connection* connection);
-
 void giveBackConnection(Connection* connection) {
     // What the server still sends for the windows of the last owner means nothing to the next.
-    XSync(connection->display, True);
-    // A keyboard change among what was just dropped would be lost: the next owner reads the map
-    // again.
-    keyboardMayHaveChanged(connection);
-    connection->windowManager = hasWindowManager(*connection);
+    if (!connection->lost.load(std::memory_order_acquire)) {
+        XSync(connection->display, True);
+        // A keyboard change among what was just dropped would be lost: the next owner reads
+        // the map again.
+        keyboardMayHaveChanged(connection);
+        connection->windowManager = hasWindowManager(*connection);
+    }
     Registry& shared = registry();
-    {
+    if (!connection->lost.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> held(shared.lock);
         if (shared.idle.size() < maxIdleConnections) {
             shared.idle.push_back(connection);
@@ -227,12 +289,16 @@ namespace {
 void closeConnection(Connection* connection) {
     forgetFormats(connection);
     forgetKeyboard(connection);
-    XFreeCursor(connection->display, connection->arrow);
+    if (!connection->lost.load(std::memory_order_acquire)) {
+        XFreeCursor(connection->display, connection->arrow);
+    }
+    // On a dead connection this only frees what Xlib holds for it: Xlib sends nothing more.
     XCloseDisplay(connection->display);
     delete connection;
 }
 
 void destroyState(ThreadState* state, bool threadEnding) {
+    state->reportHeldErrors();
     Registry& shared = registry();
     // Windows left at the thread's end go without messages: their procedures' objects may be
     // gone already.
@@ -250,14 +316,16 @@ void destroyState(ThreadState* state, bool threadEnding) {
         shared.callsDone.notify_all();
     }
     ::Display* display = state->connection->display;
+    const bool live = !state->connection->lost.load(std::memory_order_acquire);
     for (WindowRecord* window : left) {
-        if (window->parent == nullptr || window->parent->owner != state) {
+        if (live && !window->gone &&
+            (window->parent == nullptr || window->parent->owner != state)) {
             XDestroyWindow(display, window->xid);
         }
     }
     for (WindowRecord* window : left) {
         detachInputContext(window);
-        if (window->colormap != 0) {
+        if (live && window->colormap != 0) {
             XFreeColormap(display, window->colormap);
         }
         delete window;
@@ -307,7 +375,52 @@ void releaseUser(ThreadState* state) {
 }
 
 int ThreadState::descriptor() {
-    return ConnectionNumber(connection->display);
+    // A dead connection's descriptor stays readable (hung up): nothing to wait for there.
+    return connection->lost.load(std::memory_order_acquire) ? -1
+                                                            : ConnectionNumber(connection->display);
+}
+
+bool isLive(const WindowRecord* window) {
+    return !window->gone && !window->owner->connection->lost.load(std::memory_order_acquire);
+}
+
+void ThreadState::connectionLost() {
+    if (lossHandled) {
+        return;
+    }
+    lossHandled = true;
+    // A server that still answers closed only this connection (a client killed it, say): the
+    // windows on it went away under the program, as if destroyed, and get their close
+    // handling. No answer: the display itself is gone, for every thread at once.
+    const char* name = DisplayString(connection->display);
+    ::Display* probe = XOpenDisplay(name);
+    if (probe != nullptr && XInternAtom(probe, processMark(), True) == 0) {
+        XCloseDisplay(probe);
+        probe = nullptr;
+    }
+    if (probe != nullptr) {
+        XCloseDisplay(probe);
+        ErrorSink::report(x11Prefix,
+                          "the display \"%s\" closed a connection of this program; "
+                          "the windows on it are gone",
+                          name);
+    } else {
+        displayLost(name);
+    }
+    std::vector<WindowRecord*> topLevel;
+    for (WindowRecord* window : windows) {
+        if (window->parent == nullptr) {
+            topLevel.push_back(window);
+        }
+    }
+    for (WindowRecord* window : topLevel) {
+        window->goneReported = true;
+        windowGone(window, probe != nullptr);
+    }
+}
+
+void X11Display::setLostHandler(LostHandler handler) {
+    lostHandler.store(handler, std::memory_order_release);
 }
 
 bool X11Display::isAvailable() {

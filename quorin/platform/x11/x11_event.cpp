@@ -1,5 +1,6 @@
 #include "quorin/platform/x11/X11Display.h"
 
+#include "quorin/platform/ErrorSink.h"
 #include "quorin/platform/ThreadQueue.h"
 #include "quorin/platform/VirtualKey.h"
 #include "quorin/platform/WindowMessage.h"
@@ -79,17 +80,45 @@ void ThreadState::pump(ThreadQueue&) {
     // an XPending that answered 0: it flushed what the handlers asked for and then found nothing
     // queued or readable. Nothing may touch the connection after it; an XFlush here, for one,
     // reads whatever has just arrived into Xlib's queue, where it would wait for the next event.
-    while (!releasePending && XPending(display) > 0) {
+    while (!releasePending && !connection->lost.load(std::memory_order_acquire) &&
+           XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         handleEvent(event);
     }
+    // A dead connection takes every window with it; errors read on the way may have named
+    // windows that are no more.
+    if (connection->lost.load(std::memory_order_acquire)) {
+        connectionLost();
+    }
+    std::vector<std::uintptr_t> missing;
+    missing.swap(vanished);
+    for (std::uintptr_t id : missing) {
+        WindowRecord* window;
+        {
+            std::lock_guard<std::mutex> held(registry().lock);
+            window = registry().find(reinterpret_cast<NativeWindow*>(id));
+        }
+        if (window != nullptr && window->owner == this) {
+            windowGone(window, true);
+        }
+    }
+    reportHeldErrors();
     inPump = false;
     if (releasePending) {
         releasePending = false;
         ++users;
         releaseUser(this);
     }
+}
+
+void ThreadState::reportHeldErrors() {
+    for (const auto& [xid, line] : heldErrors) {
+        if (std::find(deadXids.begin(), deadXids.end(), xid) == deadXids.end()) {
+            ErrorSink::report(x11Prefix, "%s", line.c_str());
+        }
+    }
+    heldErrors.clear();
 }
 
 void ThreadState::handleEvent(XEvent& event) {
@@ -256,6 +285,12 @@ void ThreadState::handleEvent(XEvent& event) {
         }
         return;
     }
+    case DestroyNotify:
+        // Not one this thread destroyed: those leave the map first.
+        if (event.xdestroywindow.window == window->xid) {
+            windowGone(window, true);
+        }
+        return;
     case ReparentNotify:
         window->reparented = event.xreparent.parent != connection->root;
         return;
@@ -292,7 +327,7 @@ bool ThreadState::takePaint(NativeMessage& message) {
     std::lock_guard<std::mutex> held(registry().lock);
     for (std::size_t i = 0; i < dirty.size(); ++i) {
         WindowRecord* window = dirty[i];
-        bool showing = true;
+        bool showing = !window->gone;
         for (WindowRecord* each = window; each != nullptr; each = each->parent) {
             showing = showing && each->visible;
         }

@@ -1,6 +1,7 @@
 #include "quorin/platform/x11/X11Display.h"
 
 #include "quorin/platform/CreateInfo.h"
+#include "quorin/platform/ErrorSink.h"
 #include "quorin/platform/Kernel.h"
 #include "quorin/platform/ThreadQueue.h"
 #include "quorin/platform/WindowMessage.h"
@@ -190,6 +191,9 @@ void clampToTracking(WindowRecord* window, int& width, int& height) {
 // Owner: the new geometry, in the window system and in the record, then Move and Size for what
 // changed.
 bool applyPosition(WindowRecord* window, int x, int y, int width, int height, std::uint32_t flags) {
+    if (!isLive(window)) {
+        return false;
+    }
     Connection& connection = *window->owner->connection;
     if ((flags & style::NoMove) != 0) {
         x = window->x;
@@ -198,6 +202,11 @@ bool applyPosition(WindowRecord* window, int x, int y, int width, int height, st
     if ((flags & style::NoSize) != 0) {
         width = window->width;
         height = window->height;
+        // The limits may have changed since they were read: the window manager hears of them
+        // now, even from a request that neither moves nor sizes.
+        if (window->topLevel) {
+            queryTracking(window);
+        }
     } else {
         clampToTracking(window, width, height);
     }
@@ -209,6 +218,7 @@ bool applyPosition(WindowRecord* window, int x, int y, int width, int height, st
         setSizeHints(connection, window);
     }
     if (!moved && !sized) {
+        XFlush(connection.display);
         return true;
     }
     window->configureSerial = NextRequest(connection.display);
@@ -243,6 +253,9 @@ bool applyPosition(WindowRecord* window, int x, int y, int width, int height, st
 bool applyShow(WindowRecord* window, int command) {
     Connection& connection = *window->owner->connection;
     bool wasVisible = window->visible;
+    if (!isLive(window)) {
+        return wasVisible;
+    }
     if (command == style::Hide) {
         if (wasVisible) {
             callWith(window, message::ShowWindow, 0, 0);
@@ -306,6 +319,39 @@ void addToUpdate(WindowRecord* window, const WindowRect& area) {
     }
 }
 
+void ThreadState::windowGone(WindowRecord* window, bool close) {
+    if (window->gone) {
+        return;
+    }
+    // The server destroys a window's children with it.
+    std::vector<WindowRecord*> family;
+    collect(window, family);
+    {
+        std::lock_guard<std::mutex> held(registry().lock);
+        for (WindowRecord* each : family) {
+            each->gone = true;
+            if (each->dirty) {
+                each->dirty = false;
+                dirty.erase(std::remove(dirty.begin(), dirty.end(), each), dirty.end());
+            }
+        }
+    }
+    for (WindowRecord* each : family) {
+        deadXids.push_back(each->xid);
+    }
+    WindowRecord* top = window;
+    while (top->parent != nullptr) {
+        top = top->parent;
+    }
+    if (!top->goneReported) {
+        top->goneReported = true;
+        ErrorSink::report(x11Prefix, "window 0x%lx was destroyed by another client", window->xid);
+    }
+    if (close && window->topLevel) {
+        post(window, message::Close, 0, 0);
+    }
+}
+
 NativeWindow* X11Display::createWindow(const char* className, const char* title,
                                        std::uint32_t windowStyle, std::uint32_t extendedStyle,
                                        int x, int y, int width, int height,
@@ -332,8 +378,9 @@ NativeWindow* X11Display::createWindow(const char* className, const char* title,
         return nullptr;
     }
     // A parent of another thread is reached through its own connection; the child's events
-    // come to this one.
-    if (parent != nullptr && parent->owner != state) {
+    // come to this one. Nothing is made on a dead connection or in a window that is gone.
+    if ((parent != nullptr && (parent->owner != state || parent->gone)) ||
+        state->connection->lost.load(std::memory_order_acquire)) {
         return nullptr;
     }
     Connection& connection = *state->connection;
@@ -456,10 +503,15 @@ bool X11Display::destroyWindow(NativeWindow* handle) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
     }
     ::Display* display = state->connection->display;
-    for (WindowRecord* each : doomed) {
-        detachInputContext(each);
+    const bool connected = !state->connection->lost.load(std::memory_order_acquire);
+    if (connected) {
+        for (WindowRecord* each : doomed) {
+            detachInputContext(each);
+        }
     }
-    XDestroyWindow(display, window->xid);
+    if (isLive(window)) {
+        XDestroyWindow(display, window->xid);
+    }
     for (WindowRecord* each : doomed) {
         state->byXid.erase(each->xid);
         for (::Window earlier : each->retired) {
@@ -467,11 +519,13 @@ bool X11Display::destroyWindow(NativeWindow* handle) {
         }
         auto& windows = state->windows;
         windows.erase(std::remove(windows.begin(), windows.end(), each), windows.end());
-        if (each->colormap != 0) {
+        if (connected && each->colormap != 0) {
             XFreeColormap(display, each->colormap);
         }
     }
-    XFlush(display);
+    if (connected) {
+        XFlush(display);
+    }
     for (WindowRecord* each : doomed) {
         delete each;
     }
@@ -482,6 +536,9 @@ bool X11Display::destroyWindow(NativeWindow* handle) {
 }
 
 bool recreateWindow(WindowRecord* window, Visual* visual, int depth) {
+    if (!isLive(window)) {
+        return false;
+    }
     ThreadState* state = window->owner;
     Connection& connection = *state->connection;
     ::Display* display = connection.display;
@@ -638,7 +695,7 @@ std::intptr_t X11Display::defaultProcedure(NativeWindow* handle, std::uint32_t c
             std::lock_guard<std::mutex> held(registry().lock);
             window->title = text != nullptr ? text : "";
         }
-        if (window->topLevel) {
+        if (window->topLevel && isLive(window)) {
             setTitleProperties(*window->owner->connection, window, window->title);
             XFlush(window->owner->connection->display);
         }
@@ -675,6 +732,9 @@ bool X11Display::invalidateRect(NativeWindow* handle, const WindowRect* rect, bo
     WindowRecord* window = registry().find(handle);
     if (window == nullptr) {
         return false;
+    }
+    if (window->gone) {
+        return true; // never painted again
     }
     WindowRect area{0, 0, window->width, window->height};
     if (rect != nullptr) {
@@ -750,7 +810,9 @@ bool X11Display::endPaint(NativeWindow* handle, const PaintInfo&) {
     if (window == nullptr) {
         return false;
     }
-    XFlush(window->owner->connection->display);
+    if (isLive(window)) {
+        XFlush(window->owner->connection->display);
+    }
     return true;
 }
 

@@ -397,7 +397,8 @@ bool GlxRendering::setPixelFormat(NativeWindow* handle, int format) {
         const Connection::Format& chosen = *formats[format - 1];
         if (chosen.visual != window->visual &&
             !recreateWindow(window, chosen.visual, chosen.depth)) {
-            ErrorSink::report(glxPrefix, "cannot give window 0x%lx the visual of format %d", window->xid, format);
+            ErrorSink::report(glxPrefix, "cannot give window 0x%lx the visual of format %d",
+                              window->xid, format);
             return std::intptr_t(0);
         }
         std::lock_guard<std::mutex> held(registry().lock);
@@ -442,7 +443,8 @@ NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
         glXCreateNewContext(display, formats[format - 1]->config, GLX_RGBA_TYPE, nullptr, True);
     int error = trap.check();
     if (context == nullptr || error != 0) {
-        ErrorSink::report(glxPrefix, "cannot create a context for format %d (X error %d)", format, error);
+        ErrorSink::report(glxPrefix, "cannot create a context for format %d (X error %d)", format,
+                          error);
         if (context != nullptr) {
             glXDestroyContext(display, context);
         }

@@ -96,13 +96,13 @@ TEST(FontFactoryTest, FontsWhoseGlyphsGiveNothingAreRefused) {
         EXPECT_THROW(testing::loadFile(broken, wanted), FreetypeException);
 
         FontFactory factory;
-        factory.setDirectory(fonts.get().c_str());
+        factory.setDirectory(fonts.get().string().c_str());
         EXPECT_EQ(factory.getFonts().getCount(), 0u);
         EXPECT_FALSE(factory.addFont(broken.c_str()));
         EXPECT_THROW(factory.getFont(wanted), NoMatchException);
 
         fonts.copy(testing::DejaVuSans, "whole.ttf");
-        factory.setDirectory(fonts.get().c_str());
+        factory.setDirectory(fonts.get().string().c_str());
         EXPECT_EQ(factory.getFonts().getCount(), 1u);
         for (const FontFactory::FontInfo& info : factory.getFonts()) {
             EXPECT_EQ(pathOf(info), fonts.text() + "whole.ttf");

@@ -98,7 +98,7 @@ TEST(FontFactoryTest, FontsWhoseGlyphsGiveNothingAreRefused) {
         FontFactory factory;
         factory.setDirectory(fonts.get().string().c_str());
         EXPECT_EQ(factory.getFonts().getCount(), 0u);
-        EXPECT_FALSE(factory.addFont(broken.c_str()));
+        EXPECT_FALSE(factory.addFont(broken.string().c_str()));
         EXPECT_THROW(factory.getFont(wanted), NoMatchException);
 
         fonts.copy(testing::DejaVuSans, "whole.ttf");

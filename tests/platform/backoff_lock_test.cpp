@@ -1,11 +1,11 @@
 // The backoff lock under contention: mutual exclusion while waiters back off, sleep, claim the
 // lock after their patience, and on one processor, where nobody backs off.
 #include "quorin/platform/BackoffLock.h"
+#include "tests/support/Affinity.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -28,15 +28,12 @@ void contend(const Contest& contest) {
     long counter = 0;
     int inside = 0;
     bool overlapped = false;
-    int processor = sched_getcpu();
+    const int processor = quorin::test::currentProcessor();
     std::vector<std::thread> threads;
     for (int t = 0; t < contest.threads; ++t) {
         threads.emplace_back([&] {
             if (contest.oneProcessor) {
-                cpu_set_t one;
-                CPU_ZERO(&one);
-                CPU_SET(processor, &one);
-                sched_setaffinity(0, sizeof one, &one);
+                quorin::test::pinToProcessor(processor);
             }
             for (int i = 0; i < contest.rounds; ++i) {
                 lock.lock();

@@ -190,10 +190,11 @@ bool Application::refill() {
     if (taken.capacity() < largestBatch) {
         taken.reserve(largestBatch);
     }
-    mutex.lock();
-    taken.swap(incoming);
-    pending.store(false, std::memory_order_relaxed);
-    mutex.unlock();
+    {
+        system::Mutex::Guard hold(mutex);
+        taken.swap(incoming);
+        pending.store(false, std::memory_order_relaxed);
+    }
     waitPolicy.took(taken.size());
     if (taken.capacity() > largestBatch) {
         largestBatch = taken.capacity();

@@ -41,14 +41,6 @@ Library library QUORIN_STARTUP(QUORIN_STARTUP_FREETYPE);
 // Held around every sequence of FreeType calls: the library handle is shared by all faces.
 system::Mutex fontLock QUORIN_STARTUP(QUORIN_STARTUP_FREETYPE);
 
-class FontLock {
-public:
-    FontLock() { fontLock.lock(); }
-    ~FontLock() { fontLock.unlock(); }
-    FontLock(const FontLock&) = delete;
-    FontLock& operator=(const FontLock&) = delete;
-};
-
 FT_Library requireLibrary() {
     if (library.handle == nullptr) {
         throw FreetypeException(types::String("FreetypeException"));
@@ -139,7 +131,7 @@ bool FontFactory::addFont(const char* path) {
     }
     Reference<io::SystemFile> file(opened);
 
-    FontLock lock;
+    system::Mutex::Guard lock(fontLock);
     FileStream stream(*file.get());
     const FT_Face opening = stream.openFace(handle);
     if (opening == nullptr) {
@@ -196,7 +188,7 @@ Font* FontFactory::getFont(const Descriptor& wanted) const {
 
 Font* FontFactory::load(const Descriptor& wanted, io::File& file) {
     Descriptor copy(wanted);
-    FontLock lock;
+    system::Mutex::Guard lock(fontLock);
     const FT_Library handle = requireLibrary();
     FileStream stream(file);
     const FT_Face opening = stream.openFace(handle);

@@ -10,8 +10,11 @@
 
 int main() {
     using namespace quorin::platform;
-    const bool used = kernel().currentThreadId() != 0 && &fileSystem() != nullptr &&
-                      &display() != nullptr && rendering().currentContext() == nullptr;
+    // Each area answers one harmless question, so each is made and reached.
+    static_cast<void>(fileSystem().lastError());
+    WindowRect none{};
+    const bool used = kernel().currentThreadId() != 0 && !display().getClientRect(nullptr, none) &&
+                      rendering().currentContext() == nullptr;
     std::printf("%s %s\n", backendName(), used ? "works" : "broken");
     return 0;
 }

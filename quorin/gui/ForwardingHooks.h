@@ -12,7 +12,9 @@ namespace quorin::gui {
 template <class Focus, class Owner>
 class ForwardingHooks final : public InputHooks {
 public:
+    // Forwards to `focus` (may be null) and `owner`, which must outlive the adapter.
     ForwardingHooks(Focus* focus, Owner* owner) : focus(focus), owner(owner) {}
+    // The hooks of InputHooks, forwarded as the class comment says.
     bool keyDown(int key) override { return focus ? focus->keyDown(key) : owner->keyDown(key); }
     bool keyUp(int key) override { return focus ? focus->keyUp(key) : owner->keyUp(key); }
     bool keyChar(int character, std::uint32_t modifiers) override {

@@ -46,8 +46,11 @@ public:
         Wheel,    // the wheel: mouseWheel answered `taken`
         Leave,    // the pointer left: mouseLeft ran
     };
+    // What decode made of a message: its kind, and whether the hook that ran took it.
     struct Result {
+        // What the message was.
         Kind kind = Kind::NotInput;
+        // Whether the hook that ran took it.
         bool taken = false;
     };
 

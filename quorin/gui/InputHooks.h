@@ -12,6 +12,8 @@ namespace quorin::gui {
 // The bits are those of Input.
 class InputHooks {
 public:
+    // The hooks of Window and View, with their meaning there; each answers whether it took the
+    // input.
     virtual bool keyDown(int key) = 0;
     virtual bool keyUp(int key) = 0;
     virtual bool keyChar(int character, std::uint32_t modifiers) = 0;

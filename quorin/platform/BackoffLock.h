@@ -30,6 +30,7 @@ public:
     // Holds a lock for as long as it lives.
     class Held {
     public:
+        // Takes `lock`; the destructor gives it back.
         explicit Held(BackoffLock& lock) noexcept : lock(lock) { lock.lock(); }
         ~Held() { lock.unlock(); }
         Held(const Held&) = delete;
@@ -39,6 +40,7 @@ public:
         BackoffLock& lock;
     };
 
+    // Takes the lock: at once when it is free, else after backing off or sleeping.
     void lock() noexcept {
         int expected = 0;
         if (!state.compare_exchange_strong(expected, locked, std::memory_order_acquire)) {
@@ -46,6 +48,7 @@ public:
         }
     }
 
+    // Gives the lock back and wakes one sleeper, if any.
     void unlock() noexcept {
         if ((state.fetch_and(~(locked | sleepers), std::memory_order_release) & sleepers) != 0) {
             wakeOne();

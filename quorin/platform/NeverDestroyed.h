@@ -12,6 +12,7 @@ namespace quorin::platform {
 template <typename T>
 class NeverDestroyed {
 public:
+    // Makes the object from `arguments`; nothing ever destroys it.
     template <typename... Arguments>
     explicit NeverDestroyed(Arguments&&... arguments) {
         new (storage) T(std::forward<Arguments>(arguments)...);
@@ -19,6 +20,7 @@ public:
     NeverDestroyed(const NeverDestroyed&) = delete;
     NeverDestroyed& operator=(const NeverDestroyed&) = delete;
 
+    // The object.
     T& get() noexcept { return *std::launder(reinterpret_cast<T*>(storage)); }
 
 private:

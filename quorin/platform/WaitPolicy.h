@@ -102,6 +102,7 @@ public:
         return needed;
     }
 
+    // How long, in nanoseconds, the next look may last (0: the owner sleeps at once).
     std::int64_t currentSpinLength() const noexcept { return spinLength; }
 
 private:

@@ -25,6 +25,7 @@ public:
     // Holds a mutex from its construction to the end of its scope, however the scope is left.
     class Guard {
     public:
+        // Takes `mutex`; the destructor gives it back.
         explicit Guard(Mutex& mutex) : mutex(mutex) { mutex.lock(); }
         ~Guard() { mutex.unlock(); }
         Guard(const Guard&) = delete;

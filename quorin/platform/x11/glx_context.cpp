@@ -59,6 +59,12 @@ void maskBits(unsigned long mask, std::uint8_t& bits, std::uint8_t& shift) {
     shift = mask == 0 ? 0 : count8(std::countr_zero(mask));
 }
 
+int attributeOf(::Display* display, GLXFBConfig config, int attribute) {
+    int value = 0;
+    glXGetFBConfigAttrib(display, config, attribute, &value);
+    return value;
+}
+
 // What describing a format needs: the attributes GLX knows it by and the visual's masks. Each
 // glXGetFBConfigAttrib searches the library's list of all configurations, so a format is
 // described only when something asks about it.
@@ -67,11 +73,7 @@ void describe(::Display* display, Connection::Format& format) {
         return;
     }
     format.describedRead = true;
-    auto get = [&](int attribute) {
-        int value = 0;
-        glXGetFBConfigAttrib(display, format.config, attribute, &value);
-        return value;
-    };
+    auto get = [&](int attribute) { return attributeOf(display, format.config, attribute); };
     format.slow = get(GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ||
                   get(GLX_CONFIG_CAVEAT) == GLX_NON_CONFORMANT_CONFIG;
     format.samples = get(GLX_SAMPLES);
@@ -133,11 +135,7 @@ std::vector<GLXFBConfig> windowConfigs(Connection& connection, int doubleBuffer,
 
 // Whether a configuration is one of the formats, asked of GLX directly.
 bool drawsToWindowsInRgba(::Display* display, GLXFBConfig config) {
-    auto get = [&](int attribute) {
-        int value = 0;
-        glXGetFBConfigAttrib(display, config, attribute, &value);
-        return value;
-    };
+    auto get = [&](int attribute) { return attributeOf(display, config, attribute); };
     return (get(GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0 &&
            (get(GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0 && get(GLX_LEVEL) == 0 &&
            get(GLX_X_RENDERABLE) != 0;

@@ -50,6 +50,10 @@ public:
     void waitWaker(NativeWaker* waker, int descriptor) override;
     int wakerDescriptor(NativeWaker* waker) override;
     void destroyWaker(NativeWaker* waker) override;
+
+private:
+    // Registers the process for serializeThreads() once; whether that succeeded.
+    static bool registerSerialization();
 };
 
 } // namespace quorin::platform::posix

@@ -19,9 +19,11 @@ void PosixKernel::sleep(std::uint32_t milliseconds) {
     }
 }
 
-bool PosixKernel::serializeThreads() {
+bool PosixKernel::registerSerialization() {
     // The private expedited barrier interrupts only the processors that run this process's
-    // threads; it has to be registered for once.
+    // threads; it has to be registered for once. Registering is cheap while the process has one
+    // thread and waits for a grace period of the kernel (tens of milliseconds under load) once
+    // it has more, so createThread() registers before the first thread is started.
     enum : int { Unknown, Registered, Unavailable };
     static std::atomic<int> state{Unknown};
     if (state.load(std::memory_order_acquire) == Unknown) {
@@ -29,7 +31,11 @@ bool PosixKernel::serializeThreads() {
             syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
         state.store(registered ? Registered : Unavailable, std::memory_order_release);
     }
-    return state.load(std::memory_order_acquire) == Registered &&
+    return state.load(std::memory_order_acquire) == Registered;
+}
+
+bool PosixKernel::serializeThreads() {
+    return registerSerialization() &&
            syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
 }
 

@@ -92,6 +92,7 @@ NativeThread* PosixKernel::createThread(ThreadEntry entry, void* argument, std::
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t thread{};
+    registerSerialization();
     const int error = pthread_create(&thread, &attributes, trampoline, record);
     pthread_attr_destroy(&attributes);
     if (error != 0) {

@@ -18,6 +18,11 @@ struct Connection::Format {
     GLXFBConfig config = nullptr;
     Visual* visual = nullptr;
     int depth = 0;
+    unsigned long redMask = 0;
+    unsigned long greenMask = 0;
+    unsigned long blueMask = 0;
+    // Filled by describe() on first use.
+    bool describedRead = false;
     bool slow = false;
     int samples = 0;
     PixelFormat described;
@@ -42,8 +47,92 @@ void maskBits(unsigned long mask, std::uint8_t& bits, std::uint8_t& shift) {
     shift = mask == 0 ? 0 : count8(std::countr_zero(mask));
 }
 
+int attributeOf(::Display* display, GLXFBConfig config, int attribute) {
+    int value = 0;
+    glXGetFBConfigAttrib(display, config, attribute, &value);
+    return value;
+}
+
+// What describing a format needs: the attributes GLX knows it by and the visual's masks. Each
+// glXGetFBConfigAttrib searches the library's list of all configurations, so a format is
+// described only when something asks about it.
+void describe(::Display* display, Connection::Format& format) {
+    if (format.describedRead) {
+        return;
+    }
+    format.describedRead = true;
+    auto get = [&](int attribute) { return attributeOf(display, format.config, attribute); };
+    format.slow = get(GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ||
+                  get(GLX_CONFIG_CAVEAT) == GLX_NON_CONFORMANT_CONFIG;
+    format.samples = get(GLX_SAMPLES);
+    PixelFormat& described = format.described;
+    described.flags = PixelFormat::DrawToWindow | PixelFormat::SupportOpenGL;
+    if (get(GLX_DOUBLEBUFFER)) {
+        described.flags |= PixelFormat::DoubleBuffer;
+    }
+    if (get(GLX_STEREO)) {
+        described.flags |= 0x02;
+    }
+    described.pixelType = PixelFormat::TypeRgba;
+    maskBits(format.redMask, described.redBits, described.redShift);
+    maskBits(format.greenMask, described.greenBits, described.greenShift);
+    maskBits(format.blueMask, described.blueBits, described.blueShift);
+    described.redBits = count8(get(GLX_RED_SIZE));
+    described.greenBits = count8(get(GLX_GREEN_SIZE));
+    described.blueBits = count8(get(GLX_BLUE_SIZE));
+    described.colorBits = count8(described.redBits + described.greenBits + described.blueBits);
+    described.alphaBits = count8(get(GLX_ALPHA_SIZE));
+    described.alphaShift =
+        described.alphaBits == 0
+            ? 0
+            : count8(described.redBits + described.greenBits + described.blueBits);
+    described.accumRedBits = count8(get(GLX_ACCUM_RED_SIZE));
+    described.accumGreenBits = count8(get(GLX_ACCUM_GREEN_SIZE));
+    described.accumBlueBits = count8(get(GLX_ACCUM_BLUE_SIZE));
+    described.accumAlphaBits = count8(get(GLX_ACCUM_ALPHA_SIZE));
+    described.accumBits = count8(described.accumRedBits + described.accumGreenBits +
+                                 described.accumBlueBits + described.accumAlphaBits);
+    described.depthBits = count8(get(GLX_DEPTH_SIZE));
+    described.stencilBits = count8(get(GLX_STENCIL_SIZE));
+    described.auxBuffers = count8(get(GLX_AUX_BUFFERS));
+}
+
+constexpr int dontCare = static_cast<int>(GLX_DONT_CARE);
+
+// The configurations that draw to windows in RGBA and have a visual: what glXChooseFBConfig
+// answers for these criteria, every other criterion left open. `extra` adds criteria.
+std::vector<GLXFBConfig> windowConfigs(Connection& connection, int doubleBuffer,
+                                       std::initializer_list<int> extra) {
+    std::vector<int> criteria = {
+        GLX_DRAWABLE_TYPE,    GLX_WINDOW_BIT, GLX_RENDER_TYPE,   GLX_RGBA_BIT, GLX_LEVEL,  0,
+        GLX_X_RENDERABLE,     True,           GLX_DOUBLEBUFFER,  doubleBuffer, GLX_STEREO, dontCare,
+        GLX_TRANSPARENT_TYPE, dontCare,       GLX_X_VISUAL_TYPE, dontCare};
+    for (int item : extra) {
+        criteria.push_back(item);
+    }
+    criteria.push_back(None);
+    int count = 0;
+    GLXFBConfig* configs =
+        glXChooseFBConfig(connection.display, connection.screen, criteria.data(), &count);
+    std::vector<GLXFBConfig> chosen(configs, configs + (configs != nullptr ? count : 0));
+    if (configs != nullptr) {
+        XFree(configs);
+    }
+    return chosen;
+}
+
+// Whether a configuration is one of the formats, asked of GLX directly.
+bool drawsToWindowsInRgba(::Display* display, GLXFBConfig config) {
+    auto get = [&](int attribute) { return attributeOf(display, config, attribute); };
+    return (get(GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0 &&
+           (get(GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0 && get(GLX_LEVEL) == 0 &&
+           get(GLX_X_RENDERABLE) != 0;
+}
+
 // The formats of a connection's screen: the frame-buffer configurations that draw to windows
-// in RGBA through a true-colour visual, in the server's order.
+// in RGBA through a true-colour visual, in the server's order. One glXChooseFBConfig finds
+// them; asking each of the screen's configurations instead is the way back when a handle it
+// answers is not among the screen's.
 const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     if (connection.formatsRead || connection.lost.load(std::memory_order_acquire)) {
         return connection.formats;
@@ -62,19 +151,28 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     }
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(display, connection.screen, &count);
+    std::vector<bool> usable(static_cast<std::size_t>(std::max(count, 0)), false);
+    std::unordered_map<GLXFBConfig, int> position;
     for (int i = 0; i < count; ++i) {
-        GLXFBConfig config = configs[i];
-        auto get = [&](int attribute) {
-            int value = 0;
-            glXGetFBConfigAttrib(display, config, attribute, &value);
-            return value;
-        };
-        if ((get(GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) == 0 ||
-            (get(GLX_RENDER_TYPE) & GLX_RGBA_BIT) == 0 || get(GLX_LEVEL) != 0 ||
-            !get(GLX_X_RENDERABLE)) {
+        position.emplace(configs[i], i);
+    }
+    bool listed = true;
+    for (GLXFBConfig config : windowConfigs(connection, dontCare, {})) {
+        auto found = position.find(config);
+        if (found == position.end()) {
+            listed = false;
+            break;
+        }
+        usable[static_cast<std::size_t>(found->second)] = true;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!listed) {
+            usable[static_cast<std::size_t>(i)] = drawsToWindowsInRgba(display, configs[i]);
+        }
+        if (!usable[static_cast<std::size_t>(i)]) {
             continue;
         }
-        XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
+        XVisualInfo* visual = glXGetVisualFromFBConfig(display, configs[i]);
         if (visual == nullptr) {
             continue;
         }
@@ -83,42 +181,12 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
             continue;
         }
         auto* format = new Connection::Format();
-        format->config = config;
+        format->config = configs[i];
         format->visual = visual->visual;
         format->depth = visual->depth;
-        format->slow = get(GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ||
-                       get(GLX_CONFIG_CAVEAT) == GLX_NON_CONFORMANT_CONFIG;
-        format->samples = get(GLX_SAMPLES);
-        PixelFormat& described = format->described;
-        described.flags = PixelFormat::DrawToWindow | PixelFormat::SupportOpenGL;
-        if (get(GLX_DOUBLEBUFFER)) {
-            described.flags |= PixelFormat::DoubleBuffer;
-        }
-        if (get(GLX_STEREO)) {
-            described.flags |= 0x02;
-        }
-        described.pixelType = PixelFormat::TypeRgba;
-        maskBits(visual->red_mask, described.redBits, described.redShift);
-        maskBits(visual->green_mask, described.greenBits, described.greenShift);
-        maskBits(visual->blue_mask, described.blueBits, described.blueShift);
-        described.redBits = count8(get(GLX_RED_SIZE));
-        described.greenBits = count8(get(GLX_GREEN_SIZE));
-        described.blueBits = count8(get(GLX_BLUE_SIZE));
-        described.colorBits = count8(described.redBits + described.greenBits + described.blueBits);
-        described.alphaBits = count8(get(GLX_ALPHA_SIZE));
-        described.alphaShift =
-            described.alphaBits == 0
-                ? 0
-                : count8(described.redBits + described.greenBits + described.blueBits);
-        described.accumRedBits = count8(get(GLX_ACCUM_RED_SIZE));
-        described.accumGreenBits = count8(get(GLX_ACCUM_GREEN_SIZE));
-        described.accumBlueBits = count8(get(GLX_ACCUM_BLUE_SIZE));
-        described.accumAlphaBits = count8(get(GLX_ACCUM_ALPHA_SIZE));
-        described.accumBits = count8(described.accumRedBits + described.accumGreenBits +
-                                     described.accumBlueBits + described.accumAlphaBits);
-        described.depthBits = count8(get(GLX_DEPTH_SIZE));
-        described.stencilBits = count8(get(GLX_STENCIL_SIZE));
-        described.auxBuffers = count8(get(GLX_AUX_BUFFERS));
+        format->redMask = visual->red_mask;
+        format->greenMask = visual->green_mask;
+        format->blueMask = visual->blue_mask;
         connection.formats.push_back(format);
         XFree(visual);
     }
@@ -131,12 +199,15 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     return connection.formats;
 }
 
-// How far a format is from a request: missing bits weigh far more than extra ones.
+// How far a format is from a request: missing bits weigh far more than extra ones, and all the
+// rest but slowness and multisampling together less than one missing bit.
+constexpr long missingBit = 10000;
+
 long distance(const Connection::Format& format, const PixelFormat& request, int defaultDepth) {
     const PixelFormat& have = format.described;
     long score = 0;
     auto counted = [&score](int wanted, int given) {
-        score += given < wanted ? 10000L * (wanted - given) : (given - wanted);
+        score += given < wanted ? missingBit * (wanted - given) : (given - wanted);
     };
     counted(request.alphaBits, have.alphaBits);
     counted(request.depthBits, have.depthBits);
@@ -362,21 +433,53 @@ int GlxRendering::choosePixelFormat(NativeWindow* handle, const PixelFormat& req
         Connection& connection = *window->owner->connection;
         const auto& formats = formatsOf(connection);
         int defaultDepth = DefaultDepth(connection.display, connection.screen);
-        int best = 0;
-        long bestScore = 0;
-        for (std::size_t i = 0; i < formats.size(); ++i) {
-            const Connection::Format& format = *formats[i];
-            if ((request.flags & PixelFormat::DoubleBuffer) != 0 &&
-                (format.described.flags & PixelFormat::DoubleBuffer) == 0) {
-                continue;
+        bool doubleBuffer = (request.flags & PixelFormat::DoubleBuffer) != 0;
+        // The best of the given formats (numbered from 1), the first of equals.
+        auto best = [&](const std::vector<int>& numbers, long& bestScore) {
+            int chosen = 0;
+            for (int number : numbers) {
+                Connection::Format& format = *formats[static_cast<std::size_t>(number - 1)];
+                describe(connection.display, format);
+                if (doubleBuffer && (format.described.flags & PixelFormat::DoubleBuffer) == 0) {
+                    continue;
+                }
+                long score = distance(format, request, defaultDepth);
+                if (chosen == 0 || score < bestScore) {
+                    chosen = number;
+                    bestScore = score;
+                }
             }
-            long score = distance(format, request, defaultDepth);
-            if (best == 0 || score < bestScore) {
-                best = static_cast<int>(i + 1);
-                bestScore = score;
+            return chosen;
+        };
+        // A format that lacks no requested bit, is neither slow nor multisampled scores under
+        // missingBit, and every such format meets these criteria; so when the best of those
+        // that meet them scores under it, it is the best of all.
+        std::unordered_map<GLXFBConfig, int> number;
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            number.emplace(formats[i]->config, static_cast<int>(i + 1));
+        }
+        std::vector<int> candidates;
+        for (GLXFBConfig config :
+             windowConfigs(connection, doubleBuffer ? True : dontCare,
+                           {GLX_ALPHA_SIZE, request.alphaBits, GLX_DEPTH_SIZE, request.depthBits,
+                            GLX_STENCIL_SIZE, request.stencilBits, GLX_AUX_BUFFERS,
+                            request.auxBuffers, GLX_CONFIG_CAVEAT, GLX_NONE})) {
+            auto found = number.find(config);
+            if (found != number.end()) {
+                candidates.push_back(found->second);
             }
         }
-        return static_cast<std::intptr_t>(best);
+        std::sort(candidates.begin(), candidates.end());
+        long bestScore = 0;
+        int chosen = best(candidates, bestScore);
+        if (chosen == 0 || bestScore >= missingBit) {
+            std::vector<int> all(formats.size());
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                all[i] = static_cast<int>(i + 1);
+            }
+            chosen = best(all, bestScore);
+        }
+        return static_cast<std::intptr_t>(chosen);
     }));
 }
 
@@ -413,6 +516,7 @@ int GlxRendering::describePixelFormat(NativeWindow* handle, int format, PixelFor
         if (format < 1 || format > static_cast<int>(formats.size())) {
             return std::intptr_t(0);
         }
+        describe(window->owner->connection->display, *formats[format - 1]);
         described = formats[format - 1]->described;
         return static_cast<std::intptr_t>(formats.size());
     }));

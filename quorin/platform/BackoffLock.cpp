@@ -33,6 +33,10 @@ void BackoffLock::wakeOne() noexcept {
 
 void BackoffLock::lockSlowly() noexcept {
     bool owed = false;
+    // Once this waiter has slept, others may still sleep behind it: the unlock that woke it
+    // cleared the mark and woke only one, so every lock it takes from then on carries the mark
+    // again, or the next unlock would wake nobody and they would sleep on a free lock.
+    bool slept = false;
     unsigned claimLooks = 0;
     // Takes the lock when it is free and nobody else is owed it. A claimant takes it over the
     // claim, and marks sleepers in case some slept meanwhile.
@@ -40,7 +44,9 @@ void BackoffLock::lockSlowly() noexcept {
         if ((seen & locked) != 0 || ((seen & claimed) != 0 && !owed)) {
             return false;
         }
-        const int taken = owed ? ((seen & ~claimed) | locked | sleepers) : (seen | locked);
+        const int taken = owed    ? ((seen & ~claimed) | locked | sleepers)
+                          : slept ? (seen | locked | sleepers)
+                                  : (seen | locked);
         return state.compare_exchange_strong(seen, taken, std::memory_order_acquire);
     };
 
@@ -117,6 +123,7 @@ void BackoffLock::lockSlowly() noexcept {
             }
         }
         kernel().waitOnWord(state, seen | sleepers, -1);
+        slept = true;
         // Woken (or the word changed): a lock taken after a sleep keeps the mark, since other
         // sleepers may still wait.
         const int after = state.load(std::memory_order_relaxed);

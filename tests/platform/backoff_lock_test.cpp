@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -70,6 +73,58 @@ TEST(BackoffLockTest, ExcludesUnderContention) {
                      << " us, one processor " << contest.oneProcessor);
         contend(contest);
     }
+}
+
+// Waiters that slept, woken one at a time, among takers that never sleep: a woken waiter that
+// took the lock without marking it again left those still asleep to sleep on a free lock, for
+// good. Nothing here waits forever: a run that stops moving fails (a test that hangs would say
+// nothing).
+TEST(BackoffLockTest, NoWaiterSleepsOnAFreeLock) {
+    BackoffLock lock;
+    std::atomic<long> progress{0};
+    std::atomic<bool> done{false};
+    constexpr int threads = 12;
+    constexpr int rounds = 40'000;
+    std::vector<std::thread> takers;
+    for (int t = 0; t < threads; ++t) {
+        takers.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                lock.lock();
+                progress.fetch_add(1, std::memory_order_relaxed);
+                lock.unlock();
+                // Some threads pause outside the lock now and then, so sleepers, wakers and
+                // takers on the fast path keep meeting in every order.
+                if (t % 3 == 0 && i % 64 == 0) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                }
+            }
+        });
+    }
+    std::thread watchdog([&] {
+        long last = -1;
+        auto lastMoved = std::chrono::steady_clock::now();
+        while (!done.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const long now = progress.load();
+            if (now != last) {
+                last = now;
+                lastMoved = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - lastMoved > std::chrono::seconds(5) &&
+                       !done.load()) {
+                std::fprintf(stderr,
+                             "the lock stopped moving at %ld of %ld: a waiter sleeps "
+                             "on a free lock\n",
+                             now, static_cast<long>(threads) * rounds);
+                std::_Exit(1);
+            }
+        }
+    });
+    for (std::thread& taker : takers) {
+        taker.join();
+    }
+    done.store(true);
+    watchdog.join();
+    EXPECT_EQ(progress.load(), static_cast<long>(threads) * rounds);
 }
 
 } // namespace

@@ -59,9 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.write(data, size);
 
     // The last byte picks the wanted character map, so the encoding fallback is fuzzed too, and
-    // the pixel size: small sizes keep most runs quick, the program's 24 pixels stay in.
+    // the pixel size. Small sizes only: a mutated face's glyph metrics grow with the size, and
+    // every cell takes the largest of them: at 5 to 12 pixels one loaded font in nine still got
+    // an atlas of 16 to 256 MB, and mapping, poisoning and unmapping those took most of the run.
+    // The layout, the clipping and the atlas limit are reached all the same.
     static const int encodings[] = {0, 1, 3, 10};
-    static const float sizes[] = {8.0f, 12.0f, 16.0f, 24.0f};
+    static const float sizes[] = {2.0f, 3.0f, 4.0f, 6.0f};
     const std::uint8_t last = size == 0 ? 0 : data[size - 1];
     freetype::Descriptor wanted;
     wanted.encoding = encodings[last % 4];

@@ -67,9 +67,11 @@ void PosixKernel::wakeOnWord(std::atomic<int>& word) {
     syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-int PosixKernel::allocateSlot() {
+int PosixKernel::allocateSlot(SlotEnd atThreadEnd) {
+    // The key's destructors run after the thread's thread_local destructors, with its storage
+    // still in place.
     pthread_key_t key{};
-    if (pthread_key_create(&key, nullptr) != 0) {
+    if (pthread_key_create(&key, atThreadEnd) != 0) {
         return -1;
     }
     return static_cast<int>(key);

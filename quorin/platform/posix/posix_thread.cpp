@@ -60,6 +60,7 @@ struct CurrentThread {
 
     ~CurrentThread() {
         if (record != nullptr) {
+            endSlotsOfThread();
             markEnded(record);
             releaseRecord(record);
             record = nullptr;

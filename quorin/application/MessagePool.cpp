@@ -186,6 +186,13 @@ struct ThreadCache;
 
 // Every thread's cache, so the pools' use can be summed; guarded by the pool mutex.
 struct CacheList {
+    CacheList() = default;
+    CacheList(const CacheList&) = delete;
+    CacheList& operator=(const CacheList&) = delete;
+    // The process ends: the thread that ends it has its cache retired here, as no slot's end
+    // runs for it, so the objects destroyed after this one use the pools directly.
+    ~CacheList();
+
     ThreadCache* first = nullptr;
     // What the caches of threads that have ended had handed out (records they took and other
     // threads gave back make these negative, which the sum evens out).
@@ -194,11 +201,23 @@ struct CacheList {
 };
 CacheList caches QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
 
-// The calling thread's cache while it lives. Once it has ended (objects destroyed after the
-// thread's own, like those of the main thread after main() returns) records go straight to
-// and from the pools under the mutex.
-thread_local ThreadCache* currentCache = nullptr;
-thread_local bool cacheEnded = false;
+// The calling thread's cache is kept in a kernel slot, not in a thread_local object: the slot's
+// end runs when any thread ends, however it was started, while the cache is still whole. A
+// thread_local cache did not survive that on Windows: a thread of the POSIX thread layer has its
+// thread_local storage freed before its thread_local destructors run, so the cache's end read
+// freed memory and the cache stayed in the list after its thread was gone.
+//
+// Once the thread's cache has ended (records given back by objects destroyed after it) the slot
+// holds `ended`, and records go straight to and from the pools under the mutex.
+char endedMark = 0;
+void* const ended = &endedMark;
+
+void endCache(void* cache) noexcept;
+
+int cacheSlot() {
+    static const int slot = platform::kernel().allocateSlot(endCache);
+    return slot;
+}
 
 struct ThreadCache {
     Magazines messages;
@@ -213,12 +232,9 @@ struct ThreadCache {
             next->prev = this;
         }
         caches.first = this;
-        currentCache = this;
     }
     // The thread ends: its magazines go back to the pools.
     ~ThreadCache() {
-        currentCache = nullptr;
-        cacheEnded = true;
         system::Mutex::Guard hold(poolMutex);
         messages.returnTo(messageStore);
         parameters.returnTo(parameterStore);
@@ -235,12 +251,39 @@ struct ThreadCache {
     }
 };
 
-ThreadCache* threadCache() {
-    if (currentCache != nullptr || cacheEnded) {
-        return currentCache;
+void endCache(void* cache) noexcept {
+    if (cache != ended) {
+        // Set first, so records given back while the cache ends find no cache.
+        platform::kernel().setSlot(cacheSlot(), ended);
+        delete static_cast<ThreadCache*>(cache);
     }
-    thread_local ThreadCache cache;
-    return &cache;
+}
+
+CacheList::~CacheList() {
+    const int slot = cacheSlot();
+    if (slot >= 0) {
+        endCache(platform::kernel().getSlot(slot));
+    }
+}
+
+// Null when the calling thread's cache has ended or the system had no slot for it.
+ThreadCache* threadCache() {
+    const int slot = cacheSlot();
+    if (slot < 0) {
+        return nullptr;
+    }
+    void* value = platform::kernel().getSlot(slot);
+    if (value == ended) {
+        return nullptr;
+    }
+    if (value == nullptr) {
+        value = new (std::nothrow) ThreadCache;
+        if (value == nullptr) {
+            return nullptr;
+        }
+        platform::kernel().setSlot(slot, value);
+    }
+    return static_cast<ThreadCache*>(value);
 }
 
 } // namespace

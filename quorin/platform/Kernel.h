@@ -68,8 +68,15 @@ public:
                             std::int64_t timeoutNanoseconds) = 0;
     virtual void wakeOnWord(std::atomic<int>& word) = 0;
 
-    // Thread-local storage: one slot holds one pointer per thread, null until set.
-    virtual int allocateSlot() = 0;
+    // Thread-local storage: one slot holds one pointer per thread, null until set. Answers -1
+    // when the system has no slot left. When a thread ends with a value other than null in the
+    // slot, `atThreadEnd` (when not null) is called with that value on the ending thread, after
+    // the slot has been set to null, for threads the framework started and threads it did not
+    // (std::thread, say) alike, but not for the thread whose exit ends the process. It must not
+    // rely on thread_local variables: a thread of the Windows POSIX thread layer has lost them
+    // by then, nor on the values of other slots.
+    using SlotEnd = void (*)(void* value);
+    virtual int allocateSlot(SlotEnd atThreadEnd) = 0;
     virtual void setSlot(int slot, void* value) = 0;
     virtual void* getSlot(int slot) = 0;
 

@@ -230,7 +230,7 @@ namespace {
 // would find a fresh, empty pointer and the queue would never close. A kernel slot keeps its
 // value until the thread itself is gone.
 int queueSlot() {
-    static const int slot = kernel().allocateSlot();
+    static const int slot = kernel().allocateSlot(nullptr);
     return slot;
 }
 

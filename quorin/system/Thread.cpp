@@ -39,7 +39,7 @@ struct ThreadStartup {
     };
 
     struct CurrentSlot {
-        int slot = platform::kernel().allocateSlot();
+        int slot = platform::kernel().allocateSlot(nullptr);
     };
 
     // Adopts the main thread, so it is in the registry and its slot is set before main().

@@ -5,6 +5,12 @@
 namespace quorin::platform::posix {
 
 // The POSIX (Linux) kernel backend. Its operations live in posix_<area>.cpp, one file per area.
+// Runs the ends of the calling thread's slots now (each once, with the value, the slot set to
+// null first): the thread's record does this before it marks the thread ended, so whoever waits
+// for the thread finds what the ends give back already given. The keys' own destructors run
+// the ends for threads without a record.
+void endSlotsOfThread();
+
 class PosixKernel final : public Kernel {
 public:
     NativeThread* createThread(ThreadEntry entry, void* argument, std::uint32_t& id) override;
@@ -22,7 +28,7 @@ public:
     void waitOnWord(std::atomic<int>& word, int expected, std::int64_t timeoutNanoseconds) override;
     void wakeOnWord(std::atomic<int>& word) override;
 
-    int allocateSlot() override;
+    int allocateSlot(SlotEnd atThreadEnd) override;
     void setSlot(int slot, void* value) override;
     void* getSlot(int slot) override;
 

@@ -73,10 +73,51 @@ void PosixKernel::wakeOnWord(std::atomic<int>& word) {
     syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-int PosixKernel::allocateSlot() {
+namespace {
+
+struct SlotEnder {
+    std::atomic<Kernel::SlotEnd> end{nullptr};
     pthread_key_t key{};
-    if (pthread_key_create(&key, nullptr) != 0) {
+};
+constexpr int enderCount = 8;
+SlotEnder enders[enderCount];
+std::atomic<int> endersReady{0};
+std::atomic<int> endersUsed{0};
+
+} // namespace
+
+void endSlotsOfThread() {
+    const int ready = endersReady.load(std::memory_order_acquire);
+    for (int n = 0; n < ready && n < enderCount; ++n) {
+        const Kernel::SlotEnd end = enders[n].end.load(std::memory_order_acquire);
+        if (end == nullptr) {
+            continue;
+        }
+        if (void* value = pthread_getspecific(enders[n].key)) {
+            pthread_setspecific(enders[n].key, nullptr);
+            end(value);
+        }
+    }
+}
+
+int PosixKernel::allocateSlot(SlotEnd atThreadEnd) {
+    // The key's destructor runs the end for a thread that ends without a record of its own.
+    pthread_key_t key{};
+    if (pthread_key_create(&key, atThreadEnd) != 0) {
         return -1;
+    }
+    if (atThreadEnd != nullptr) {
+        const int n = endersUsed.fetch_add(1, std::memory_order_acq_rel);
+        if (n >= enderCount) {
+            pthread_key_delete(key);
+            return -1;
+        }
+        enders[n].key = key;
+        enders[n].end.store(atThreadEnd, std::memory_order_release);
+        int expected = n;
+        while (!endersReady.compare_exchange_weak(expected, n + 1, std::memory_order_acq_rel)) {
+            expected = n;
+        }
     }
     return static_cast<int>(key);
 }

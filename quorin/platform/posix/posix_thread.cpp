@@ -45,19 +45,25 @@ void markEnded(NativeThread* record) {
 // an adopted handle has ended.
 struct CurrentThread {
     NativeThread* record = nullptr;
+    // Kept when the record goes: the ends of kernel slots run after this destructor and may
+    // still ask for the thread's id.
+    std::uint32_t id = 0;
 
     NativeThread* get() {
         if (record == nullptr) {
             record = new NativeThread();
             record->id = nextThreadId.fetch_add(1, std::memory_order_relaxed);
+            id = record->id;
         }
         return record;
     }
 
     ~CurrentThread() {
         if (record != nullptr) {
+            endSlotsOfThread();
             markEnded(record);
             releaseRecord(record);
+            record = nullptr;
         }
     }
 };
@@ -67,6 +73,7 @@ thread_local CurrentThread currentThread;
 void* trampoline(void* argument) {
     auto* record = static_cast<NativeThread*>(argument);
     currentThread.record = record; // the thread's own reference, dropped at thread exit
+    currentThread.id = record->id;
 
     pthread_mutex_lock(&record->mutex);
     while (!record->resumed) {
@@ -141,7 +148,7 @@ void PosixKernel::closeThread(NativeThread* thread) {
 }
 
 std::uint32_t PosixKernel::currentThreadId() {
-    return currentThread.get()->id;
+    return currentThread.id != 0 ? currentThread.id : currentThread.get()->id;
 }
 
 } // namespace quorin::platform::posix

@@ -22,7 +22,7 @@ public:
     void waitOnWord(std::atomic<int>& word, int expected, std::int64_t timeoutNanoseconds) override;
     void wakeOnWord(std::atomic<int>& word) override;
 
-    int allocateSlot() override;
+    int allocateSlot(SlotEnd atThreadEnd) override;
     void setSlot(int slot, void* value) override;
     void* getSlot(int slot) override;
 

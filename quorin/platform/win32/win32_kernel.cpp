@@ -2,6 +2,8 @@
 #include "quorin/platform/win32/Win32Kernel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace quorin::platform::win32 {
 
@@ -67,13 +69,92 @@ void Win32Kernel::wakeOnWord(std::atomic<int>& word) {
     WakeByAddressSingle(&word);
 }
 
-int Win32Kernel::allocateSlot() {
+namespace {
+
+// A slot is a thread-local slot, which keeps its value until the thread is gone: the destructors
+// of thread_local objects that the C runtime runs late in a thread's end still find what the
+// framework put there. A slot with an end has a fiber-local slot beside it, set whenever the
+// value is, only for its callback, which the system runs when a thread ends, however it was
+// started, before the thread's thread_local objects are destroyed. The callback is told only
+// the fiber-local value, so each such slot has a callback of its own that knows its slot.
+struct SlotEnder {
+    std::atomic<DWORD> slot{TLS_OUT_OF_INDEXES};
+    std::atomic<DWORD> trigger{FLS_OUT_OF_INDEXES};
+    std::atomic<Kernel::SlotEnd> end{nullptr};
+};
+constexpr int enderCount = 8;
+SlotEnder enders[enderCount];
+std::atomic<int> endersUsed{0};
+char armed = 0; // the fiber-local value: any pointer that is not null
+
+template <int N>
+void WINAPI endSlot(void*) {
+    const DWORD slot = enders[N].slot.load(std::memory_order_acquire);
+    const Kernel::SlotEnd end = enders[N].end.load(std::memory_order_acquire);
+    if (slot == TLS_OUT_OF_INDEXES || end == nullptr) {
+        return;
+    }
+    void* value = TlsGetValue(slot);
+    if (value != nullptr) {
+        TlsSetValue(slot, nullptr);
+        end(value);
+    }
+}
+
+template <int... N>
+constexpr PFLS_CALLBACK_FUNCTION callbackOf(int n, std::integer_sequence<int, N...>) {
+    PFLS_CALLBACK_FUNCTION callbacks[] = {&endSlot<N>...};
+    return callbacks[n];
+}
+
+SlotEnder* enderOf(DWORD slot) {
+    const int used = std::min(endersUsed.load(std::memory_order_acquire), enderCount);
+    for (int n = 0; n < used; ++n) {
+        if (enders[n].slot.load(std::memory_order_acquire) == slot) {
+            return &enders[n];
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int Win32Kernel::allocateSlot(SlotEnd atThreadEnd) {
     const DWORD slot = TlsAlloc();
-    return slot == TLS_OUT_OF_INDEXES ? -1 : static_cast<int>(slot);
+    if (slot == TLS_OUT_OF_INDEXES) {
+        return -1;
+    }
+    if (atThreadEnd == nullptr) {
+        return static_cast<int>(slot);
+    }
+    const int n = endersUsed.fetch_add(1, std::memory_order_acq_rel);
+    if (n >= enderCount) {
+        TlsFree(slot);
+        return -1;
+    }
+    // All of it is in place before the slot is handed out, so no thread can set the slot
+    // before its callback knows what to call.
+    enders[n].end.store(atThreadEnd, std::memory_order_release);
+    const DWORD trigger = FlsAlloc(callbackOf(n, std::make_integer_sequence<int, enderCount>{}));
+    if (trigger == FLS_OUT_OF_INDEXES) {
+        TlsFree(slot);
+        return -1;
+    }
+    enders[n].trigger.store(trigger, std::memory_order_release);
+    enders[n].slot.store(slot, std::memory_order_release);
+    return static_cast<int>(slot);
 }
 
 void Win32Kernel::setSlot(int slot, void* value) {
     TlsSetValue(static_cast<DWORD>(slot), value);
+    if (value != nullptr) {
+        if (SlotEnder* ender = enderOf(static_cast<DWORD>(slot))) {
+            const DWORD trigger = ender->trigger.load(std::memory_order_acquire);
+            if (FlsGetValue(trigger) == nullptr) {
+                FlsSetValue(trigger, &armed);
+            }
+        }
+    }
 }
 
 void* Win32Kernel::getSlot(int slot) {

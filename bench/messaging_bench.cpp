@@ -13,6 +13,7 @@
 //
 // Every heap allocation of the process is counted (operator new is replaced below), and the
 // throughput rows report allocations per message; the message pools' blocks are reported too.
+#include "bench/Done.h"
 #include "bench/ProcessorClock.h"
 #include "quorin/application/Application.h"
 #include "quorin/application/Handler.h"
@@ -386,31 +387,7 @@ BENCHMARK(BM_PostCost)->Arg(0)->Arg(1);
 
 constexpr int roundTrips = 20'000;
 
-// The measuring thread sleeps while the two loops play, so pinning the process to two cores
-// leaves both to them.
-class Done {
-public:
-    void reset() {
-        std::lock_guard<std::mutex> hold(mutex);
-        done = false;
-    }
-    void set() {
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            done = true;
-        }
-        changed.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> hold(mutex);
-        changed.wait(hold, [this] { return done; });
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-};
+using quorin::bench::Done;
 
 void reportRoundTrips(benchmark::State& state, std::vector<double>& samples) {
     std::sort(samples.begin(), samples.end());

@@ -8,6 +8,7 @@
 //
 // The correctness column checks what arrived against an independent count: every round trip
 // came back, and the codes that reached the handler sum to n(n-1)/2 for the n posted.
+#include "bench/Done.h"
 #include "quorin/application/Handler.h"
 #include "quorin/application/Looper.h"
 #include "quorin/application/Message.h"
@@ -35,29 +36,7 @@ constexpr int timedTrips = 20'000;
 constexpr long throughputMessages = 200'000;
 constexpr int throughputRounds = 5;
 
-class Done {
-public:
-    void reset() {
-        std::lock_guard<std::mutex> hold(mutex);
-        done = false;
-    }
-    void set() {
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            done = true;
-        }
-        changed.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> hold(mutex);
-        changed.wait(hold, [this] { return done; });
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-};
+using quorin::bench::Done;
 
 // One side of a ping-pong: answers every message with one to `peer`; the timing side records
 // each answer and stops after `trips`.

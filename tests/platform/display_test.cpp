@@ -205,9 +205,15 @@ TEST_F(DisplayTest, TextAndPositionFromAnotherThreadAreServedByTheOwner) {
     platform::NativeWindow* window = topLevel(100, 80);
     ASSERT_NE(window, nullptr);
     std::atomic<bool> done{false};
+    // The outer size of a 150 x 90 client area.
+    platform::WindowRect outer{0, 0, 150, 90};
+    ASSERT_TRUE(display().adjustWindowRect(
+        outer,
+        platform::style::Caption | platform::style::SystemMenu | platform::style::SizingBorder, 0));
     std::thread other([&] {
         display().setWindowText(window, "from afar");
-        display().setWindowPosition(window, 0, 0, 150, 90, platform::style::NoMove);
+        display().setWindowPosition(window, 0, 0, outer.width(), outer.height(),
+                                    platform::style::NoMove);
         done = true;
     });
     ASSERT_TRUE(pumpUntil([&] { return done.load(); }));

@@ -83,12 +83,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT code, WPARAM wParam, LPARAM l
         return procedure(handle, code, wParam, reinterpret_cast<std::intptr_t>(&info));
     }
     case WM_GETMINMAXINFO: {
+        // The framework's record starts at its own limits (1 to 32767), not at the system's,
+        // so a window is held to what its procedure says, on every system alike.
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
         MinMaxInfo info;
-        info.minTrackWidth = limits->ptMinTrackSize.x;
-        info.minTrackHeight = limits->ptMinTrackSize.y;
-        info.maxTrackWidth = limits->ptMaxTrackSize.x;
-        info.maxTrackHeight = limits->ptMaxTrackSize.y;
         const std::intptr_t result =
             procedure(handle, code, wParam, reinterpret_cast<std::intptr_t>(&info));
         limits->ptMinTrackSize = {info.minTrackWidth, info.minTrackHeight};

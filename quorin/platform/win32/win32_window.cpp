@@ -140,8 +140,12 @@ bool Win32Display::isAvailable() {
     return GetDesktopWindow() != nullptr;
 }
 
-// There is no connection to lose: the window system is part of the system itself.
-void Win32Display::setLostHandler(LostHandler) {}
+// There is no connection to lose: the window system is part of the system itself. The handler
+// is kept, as asked, and never called.
+void Win32Display::setLostHandler(LostHandler handler) {
+    static std::atomic<LostHandler> kept{nullptr};
+    kept.store(handler, std::memory_order_relaxed);
+}
 
 float Win32Display::contentScale() {
     HDC screen = GetDC(nullptr);

@@ -126,7 +126,8 @@ bool isOnOwnThread(HWND window) {
 HDC deviceContextOf(NativeWindow* handle) {
     HWND window = hwndOf(handle);
     if (!isOwnWindow(window)) {
-        return window != nullptr && IsWindow(window) ? GetDC(window) : nullptr;
+        // Only this backend's classes keep a device context of their own for good.
+        return nullptr;
     }
     auto kept = reinterpret_cast<HDC>(GetWindowLongPtrA(window, deviceContextSlot));
     if (kept == nullptr) {

@@ -19,6 +19,13 @@ namespace quorin::platform {
 // the lock for long, costs its waiters little processor time, and a crowd of waiters does not
 // take the processors the holder needs. An unlock wakes one sleeper, the longest asleep first.
 //
+// A waiter that finds the lock free does not take it at once: it looks again a moment later
+// and takes it only if nobody has taken it in between. A thread posting in a loop comes back
+// for the lock well within that moment, so its run goes on and the waiters' looks are all it
+// pays; a holder that does not come back (a single post, a run that ended, a preempted
+// thread) hands the lock over a moment late. Taking every free lock at first sight made the
+// lock change cores on almost every post of four posting threads, at a third of the rate.
+//
 // Letting the holder take the lock again is unfair, so the wait is bounded: a waiter that has
 // waited longer than `patience` claims the lock (one waiter at a time); from then on nobody
 // else takes it, and the claimant gets it the next time it is free. A sleeper past its
@@ -42,15 +49,20 @@ public:
 
     // Takes the lock: at once when it is free, else after backing off or sleeping.
     void lock() noexcept {
-        int expected = 0;
-        if (!state.compare_exchange_strong(expected, locked, std::memory_order_acquire)) {
+        int seen = state.load(std::memory_order_relaxed);
+        if ((seen & (locked | claimed)) != 0 ||
+            !state.compare_exchange_strong(seen, seen | locked, std::memory_order_acquire,
+                                           std::memory_order_relaxed)) {
             lockSlowly();
         }
     }
 
     // Gives the lock back and wakes one sleeper, if any.
     void unlock() noexcept {
-        if ((state.fetch_and(~(locked | sleepers), std::memory_order_release) & sleepers) != 0) {
+        // Only the holder writes the count, so a plain store does.
+        handBacks.store(handBacks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if ((state.fetch_and(~locked, std::memory_order_release) & (sleepers | waking)) ==
+            sleepers) {
             wakeOne();
         }
     }
@@ -59,11 +71,24 @@ private:
     static constexpr int locked = 1;
     static constexpr int sleepers = 2; // a thread may sleep on the word
     static constexpr int claimed = 4;  // a waiter past its patience is owed the lock
+    // A sleeper was woken and has not yet taken the lock or gone back to sleep: unlocks wake
+    // nobody else meanwhile, so sleepers are woken one at a time instead of one per unlock.
+    static constexpr int waking = 8;
 
     void lockSlowly() noexcept;
+    // Trades the mark of sleepers for `waking` and wakes one of them.
     void wakeOne() noexcept;
 
     std::atomic<int> state{0};
+    // Counts the unlocks (wrapping), so a waiter can tell a lock that stayed free from one that
+    // was taken and given back between two of its looks. A hint only: nothing relies on it for
+    // exclusion.
+    std::atomic<unsigned> handBacks{0};
+    // Sleepers sleep on this word, which changes only when one is woken, and not on `state`,
+    // which changes with every lock and unlock: a sleep that `state` had to stay unchanged for
+    // was called off by almost every post of a thread in a run, and its sleeper spun through
+    // system calls.
+    std::atomic<int> wakeUps{0};
     std::atomic<int> backingOff{0}; // waiters backing off now, who will take a free lock
 };
 

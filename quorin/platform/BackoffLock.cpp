@@ -12,6 +12,10 @@ constexpr int maxDelay = 8192;
 // How long a waiter that found the lock free waits before it looks again and takes it: longer
 // than a posting thread takes between two posts (a pause takes 30 ns on the machine measured).
 constexpr int confirmPauses = 16;
+// How long a woken sleeper may take to get up before the next unlock wakes another.
+constexpr long long staleWakeUp = 50'000;
+// How many times a claimant looks, 64 pauses apart, before it sleeps.
+constexpr unsigned claimantLooks = 16;
 // At most this many waiters back off at once, never more than half the processors, and none
 // on fewer than four: there a waiter that looks takes the processor a holder or a poster needs
 // (16 threads on 2 processors moved half as many locks a second with one waiter backing off).
@@ -34,14 +38,32 @@ int backOffLimit() {
 // marks sleepers again) and by every thread that has slept when it takes or claims the lock
 // (which marks sleepers too), so while it is set a thread that was woken, or whose sleep a wake
 // called off, is still on its way to one of those steps.
-void BackoffLock::wakeOne() noexcept {
+// The claimant is woken the same way, on a word of its own, so that it is the one woken.
+void BackoffLock::wake(int was) noexcept {
+    if ((was & claimantAsleep) != 0) {
+        state.fetch_and(~claimantAsleep, std::memory_order_seq_cst);
+        claimantWakeUps.fetch_add(1, std::memory_order_seq_cst);
+        kernel().wakeOnWord(claimantWakeUps);
+    }
     int seen = state.load(std::memory_order_relaxed);
+    if ((seen & (sleepers | waking)) == (sleepers | waking)) {
+        // A sleeper woken a while ago and still not up (the processors are all taken) would
+        // hold every other sleeper back: wake another. Looked at on one unlock in sixteen.
+        if ((handBacks.load(std::memory_order_relaxed) & 15) != 0 ||
+            kernel().monotonicNanoseconds() - lastWakeUp.load(std::memory_order_relaxed) <
+                staleWakeUp) {
+            return;
+        }
+    } else if ((seen & (sleepers | waking)) != sleepers) {
+        return; // somebody else woke one, or nobody is marked any more
+    }
     do {
-        if ((seen & (sleepers | waking)) != sleepers) {
-            return; // somebody else woke one, or nobody is marked any more
+        if ((seen & sleepers) == 0) {
+            return;
         }
     } while (
         !state.compare_exchange_weak(seen, (seen & ~sleepers) | waking, std::memory_order_seq_cst));
+    lastWakeUp.store(kernel().monotonicNanoseconds(), std::memory_order_relaxed);
     wakeUps.fetch_add(1, std::memory_order_seq_cst);
     kernel().wakeOnWord(wakeUps);
 }
@@ -149,17 +171,26 @@ void BackoffLock::lockSlowly() noexcept {
         if (tryTake(seen)) {
             return;
         }
-        // The claimant stays awake: the holder's unlock may wake somebody else. So does a
-        // woken waiter out of patience while another claim is served: it claims next. They look
-        // often where another processor can free the lock, and now and then (always, on one
-        // processor) let the others run, the holder among them.
-        if (owed || claim() || (slept && outOfPatience())) {
-            if (spinningCanPay() && ++claimLooks % 8 != 0) {
+        // The claimant looks often for a while where another processor can free the lock,
+        // then sleeps until the holder's unlock wakes it (a claimant that spins on while the
+        // processors are all taken may be the one put aside, and nobody can take the lock
+        // meanwhile). A woken waiter out of patience while another claim is served goes back
+        // to sleep: waiters that stay awake take the processors the holder and the claimant need.
+        if (owed || claim()) {
+            if (spinningCanPay() && ++claimLooks < claimantLooks) {
                 for (int i = 0; i < 64; ++i) {
                     relax();
                 }
-            } else {
-                kernel().yieldThread();
+                continue;
+            }
+            if ((seen & locked) == 0) {
+                continue;
+            }
+            const int wakeUpsSeen = claimantWakeUps.load(std::memory_order_seq_cst);
+            int expected = seen;
+            if (state.compare_exchange_strong(expected, seen | claimantAsleep,
+                                              std::memory_order_seq_cst)) {
+                kernel().waitOnWord(claimantWakeUps, wakeUpsSeen, -1);
             }
             continue;
         }
@@ -168,6 +199,11 @@ void BackoffLock::lockSlowly() noexcept {
         // wake-ups are counted before the mark is made, and the mark is made while the lock
         // is taken (or owed to a claimant, who takes it marked), so the unlock that sees it
         // counts one more and the sleep below ends or does not begin.
+        // A lock last seen free (the second look of a waiter found it taken and given back
+        // meanwhile) is looked at again, not slept on: nobody may be left to give it up.
+        if ((seen & (locked | claimed)) == 0) {
+            continue;
+        }
         const int wakeUpsSeen = wakeUps.load(std::memory_order_seq_cst);
         int expected = seen;
         if (!state.compare_exchange_strong(expected, (seen | sleepers) & ~waking,

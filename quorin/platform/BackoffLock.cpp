@@ -7,7 +7,8 @@ namespace quorin::platform {
 namespace {
 
 constexpr int spinRounds = 20;
-constexpr int quickRounds = 8; // 255 pauses in all
+constexpr int quickRounds = 8;    // 255 pauses in all
+constexpr int fewQuickRounds = 4; // 15 pauses
 constexpr int maxDelay = 8192;
 // How long a waiter that found the lock free waits before it looks again and takes it: longer
 // than a posting thread takes between two posts (a pause takes 30 ns on the machine measured).
@@ -115,7 +116,10 @@ void BackoffLock::lockSlowly() noexcept {
     int delay = 1;
     int round = 0;
     if (backOff) {
-        for (; round < quickRounds; ++round) {
+        // Where nobody backs off, a waiter that looks keeps a processor from the holder (and
+        // from the threads it woke): only the first few looks.
+        const int quick = backOffLimit() > 0 ? quickRounds : fewQuickRounds;
+        for (; round < quick; ++round) {
             for (int i = 0; i < delay; ++i) {
                 relax();
             }
@@ -177,7 +181,7 @@ void BackoffLock::lockSlowly() noexcept {
         // meanwhile). A woken waiter out of patience while another claim is served goes back
         // to sleep: waiters that stay awake take the processors the holder and the claimant need.
         if (owed || claim()) {
-            if (spinningCanPay() && ++claimLooks < claimantLooks) {
+            if (spinningCanPay() && backOffLimit() > 0 && ++claimLooks < claimantLooks) {
                 for (int i = 0; i < 64; ++i) {
                     relax();
                 }

@@ -15,6 +15,8 @@ constexpr int maxDelay = 8192;
 constexpr int confirmPauses = 16;
 // How long a woken sleeper may take to get up before the next unlock wakes another.
 constexpr long long staleWakeUp = 50'000;
+// From this many pauses on, a waiter backing off lets others run after each wait.
+constexpr int yieldDelay = 256;
 // How many times a claimant looks, 64 pauses apart, before it sleeps.
 constexpr unsigned claimantLooks = 16;
 // At most this many waiters back off at once, never more than half the processors, and none
@@ -158,6 +160,13 @@ void BackoffLock::lockSlowly() noexcept {
         for (; round < spinRounds; ++round) {
             for (int i = 0; i < delay; ++i) {
                 relax();
+            }
+            // After the longer waits, a thread that is ready to run on this processor (a woken
+            // sleeper, a holder that was put aside) gets it: with more threads than processors,
+            // waiters that back off would otherwise keep the holder from running for whole time
+            // slices, and everyone waits for it.
+            if (delay >= yieldDelay) {
+                kernel().yieldThread();
             }
             delay = delay < maxDelay ? delay * 2 : maxDelay;
             if (tryTake(state.load(std::memory_order_relaxed))) {

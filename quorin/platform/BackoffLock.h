@@ -17,9 +17,10 @@ namespace quorin::platform {
 // looks takes the processor the holder needs); the others, and those that backed off past their
 // patience, sleep (on a word of wake-ups, through Kernel::waitOnWord), so a holder that was
 // preempted, or that holds the lock for long, costs its waiters little processor time, and a
-// crowd of waiters does not take the processors the holder needs. Sleepers are woken one at a
-// time, the longest asleep first: an unlock wakes one only when no woken sleeper is still on its
-// way (or that one has taken too long to get up).
+// crowd of waiters does not take the processors the holder needs; for the same reason a waiter
+// backing off lets a thread that is ready to run have its processor after each of its longer
+// waits. Sleepers are woken one at a time, the longest asleep first: an unlock wakes one only
+// when no woken sleeper is still on its way (or that one has taken too long to get up).
 //
 // A waiter that finds the lock free does not take it at once: it looks again a moment later
 // and takes it only if nobody has taken it in between. A thread posting in a loop comes back

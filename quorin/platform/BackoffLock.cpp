@@ -13,8 +13,6 @@ constexpr int maxDelay = 8192;
 // How long a waiter that found the lock free waits before it looks again and takes it: longer
 // than a posting thread takes between two posts (a pause takes 30 ns on the machine measured).
 constexpr int confirmPauses = 16;
-// How long a woken sleeper may take to get up before the next unlock wakes another.
-constexpr long long staleWakeUp = 50'000;
 // From this many pauses on, a waiter backing off lets others run after each wait.
 constexpr int yieldDelay = 256;
 // How many times a claimant looks, 64 pauses apart, before it sleeps.
@@ -49,24 +47,12 @@ void BackoffLock::wake(int was) noexcept {
         kernel().wakeOnWord(claimantWakeUps);
     }
     int seen = state.load(std::memory_order_relaxed);
-    if ((seen & (sleepers | waking)) == (sleepers | waking)) {
-        // A sleeper woken a while ago and still not up (the processors are all taken) would
-        // hold every other sleeper back: wake another. Looked at on one unlock in sixteen.
-        if ((handBacks.load(std::memory_order_relaxed) & 15) != 0 ||
-            kernel().monotonicNanoseconds() - lastWakeUp.load(std::memory_order_relaxed) <
-                staleWakeUp) {
-            return;
-        }
-    } else if ((seen & (sleepers | waking)) != sleepers) {
-        return; // somebody else woke one, or nobody is marked any more
-    }
     do {
-        if ((seen & sleepers) == 0) {
-            return;
+        if ((seen & (sleepers | waking)) != sleepers) {
+            return; // somebody else woke one, or nobody is marked any more
         }
     } while (
         !state.compare_exchange_weak(seen, (seen & ~sleepers) | waking, std::memory_order_seq_cst));
-    lastWakeUp.store(kernel().monotonicNanoseconds(), std::memory_order_relaxed);
     wakeUps.fetch_add(1, std::memory_order_seq_cst);
     kernel().wakeOnWord(wakeUps);
 }

@@ -20,7 +20,7 @@ namespace quorin::platform {
 // crowd of waiters does not take the processors the holder needs; for the same reason a waiter
 // backing off lets a thread that is ready to run have its processor after each of its longer
 // waits. Sleepers are woken one at a time, the longest asleep first: an unlock wakes one only
-// when no woken sleeper is still on its way (or that one has taken too long to get up).
+// when no woken sleeper is still on its way.
 //
 // A waiter that finds the lock free does not take it at once: it looks again a moment later
 // and takes it only if nobody has taken it in between. A thread posting in a loop comes back
@@ -97,9 +97,8 @@ private:
     // was called off by almost every post of a thread in a run, and its sleeper spun through
     // system calls.
     std::atomic<int> wakeUps{0};
-    std::atomic<int> claimantWakeUps{0};  // the same for the claimant
-    std::atomic<long long> lastWakeUp{0}; // when the last sleeper was woken
-    std::atomic<int> backingOff{0};       // waiters backing off now, who will take a free lock
+    std::atomic<int> claimantWakeUps{0}; // the same for the claimant
+    std::atomic<int> backingOff{0};      // waiters backing off now, who will take a free lock
 };
 
 } // namespace quorin::platform

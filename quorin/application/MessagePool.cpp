@@ -212,6 +212,12 @@ CacheList caches QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
 char endedMark = 0;
 void* const ended = &endedMark;
 
+// Where the system allows it (platform::threadLocalsOutliveSlotEnds), the slot's value is
+// mirrored in a plain thread_local pointer, which a post reads without a call: null until the
+// slot has been read once, then the slot's value, `ended` included, set on the same thread and
+// at the same moments as the slot.
+thread_local void* slotMirror = nullptr;
+
 void endCache(void* cache) noexcept;
 
 int cacheSlot() {
@@ -255,6 +261,9 @@ void endCache(void* cache) noexcept {
     if (cache != ended) {
         // Set first, so records given back while the cache ends find no cache.
         platform::kernel().setSlot(cacheSlot(), ended);
+        if constexpr (platform::threadLocalsOutliveSlotEnds) {
+            slotMirror = ended;
+        }
         delete static_cast<ThreadCache*>(cache);
     }
 }
@@ -267,15 +276,12 @@ CacheList::~CacheList() {
 }
 
 // Null when the calling thread's cache has ended or the system had no slot for it.
-ThreadCache* threadCache() {
+ThreadCache* threadCacheFromSlot() {
     const int slot = cacheSlot();
     if (slot < 0) {
         return nullptr;
     }
     void* value = platform::kernel().getSlot(slot);
-    if (value == ended) {
-        return nullptr;
-    }
     if (value == nullptr) {
         value = new (std::nothrow) ThreadCache;
         if (value == nullptr) {
@@ -283,7 +289,19 @@ ThreadCache* threadCache() {
         }
         platform::kernel().setSlot(slot, value);
     }
-    return static_cast<ThreadCache*>(value);
+    if constexpr (platform::threadLocalsOutliveSlotEnds) {
+        slotMirror = value;
+    }
+    return value == ended ? nullptr : static_cast<ThreadCache*>(value);
+}
+
+ThreadCache* threadCache() {
+    if constexpr (platform::threadLocalsOutliveSlotEnds) {
+        if (void* value = slotMirror) {
+            return value == ended ? nullptr : static_cast<ThreadCache*>(value);
+        }
+    }
+    return threadCacheFromSlot();
 }
 
 } // namespace

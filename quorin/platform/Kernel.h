@@ -145,6 +145,17 @@ inline void prefetchForWrite(const void* address) noexcept {
 #endif
 }
 
+// Whether a trivially destructible thread_local variable can still be read and written while
+// the kernel slots' ends run at a thread's end, so that it may mirror a slot's value for a read
+// that costs no call. True with the GNU C library, which frees a thread's storage only after
+// the slots' ends have run; false on Windows, whose POSIX thread layer frees a thread's
+// thread_local storage before (see Kernel::allocateSlot).
+#if defined(_WIN32)
+inline constexpr bool threadLocalsOutliveSlotEnds = false;
+#else
+inline constexpr bool threadLocalsOutliveSlotEnds = true;
+#endif
+
 // The process's kernel backend. It is created on first use, so process-wide objects may use it
 // while they are constructed before main(), and it is never destroyed.
 Kernel& kernel();

@@ -1,11 +1,13 @@
 #include "quorin/application/Handler.h"
 #include "quorin/application/Message.h"
 #include "quorin/application/MessageQueue.h"
+#include "quorin/platform/Kernel.h"
 
 #include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -170,6 +172,40 @@ TEST(MessageTest, RecordsCrossingThreadsAreCountedOnceAndReused) {
         }
     }
     EXPECT_EQ(Message::poolUse().messageBlocks, blocksAfterWarmUp);
+}
+
+// A thread's last steps, run after its cache of records has ended (the end of a slot made after
+// the cache's), still take and give back records: they go to the pools, nothing touches the
+// cache that has gone, and the counts stay right.
+std::atomic<int> lastStepsRun{0};
+
+TEST(MessageTest, RecordsUsedAfterTheThreadsCacheEndedGoToThePools) {
+    using quorin::platform::kernel;
+    // The cache's slot is made before the one below, so its end runs first where ends run in
+    // the order the slots were made.
+    Message::releaseMessage(Message::newMessage(1, nullptr));
+    const Message::PoolUse before = Message::poolUse();
+    const int slot = kernel().allocateSlot([](void*) {
+        for (int i = 0; i < 3; ++i) {
+            Message* message = Message::newMessage(2, nullptr);
+            message->addInteger("i", i);
+            Message::releaseMessage(message);
+        }
+        lastStepsRun.fetch_add(1);
+    });
+    ASSERT_GE(slot, 0);
+    for (int round = 0; round < 4; ++round) {
+        std::thread worker([slot] {
+            Message* message = Message::newMessage(3, nullptr); // makes the thread's cache
+            message->addInteger("i", 3);
+            Message::releaseMessage(message);
+            kernel().setSlot(slot, &lastStepsRun);
+        });
+        worker.join();
+    }
+    EXPECT_EQ(lastStepsRun.load(), 4);
+    EXPECT_EQ(messagesInUse(), before.messages);
+    EXPECT_EQ(parametersInUse(), before.parameters);
 }
 
 TEST(MessageTest, AClearedQueueReleasesItsMessages) {

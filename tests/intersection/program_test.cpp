@@ -137,19 +137,8 @@ public:
         if (!display.empty()) {
             variables.push_back("DISPLAY=" + display);
         }
-        // The GL driver keeps a small block (240 bytes under AddressSanitizer, in the driver it
-        // unloads, so without a stack) when its connection dies under it: not the program's
-        // leak, and the exit status is the program's answer here.
-        bool sanitizerOptions = false;
-        for (std::string& each : variables) {
-            if (each.rfind("ASAN_OPTIONS=", 0) == 0) {
-                each += ":detect_leaks=0";
-                sanitizerOptions = true;
-            }
-        }
-        if (!sanitizerOptions) {
-            variables.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-        }
+        // The sanitizer options are the suite's own, leak checks included: a leak on the way
+        // out ends the program with the sanitizer's status, not its own.
         std::vector<char*> environment;
         for (std::string& each : variables) {
             environment.push_back(each.data());

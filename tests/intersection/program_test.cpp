@@ -282,15 +282,18 @@ TEST(Program, AWindowTakenAwayByAnotherClientEndsItAsTheCloseBoxDoes) {
 }
 
 // An X server of the test's own, which it can kill. Its name is checked: with servers started
-// and killed around it (by tests running beside this one), a display number can still answer
-// for another server, one whose lock file has gone; killing ours would then leave the program
-// drawing on that one.
+// and killed around it (by tests running beside this one), the number Xvfb picks for itself
+// can still answer for another server (it picks by the sockets it can bind, and another may
+// hold one of them); killing ours would then leave the program drawing on that one. Then a
+// number of the test's own choosing, well above those, is tried instead.
 class PrivateServer {
 public:
     PrivateServer() {
         for (int attempt = 0; attempt < 5 && name.empty(); ++attempt) {
-            start();
-            if (!name.empty() && !answersForItself()) {
+            const int chosen =
+                attempt == 0 ? -1 : 200 + static_cast<int>((getpid() * 13 + attempt * 101) % 700);
+            start(chosen);
+            if (name.empty() || !answersForItself()) {
                 stop();
                 name.clear();
             }
@@ -318,20 +321,31 @@ public:
     std::string name;
 
 private:
-    void start() {
+    // On a number Xvfb picks, or on `display` when it is not negative.
+    void start(int display) {
         int ends[2];
         if (pipe(ends) != 0) {
             return;
         }
+        // Made before the fork: the child only execs.
+        const std::string descriptor = std::to_string(ends[1]);
+        const std::string number = ":" + std::to_string(display);
+        std::vector<const char*> arguments = {"Xvfb"};
+        if (display >= 0) {
+            arguments.push_back(number.c_str());
+        }
+        for (const char* each : {"-displayfd", descriptor.c_str(), "-screen", "0", "640x480x24",
+                                 "-nolisten", "tcp", "+extension", "GLX"}) {
+            arguments.push_back(each);
+        }
+        arguments.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
             close(ends[0]);
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 1);
             dup2(quiet, 2);
-            const std::string descriptor = std::to_string(ends[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "640x480x24",
-                   "-nolisten", "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
+            execvp("Xvfb", const_cast<char* const*>(arguments.data()));
             _exit(127);
         }
         close(ends[1]);
@@ -345,7 +359,7 @@ private:
 
     // Whether a connection by the name reaches the server this object started.
     bool answersForItself() const {
-        ::Display* display = XOpenDisplay(name.c_str());
+        ::Display* display = connect();
         if (display == nullptr) {
             return false;
         }

@@ -48,20 +48,27 @@ namespace {
 // exit, and a plain GLX program that makes and destroys one context and closes its display
 // shows the same), and loading the driver again for a later connection builds another one.
 // Kept loaded to the end of the process, as it stays in a run whose connections stay open.
-int keepIfDriver(dl_phdr_info* info, std::size_t, void*) {
+int keepIfDriver(dl_phdr_info* info, std::size_t, void* kept) {
     const char* name = info->dlpi_name;
     const std::size_t length = name != nullptr ? std::strlen(name) : 0;
     constexpr std::size_t suffix = sizeof "_dri.so" - 1;
-    if (length > suffix && std::strcmp(name + length - suffix, "_dri.so") == 0) {
+    if (length > suffix && std::strcmp(name + length - suffix, "_dri.so") == 0 &&
         // Only a library that is loaded already: one more reference, never given back.
-        dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr) {
+        *static_cast<bool*>(kept) = true;
     }
     return 0;
 }
 
+// Until a driver has been found loaded: a connection whose configurations could not be read
+// may not have loaded one.
 void keepDriverLoaded() {
-    static std::once_flag kept;
-    std::call_once(kept, [] { dl_iterate_phdr(&keepIfDriver, nullptr); });
+    static std::mutex lock;
+    static bool kept = false;
+    std::lock_guard<std::mutex> held(lock);
+    if (!kept) {
+        dl_iterate_phdr(&keepIfDriver, &kept);
+    }
 }
 
 std::uint8_t count8(int value) {

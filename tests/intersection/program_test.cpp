@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,19 +138,8 @@ public:
         if (!display.empty()) {
             variables.push_back("DISPLAY=" + display);
         }
-        // The GL driver keeps a small block (240 bytes under AddressSanitizer, in the driver it
-        // unloads, so without a stack) when its connection dies under it: not the program's
-        // leak, and the exit status is the program's answer here.
-        bool sanitizerOptions = false;
-        for (std::string& each : variables) {
-            if (each.rfind("ASAN_OPTIONS=", 0) == 0) {
-                each += ":detect_leaks=0";
-                sanitizerOptions = true;
-            }
-        }
-        if (!sanitizerOptions) {
-            variables.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-        }
+        // The sanitizer options are the suite's own, leak checks included: a leak on the way
+        // out ends the program with the sanitizer's status, not its own.
         std::vector<char*> environment;
         for (std::string& each : variables) {
             environment.push_back(each.data());
@@ -243,10 +233,18 @@ private:
     return window;
 }
 
-// How long the program may take to end once its display has failed it. On an idle machine it
-// takes a few hundred milliseconds at most; the bound leaves room for a loaded machine and the
-// sanitizer builds, and still tells an end from a program that never ends.
-constexpr double Promptly = 5.0;
+// How long the program may take to end once its display has failed it. Nothing on the way out
+// waits for a timeout or a poll interval: the window's thread finishes the frame under way,
+// asks the server whether it is still there, and takes down the GL context with the driver's
+// threads. That is 20 to 80 ms on an idle machine, and 30 to 210 ms on two cores shared with
+// four busy loops. Under AddressSanitizer the same is 120 to 350 ms, but about one run in ten
+// of those takes 1.5 to 4.5 s (one caught in the act was the sanitizer unmapping a block of
+// 860 MB that the driver freed with its context).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double Promptly = 10.0;
+#else
+constexpr double Promptly = 1.0;
+#endif
 
 // Another client destroys the main window (as `xdotool windowclose` does) or kills the
 // program's connection to the server (as `xkill` does): the program ends as from the close
@@ -283,32 +281,23 @@ TEST(Program, AWindowTakenAwayByAnotherClientEndsItAsTheCloseBoxDoes) {
     }
 }
 
-// An X server of the test's own, which it can kill.
+// An X server of the test's own, which it can kill. Its name is checked: with servers started
+// and killed around it (by tests running beside this one), the number Xvfb picks for itself
+// can still answer for another server (it picks by the sockets it can bind, and another may
+// hold one of them); killing ours would then leave the program drawing on that one. Then a
+// number of the test's own choosing, well above those, is tried instead.
 class PrivateServer {
 public:
     PrivateServer() {
-        int ends[2];
-        if (pipe(ends) != 0) {
-            return;
+        for (int attempt = 0; attempt < 5 && name.empty(); ++attempt) {
+            const int chosen =
+                attempt == 0 ? -1 : 200 + static_cast<int>((getpid() * 13 + attempt * 101) % 700);
+            start(chosen);
+            if (name.empty() || !answersForItself()) {
+                stop();
+                name.clear();
+            }
         }
-        pid = fork();
-        if (pid == 0) {
-            close(ends[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            const std::string descriptor = std::to_string(ends[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "640x480x24",
-                   "-nolisten", "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        pollfd ready{ends[0], POLLIN, 0};
-        char text[16] = {};
-        if (poll(&ready, 1, 30000) == 1 && read(ends[0], text, sizeof text - 1) > 0) {
-            name = ":" + std::to_string(std::atoi(text));
-        }
-        close(ends[0]);
     }
     ~PrivateServer() { stop(); }
     PrivateServer(const PrivateServer&) = delete;
@@ -332,6 +321,57 @@ public:
     std::string name;
 
 private:
+    // On a number Xvfb picks, or on `display` when it is not negative.
+    void start(int display) {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            return;
+        }
+        // Made before the fork: the child only execs.
+        const std::string descriptor = std::to_string(ends[1]);
+        const std::string number = ":" + std::to_string(display);
+        std::vector<const char*> arguments = {"Xvfb"};
+        if (display >= 0) {
+            arguments.push_back(number.c_str());
+        }
+        for (const char* each : {"-displayfd", descriptor.c_str(), "-screen", "0", "640x480x24",
+                                 "-nolisten", "tcp", "+extension", "GLX"}) {
+            arguments.push_back(each);
+        }
+        arguments.push_back(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            close(ends[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execvp("Xvfb", const_cast<char* const*>(arguments.data()));
+            _exit(127);
+        }
+        close(ends[1]);
+        pollfd ready{ends[0], POLLIN, 0};
+        char text[16] = {};
+        if (poll(&ready, 1, 30000) == 1 && read(ends[0], text, sizeof text - 1) > 0) {
+            name = ":" + std::to_string(std::atoi(text));
+        }
+        close(ends[0]);
+    }
+
+    // Whether a connection by the name reaches the server this object started.
+    bool answersForItself() const {
+        ::Display* display = connect();
+        if (display == nullptr) {
+            return false;
+        }
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        const bool own =
+            getsockopt(ConnectionNumber(display), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+            peer.pid == pid;
+        XCloseDisplay(display);
+        return own;
+    }
+
     pid_t pid = -1;
 };
 
@@ -418,7 +458,7 @@ int runUntilTheDisplayGoes(const std::string& display) {
 
 // The same in the program's own process: run() answers false, one line says why, and no thread
 // of the framework is left behind, blocked on a dead connection or spinning on it. The child
-// ends with _exit, past the leak check, for the driver's block (see RunningProgram).
+// ends with _exit: the static objects of the test's process are the parent's to end.
 TEST(Program, LosingTheDisplayMakesRunAnswerFalseAndLeavesNoThreadBehind) {
     PrivateServer server;
     ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";

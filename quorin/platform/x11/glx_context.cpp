@@ -5,10 +5,13 @@
 #include "quorin/platform/Rendering.h"
 
 #include <GL/glx.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -38,6 +41,36 @@ void forgetFormats(Connection* connection) {
 }
 
 namespace {
+
+// Mesa's GLX loads its driver for the first connection that asks for frame-buffer
+// configurations and unloads it when XCloseDisplay closes the last such connection (after a
+// lost display, for example). The driver sets up a process-wide table once that it never
+// frees; unloaded, that table is garbage that nothing can reach (the leak checker reports it at
+// exit, and a plain GLX program that makes and destroys one context and closes its display
+// shows the same), and loading the driver again for a later connection builds another one.
+// Kept loaded to the end of the process, as it stays in a run whose connections stay open.
+int keepIfDriver(dl_phdr_info* info, std::size_t, void* kept) {
+    const char* name = info->dlpi_name;
+    const std::size_t length = name != nullptr ? std::strlen(name) : 0;
+    constexpr std::size_t suffix = sizeof "_dri.so" - 1;
+    if (length > suffix && std::strcmp(name + length - suffix, "_dri.so") == 0 &&
+        // Only a library that is loaded already: one more reference, never given back.
+        dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr) {
+        *static_cast<bool*>(kept) = true;
+    }
+    return 0;
+}
+
+// Until a driver has been found loaded: a connection whose configurations could not be read
+// may not have loaded one.
+void keepDriverLoaded() {
+    static std::mutex lock;
+    static bool kept = false;
+    std::lock_guard<std::mutex> held(lock);
+    if (!kept) {
+        dl_iterate_phdr(&keepIfDriver, &kept);
+    }
+}
 
 std::uint8_t count8(int value) {
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
@@ -152,6 +185,7 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     }
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(display, connection.screen, &count);
+    keepDriverLoaded();
     std::vector<bool> usable(static_cast<std::size_t>(std::max(count, 0)), false);
     std::unordered_map<GLXFBConfig, int> position;
     for (int i = 0; i < count; ++i) {

@@ -1,0 +1,372 @@
+// The intersection program under Wine, as the user starts it: its window found by its title,
+// its three buttons clicked with posted mouse messages, the scene's colours and the label's
+// pixels read back from the screen, and the close box ending it cleanly. What the label must
+// show comes from the same placements made here: the generators are never seeded, so every
+// run places the same solids in the same order.
+
+#include <gtest/gtest.h>
+
+#include "samples/intersection/RandomObjects.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/TempDirectory.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quorin::testing {
+namespace {
+
+constexpr const char* WindowClass = "quorin::gui::window::class";
+constexpr const char* ViewClass = "quorin::gui::view::class";
+// A face the interface can load, from the Linux side of the Wine prefix (drive Z:).
+constexpr const char* Face = "Z:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// What the Windows build says while it has no window layer.
+constexpr const char* NoWindowSystem = "Win32: this build has no Win32 window system";
+
+// The program in a process of its own, started in `directory`, its output in a file there.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::filesystem::path& directory)
+        : output((directory / "output.txt").string()) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE file = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return;
+        }
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = file;
+        startup.hStdError = file;
+        std::string line = std::string("\"") + QUORIN_INTERSECTION_PROGRAM + "\"";
+        const std::string where = directory.string();
+        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, where.c_str(),
+                           &startup, &process)) {
+            CloseHandle(process.hThread);
+            process.hThread = nullptr;
+        } else {
+            process = {};
+        }
+        CloseHandle(file);
+    }
+    ~RunningProgram() {
+        if (process.hProcess != nullptr) {
+            if (!waitForEnd(0)) {
+                TerminateProcess(process.hProcess, 99);
+                WaitForSingleObject(process.hProcess, INFINITE);
+            }
+            CloseHandle(process.hProcess);
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool started() const { return process.hProcess != nullptr; }
+    DWORD id() const { return process.dwProcessId; }
+    // Waits at most `milliseconds` for the program to end and keeps its exit code.
+    bool waitForEnd(DWORD milliseconds) {
+        if (WaitForSingleObject(process.hProcess, milliseconds) != WAIT_OBJECT_0) {
+            return false;
+        }
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        return true;
+    }
+    std::string said() const { return test::TempDirectory::contents(output); }
+
+    DWORD exitCode = STILL_ACTIVE;
+
+private:
+    std::string output;
+    PROCESS_INFORMATION process{};
+};
+
+struct Shown {
+    HWND window = nullptr;
+    HWND view = nullptr;
+};
+
+// The program's main window, once it is on the screen with its view, and the view; nothing
+// when the program ends first.
+Shown shownWindows(RunningProgram& program) {
+    Shown shown;
+    eventually([&] {
+        if (program.waitForEnd(0)) {
+            return true;
+        }
+        HWND window = FindWindowA(WindowClass, "Quorin");
+        DWORD owner = 0;
+        if (window == nullptr || GetWindowThreadProcessId(window, &owner) == 0 ||
+            owner != program.id() || !IsWindowVisible(window)) {
+            return false;
+        }
+        HWND view = FindWindowExA(window, nullptr, ViewClass, "view");
+        if (view == nullptr || !IsWindowVisible(view)) {
+            return false;
+        }
+        shown = {window, view};
+        return true;
+    });
+    return shown;
+}
+
+// A window's client area as the screen shows it, one 0x00RRGGBB value per pixel, row by row
+// from the top.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    int red(int x, int y) const { return (pixels[y * width + x] >> 16) & 0xFF; }
+    int green(int x, int y) const { return (pixels[y * width + x] >> 8) & 0xFF; }
+    int blue(int x, int y) const { return pixels[y * width + x] & 0xFF; }
+};
+
+Picture capture(HWND window) {
+    Picture picture;
+    RECT client{};
+    POINT origin{0, 0};
+    if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin)) {
+        return picture;
+    }
+    const int width = client.right;
+    const int height = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height; // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr && bits != nullptr) {
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        if (BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY)) {
+            GdiFlush();
+            const auto* values = static_cast<const std::uint32_t*>(bits);
+            picture.width = width;
+            picture.height = height;
+            picture.pixels.assign(values, values + static_cast<std::size_t>(width) * height);
+            for (std::uint32_t& value : picture.pixels) {
+                value &= 0xFFFFFF;
+            }
+        }
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+// Which pixels show one of the scene's colours (red, green or blue clearly leading the other
+// two) or the interface's white text.
+enum class Ink { Red, Green, Blue, Text };
+
+bool inked(const Picture& picture, int x, int y, Ink ink) {
+    const int r = picture.red(x, y);
+    const int g = picture.green(x, y);
+    const int b = picture.blue(x, y);
+    switch (ink) {
+    case Ink::Red:
+        return r > 100 && r > 2 * g && r > 2 * b;
+    case Ink::Green:
+        return g > 100 && g > 2 * r && g > 2 * b;
+    case Ink::Blue:
+        return b > 100 && b > 2 * r && b > 2 * g;
+    case Ink::Text:
+        return r > 200 && g > 200 && b > 200;
+    }
+    return false;
+}
+
+// The inked pixels of a rectangle (left, top included; right, bottom not), as a mask.
+std::vector<bool> maskOf(const Picture& picture, Ink ink, int left, int top, int right,
+                         int bottom) {
+    std::vector<bool> mask;
+    for (int y = top; y < bottom && y < picture.height; ++y) {
+        for (int x = left; x < right && x < picture.width; ++x) {
+            mask.push_back(inked(picture, x, y, ink));
+        }
+    }
+    return mask;
+}
+
+std::vector<bool> maskOf(const Picture& picture, Ink ink) {
+    return maskOf(picture, ink, 0, 0, picture.width, picture.height);
+}
+
+int countOf(const std::vector<bool>& mask) {
+    int count = 0;
+    for (bool each : mask) {
+        count += each ? 1 : 0;
+    }
+    return count;
+}
+
+int differences(const std::vector<bool>& a, const std::vector<bool>& b) {
+    if (a.size() != b.size()) {
+        return static_cast<int>(a.size() + b.size());
+    }
+    int count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        count += a[i] != b[i] ? 1 : 0;
+    }
+    return count;
+}
+
+// The label's baseline is the top of its frame, 10 pixels from the bottom of the 300-pixel
+// view: its 24-pixel glyphs rise above it, descenders reach a little below.
+constexpr int LabelTop = 250;
+constexpr int LabelBaseline = 290;
+
+std::vector<bool> labelOf(const Picture& picture) {
+    return maskOf(picture, Ink::Text, 0, LabelTop, picture.width, picture.height);
+}
+
+// Clicks the view at (x, y) in its own coordinates, as the mouse does: a move there, then the
+// left button down and up.
+void click(HWND view, int x, int y) {
+    const LPARAM at = MAKELPARAM(x, y);
+    PostMessageA(view, WM_MOUSEMOVE, 0, at);
+    PostMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(view, WM_LBUTTONUP, 0, at);
+}
+
+// A fresh directory holding a copy of one DejaVu face: the program lists its working
+// directory for its interface font.
+class FontDirectory {
+public:
+    FontDirectory() { std::filesystem::copy_file(Face, directory.path("DejaVuSans.ttf")); }
+    const std::filesystem::path& path() const { return directory.path(); }
+
+private:
+    test::TempDirectory directory;
+};
+
+TEST(WindowsProgram, ItsButtonsPlaceTheSolidsAgainAndTheLabelFollowsUntilTheCloseBoxEndsIt) {
+    FontDirectory fonts;
+    RunningProgram program(fonts.path());
+    ASSERT_TRUE(program.started()) << "CreateProcess failed with " << GetLastError();
+    const Shown shown = shownWindows(program);
+    if (shown.window == nullptr && program.said().find(NoWindowSystem) != std::string::npos) {
+        GTEST_SKIP() << "this build has no window layer yet; the program said: " << program.said();
+    }
+    ASSERT_NE(shown.window, nullptr)
+        << "the program never showed its window; it said: " << program.said();
+
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(shown.view, &client));
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 300);
+
+    // Black behind the solids, each solid in its own colour, and the captions of the three
+    // buttons (10, 10 + 50 n, 170 × 40).
+    Picture picture;
+    EXPECT_TRUE(eventually([&] {
+        picture = capture(shown.view);
+        return picture.width == 300 && picture.height == 300 &&
+               std::find(picture.pixels.begin(), picture.pixels.end(), 0u) !=
+                   picture.pixels.end() &&
+               countOf(maskOf(picture, Ink::Red)) > 20 &&
+               countOf(maskOf(picture, Ink::Green)) > 20 &&
+               countOf(maskOf(picture, Ink::Blue)) > 20;
+    })) << "the scene is not drawn";
+    ASSERT_EQ(picture.width, 300);
+    for (int button = 0; button < 3; ++button) {
+        const int top = 10 + 50 * button;
+        EXPECT_GT(countOf(maskOf(picture, Ink::Text, 10, top, 180, top + 40)), 30)
+            << "button " << button << " has no caption";
+    }
+
+    // The placements the program made at start, then one per click, here as well.
+    intersection::RandomObjects expected;
+    expected.randomCube();
+    expected.randomAlignedBox();
+    expected.randomBox();
+    // Each text the label showed, with its pixels: the same text shows the same pixels
+    // whatever the scene behind it, and another text other pixels.
+    std::map<std::string, std::vector<bool>> labels;
+    auto checkLabel = [&](const std::string& what) {
+        const std::string text = expected.reportText().getText();
+        // Two captures that agree: a frame drawn after the placement.
+        std::vector<bool> label;
+        ASSERT_TRUE(eventually([&] {
+            const std::vector<bool> first = labelOf(capture(shown.view));
+            label = labelOf(capture(shown.view));
+            return differences(first, label) == 0;
+        })) << what;
+        const int width = picture.width;
+        const int above = countOf(
+            maskOf(capture(shown.view), Ink::Text, 10, LabelBaseline - 30, width, LabelBaseline));
+        if (text.empty()) {
+            EXPECT_EQ(countOf(label), 0) << what << ": the label shows text, none was expected";
+        } else {
+            EXPECT_GT(above, 30) << what << ": no \"" << text << "\" above the label's baseline";
+        }
+        for (const auto& [shownText, pixels] : labels) {
+            const int apart = differences(pixels, label);
+            if (shownText == text) {
+                EXPECT_LE(apart, 8) << what << ": \"" << text << "\" looks different now";
+            } else {
+                EXPECT_GT(apart, 8)
+                    << what << ": \"" << text << "\" looks like \"" << shownText << "\"";
+            }
+        }
+        labels.emplace(text, label);
+    };
+    checkLabel("at start");
+
+    struct Button {
+        const char* text;
+        int y;
+        Ink ink;
+        void (intersection::RandomObjects::*place)();
+    };
+    const Button buttons[] = {
+        {"Rand Cube", 30, Ink::Red, &intersection::RandomObjects::randomCube},
+        {"Rand Aligned Box", 80, Ink::Green, &intersection::RandomObjects::randomAlignedBox},
+        {"Rand Box", 130, Ink::Blue, &intersection::RandomObjects::randomBox},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Button& button : buttons) {
+            const std::string what =
+                std::string(button.text) + " in round " + std::to_string(round + 1);
+            const std::vector<bool> before = maskOf(capture(shown.view), button.ink);
+            click(shown.view, 95, button.y);
+            (expected.*button.place)();
+            EXPECT_TRUE(eventually([&] {
+                return differences(before, maskOf(capture(shown.view), button.ink)) > 20;
+            })) << what
+                << " did not move its solid";
+            checkLabel(what);
+        }
+    }
+    EXPECT_GE(labels.size(), 3u) << "the placements showed too few different labels";
+
+    // The close box.
+    PostMessageA(shown.window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(program.waitForEnd(20000)) << "the close box did not end the program";
+    EXPECT_EQ(program.exitCode, 0u);
+    EXPECT_EQ(program.said(), "") << "a clean run says nothing";
+    EXPECT_EQ(FindWindowA(WindowClass, "Quorin"), nullptr);
+}
+
+} // namespace
+} // namespace quorin::testing

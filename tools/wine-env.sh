@@ -20,6 +20,19 @@ use_wine_prefix() {
     fi
 }
 
+# wine_window_manager yes|no: whether Wine leaves its top-level windows to a window manager.
+# A private display has none: there Wine places its windows itself, instead of waiting (two
+# seconds each time) for a manager to take a hidden window away. On a desktop the manager
+# gives them their frames.
+wine_window_manager() {
+    local managed=Y
+    [ "$1" = no ] && managed=N
+    if ! grep -q "\"Managed\"=\"$managed\"" "$WINEPREFIX/user.reg" 2>/dev/null; then
+        "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1
+        "$wineserver" -w
+    fi
+}
+
 # start_wine_server: one wine server for the rest of the script, stopped when it exits, with
 # the private display of tools/with-display.sh when that started one. The first program of a
 # session starts Wine's own services, which keep its output open as long as the server lives:

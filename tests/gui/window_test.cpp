@@ -13,8 +13,10 @@
 #include "quorin/system/Thread.h"
 
 #include <GL/gl.h>
+#if !defined(_WIN32)
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -135,10 +137,21 @@ public:
         glClear(GL_COLOR_BUFFER_BIT);
         GLint viewport[4] = {};
         glGetIntegerv(GL_VIEWPORT, viewport);
+#if defined(_WIN32)
+        // What this frame holds at the probe, read back before the swap (GL counts rows from
+        // the bottom).
+        unsigned char rgb[3] = {};
+        glReadPixels(probeX.load(), viewport[3] - 1 - probeY.load(), 1, 1, GL_RGB, GL_UNSIGNED_BYTE,
+                     rgb);
+        front = static_cast<long>(rgb[0]) << 16 | static_cast<long>(rgb[1]) << 8 | rgb[2];
+#endif
         viewportWidth = viewport[2];
         ++frames;
     }
     const std::uint32_t colour;
+    std::atomic<int> probeX{0};
+    std::atomic<int> probeY{0};
+    std::atomic<long> front{-1};
     std::atomic<int> frames{0};
     std::atomic<int> viewportWidth{0};
     std::atomic<bool> attached{false};
@@ -154,6 +167,22 @@ protected:
     }
     std::uintptr_t xid(platform::NativeWindow* handle) {
         return platform::display().getSystemId(handle);
+    }
+    // The colour a view's child window shows at a point, as 0xRRGGBB: the X server's image of
+    // the window. On Windows, what the view's next frame holds there, read back through its
+    // own context before the swap: under Wine neither GDI nor the front buffer shows what
+    // OpenGL put on a child window (both read black).
+    long shownPixel(ClearView* view, int x, int y) {
+#if defined(_WIN32)
+        view->probeX = x;
+        view->probeY = y;
+        view->front = -1;
+        view->invalidate();
+        eventually([&] { return view->front.load() != -1; }, 2.0);
+        return view->front.load();
+#else
+        return server.pixel(xid(view->getHandle()), x, y);
+#endif
     }
     // Waits until a view's child window is on the screen (views attach after show() returns).
     bool viewable(View* view) {
@@ -386,6 +415,7 @@ TEST_F(WindowTest, PaintAndResizeViewMessagesActOnlyOnTheWindowsOwnViews) {
     view->release();
 }
 
+#if !defined(_WIN32)
 // Limits set on an open window reach the window manager at once, not at the next move.
 TEST_F(WindowTest, SizeLimitsChangedWhileOpenReachTheWindowManager) {
     TestWindow window;
@@ -409,6 +439,32 @@ TEST_F(WindowTest, SizeLimitsChangedWhileOpenReachTheWindowManager) {
     EXPECT_EQ(window.getFrame().width, 200.0f) << "the size within the limits stays";
     EXPECT_TRUE(window.hide());
 }
+#else
+// The limits reach the system each time it asks for them, as its own record: the backend's
+// procedure hands the window the framework's record and copies the answer back.
+TEST_F(WindowTest, SizeLimitsChangedWhileOpenAnswerTheSystemsRequest) {
+    TestWindow window;
+    ASSERT_TRUE(window.show());
+    HWND top = reinterpret_cast<HWND>(xid(window.getHandle()));
+    window.setMinimumSize({150, 120});
+    window.setMaximumSize({640, 480});
+    MINMAXINFO limits{};
+    limits.ptMinTrackSize = {1, 1};
+    limits.ptMaxTrackSize = {9999, 9999};
+    SendMessageA(top, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, 150);
+    EXPECT_EQ(limits.ptMinTrackSize.y, 120);
+    EXPECT_EQ(limits.ptMaxTrackSize.x, 640);
+    EXPECT_EQ(limits.ptMaxTrackSize.y, 480);
+    // The system holds a resize to them: the outer size of a request below the minimum.
+    SetWindowPos(top, nullptr, 0, 0, 50, 50, SWP_NOZORDER | SWP_NOMOVE);
+    RECT outer{};
+    ASSERT_TRUE(GetWindowRect(top, &outer));
+    EXPECT_EQ(outer.right - outer.left, 150);
+    EXPECT_EQ(outer.bottom - outer.top, 120);
+    EXPECT_TRUE(window.hide());
+}
+#endif
 
 struct AnchorCase {
     std::uint32_t mask;
@@ -458,26 +514,23 @@ TEST_F(WindowTest, AResizeByTheWindowSystemReanchorsTheChildWindows) {
     }
     ASSERT_TRUE(window.show());
     // Moving first: the frame it leaves behind is the base of the next re-anchoring.
-    XMoveWindow(server.get(), xid(window.getHandle()), 100, 90);
-    XResizeWindow(server.get(), xid(window.getHandle()), 210, 180);
-    XSync(server.get(), False);
+    server.moveResize(xid(window.getHandle()), 100, 90, 210, 180);
     ASSERT_TRUE(eventually([&] {
-        platform::WindowRect rect;
-        return platform::display().getWindowRect(window.getHandle(), rect) &&
-               rect == platform::WindowRect{100, 90, 310, 270};
+        platform::WindowRect client;
+        int x = 0;
+        int y = 0;
+        return platform::display().getClientRect(window.getHandle(), client) &&
+               platform::display().clientToScreen(window.getHandle(), x, y) && x == 100 &&
+               y == 90 && client.width() == 210 && client.height() == 180;
     }));
     for (std::size_t i = 0; i < views.size(); ++i) {
         const Rect expected = anchorCases[i].expected;
         ASSERT_TRUE(eventually([&] {
-            ::Window root = 0;
             int x = 0;
             int y = 0;
-            unsigned int width = 0;
-            unsigned int height = 0;
-            unsigned int border = 0;
-            unsigned int depth = 0;
-            XGetGeometry(server.get(), static_cast<::Window>(xid(views[i]->getHandle())), &root, &x,
-                         &y, &width, &height, &border, &depth);
+            int width = 0;
+            int height = 0;
+            server.geometry(xid(views[i]->getHandle()), x, y, width, height);
             return x == expected.x && y == expected.y && width == expected.width &&
                    height == expected.height && views[i]->lastWidth.load() == expected.width &&
                    views[i]->lastHeight.load() == expected.height;
@@ -598,6 +651,7 @@ std::intptr_t countRepeats(platform::NativeWindow* window, std::uint32_t code,
                                              lParam);
 }
 
+#if !defined(_WIN32)
 TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
     // Repeats quickly on this private server, so the test waits for few of them.
     XkbSetAutoRepeatRate(server.get(), XkbUseCoreKbd, 100, 20);
@@ -627,6 +681,33 @@ TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
     EXPECT_EQ(window.keyDowns.load(), 1);
     EXPECT_TRUE(window.hide());
 }
+#else
+// A held key, as the system's input queue has it: repeated presses carry "was down", and only
+// the first reaches the hook.
+TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
+    TestWindow window;
+    ASSERT_TRUE(window.show());
+    HWND top = reinterpret_cast<HWND>(xid(window.getHandle()));
+    pointAt(window.getHandle(), 150, 50);
+    server.button(Button1, true); // click to activate: keys go to the focus window
+    server.button(Button1, false);
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == top; }));
+    repeatsSeen = 0;
+    previousProcedure = platform::display().getProcedure(window.getHandle());
+    ASSERT_EQ(platform::display().setProcedure(window.getHandle(), &countRepeats),
+              previousProcedure.load());
+    for (int press = 0; press < 4; ++press) {
+        server.key('A', true);
+    }
+    ASSERT_TRUE(eventually([&] { return window.keyDowns.load() == 1; }));
+    ASSERT_TRUE(eventually([&] { return repeatsSeen.load() == 3; }));
+    server.key('A', false);
+    ASSERT_TRUE(eventually([&] { return window.keyUps.load() == 1; }));
+    EXPECT_EQ(window.keyDowns.load(), 1);
+    EXPECT_EQ(window.lastChar.load(), 'a') << "each press typed its character";
+    EXPECT_TRUE(window.hide());
+}
+#endif
 
 // The view procedure's answers, through the platform's own send.
 TEST_F(WindowTest, ViewProcedureAnswersZeroOrMinusOne) {
@@ -671,17 +752,22 @@ TEST_F(WindowTest, AnOpenGLViewDrawsWhatAReadBackShows) {
     EXPECT_NE(view->getContext3d(), nullptr);
     EXPECT_EQ(view->getPalette(), nullptr);
     // The six counts are the chosen format's.
+#if defined(_WIN32)
+    // Wine's description counts the alpha bits into the colour depth.
+    EXPECT_TRUE(view->getColorBits() == 24u || view->getColorBits() == 24u + view->getAlphaBits())
+        << view->getColorBits();
+#else
     EXPECT_EQ(view->getColorBits(), 24u);
+#endif
     EXPECT_GE(view->getAlphaBits(), 8u);
     EXPECT_GE(view->getDepthBits(), 24u);
     EXPECT_GE(view->getStencilBits(), 8u);
     EXPECT_EQ(view->getAccumBits(), 0u);
     EXPECT_EQ(view->getAuxBuffers(), 0u);
     ASSERT_TRUE(viewable(view));
-    std::uintptr_t child = xid(view->getHandle());
     ASSERT_TRUE(eventually([&] {
         view->invalidate();
-        return server.pixel(child, 60, 50) == 0x00FF00;
+        return shownPixel(view, 60, 50) == 0x00FF00;
     }));
     EXPECT_GT(view->frames.load(), 0);
     EXPECT_TRUE(window.hide());
@@ -702,8 +788,7 @@ TEST_F(WindowTest, TwoOpenGLViewsOfAWindowEachDrawThroughTheirOwnRecord) {
         return eventually([&] { return view->attached.load(std::memory_order_acquire); }) &&
                viewable(view) && eventually([&] {
                    view->invalidate();
-                   return server.pixel(xid(view->getHandle()), 45, 45) ==
-                          static_cast<long>(view->colour);
+                   return shownPixel(view, 45, 45) == static_cast<long>(view->colour);
                });
     };
     auto ownRecord = [](ClearView* view) {
@@ -758,7 +843,7 @@ TEST_F(WindowTest, TwoHundredOpenCloseCyclesLeaveNothingBehind) {
     ASSERT_TRUE(window->show());
     ASSERT_TRUE(window->hide());
     int threads = countOwnThreads();
-    int descriptors = countEntries("/proc/self/fd");
+    int descriptors = countOwnHandles();
     int windows = server.topLevelCount();
     for (int cycle = 0; cycle < 200; ++cycle) {
         ASSERT_TRUE(window->show()) << "cycle " << cycle;
@@ -767,10 +852,10 @@ TEST_F(WindowTest, TwoHundredOpenCloseCyclesLeaveNothingBehind) {
     EXPECT_TRUE(eventually([&] { return countOwnThreads() <= threads; }))
         << countOwnThreads() << " threads, " << threads << " before";
     // The last window thread may still be closing its server connection.
-    EXPECT_TRUE(eventually([&] { return countEntries("/proc/self/fd") <= descriptors; }))
-        << countEntries("/proc/self/fd") << " descriptors, " << descriptors << " before";
+    EXPECT_TRUE(eventually([&] { return countOwnHandles() <= descriptors; }))
+        << countOwnHandles() << " descriptors, " << descriptors << " before";
     EXPECT_TRUE(eventually([&] {
-        XSync(server.get(), False);
+        server.sync();
         return server.topLevelCount() <= windows;
     }));
     view->release();
@@ -808,7 +893,7 @@ TEST_F(WindowTest, AWindowReleasedFromItsOwnHookClosesAndEndsItsThread) {
     EXPECT_EQ(view->getWindow(), nullptr);
     EXPECT_EQ(view->getHandle(), nullptr);
     EXPECT_TRUE(eventually([&] {
-        XSync(server.get(), False);
+        server.sync();
         return server.topLevelCount() <= windows;
     }));
     thread->release();

@@ -1,8 +1,9 @@
 #pragma once
 
-// Helpers of the tests that need an X server: waiting for a condition with a generous bound,
-// pumping the calling thread's queue, and a connection of the test's own to look at windows
-// and to send real input through the server (XTest).
+// Helpers of the tests that need a window system: waiting for a condition with a generous
+// bound, pumping the calling thread's queue, and a connection of the test's own to look at
+// windows and to send real input: through the X server (XTest), or on Windows through the
+// system's own input queue (SendInput) and screen.
 
 // Before Xlib, whose macros (None, Bool, Status) clash with its names.
 #include <gtest/gtest.h>
@@ -11,9 +12,13 @@
 #include "quorin/platform/ThreadQueue.h"
 #include "tests/support/Eventually.h"
 
+#if defined(_WIN32)
+#include "tests/support/Win32Connection.h"
+#else
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -36,6 +41,7 @@ inline bool pumpUntil(const std::function<bool()>& condition, double seconds = 2
         seconds);
 }
 
+#if !defined(_WIN32)
 // The test's own connection to the server.
 class TestConnection {
 public:
@@ -106,6 +112,28 @@ public:
         XSendEvent(display, static_cast<::Window>(window), False, NoEventMask, &event);
         XSync(display, False);
     }
+    // Waits until the server has handled every request sent so far.
+    void sync() { XSync(display, False); }
+    // Moves a window's client area to (x, y) and sizes it, as a window manager does.
+    void moveResize(std::uintptr_t window, int x, int y, int width, int height) {
+        XMoveWindow(display, static_cast<::Window>(window), x, y);
+        XResizeWindow(display, static_cast<::Window>(window), static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+        XSync(display, False);
+    }
+    // A window's position in its parent's client area and its size.
+    bool geometry(std::uintptr_t window, int& x, int& y, int& width, int& height) {
+        ::Window root = 0;
+        unsigned int w = 0;
+        unsigned int h = 0;
+        unsigned int border = 0;
+        unsigned int depth = 0;
+        const Status ok = XGetGeometry(display, static_cast<::Window>(window), &root, &x, &y, &w,
+                                       &h, &border, &depth);
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        return ok != 0;
+    }
     // The number of top-level windows on the screen.
     int topLevelCount() {
         ::Window root = 0;
@@ -131,5 +159,6 @@ private:
 
     ::Display* display;
 };
+#endif
 
 } // namespace quorin::testing

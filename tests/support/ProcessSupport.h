@@ -1,14 +1,53 @@
 #pragma once
 
 // What the tests that look for leaked threads and descriptors share: the process's own threads
-// and the entries of a /proc directory, counted.
+// and the entries of a /proc directory, counted; on Windows the process's threads and handles.
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <tlhelp32.h>
+#else
 #include <dirent.h>
+#endif
 
 #include <fstream>
 #include <string>
 
 namespace quorin::testing {
+
+#if defined(_WIN32)
+// The threads of this process that the system knows (the GL driver's own threads below the
+// system layer are not among them).
+inline int countOwnThreads() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
+            ++count;
+        }
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+// The handles the process holds: its descriptors.
+inline int countOwnHandles() {
+    DWORD count = 0;
+    return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;
+}
+#else
 
 inline std::string readLine(const std::string& path) {
     std::ifstream file(path);
@@ -50,5 +89,11 @@ inline int countOwnThreads() {
     closedir(directory);
     return count;
 }
+
+// The descriptors the process holds.
+inline int countOwnHandles() {
+    return countEntries("/proc/self/fd");
+}
+#endif
 
 } // namespace quorin::testing

@@ -5,10 +5,10 @@
 
 namespace quorin::platform::win32 {
 
-// The window layer of the Win32 backend. This build has no Win32 window system yet: the display
-// answers that it is not available and every window operation fails, after one error line
-// through the ErrorSink, as a display that cannot be reached does; the rendering operations
-// fail the same way, so the framework's GUI layers report "no display" instead of crashing.
+// The window layer of the Win32 backend, on user32, gdi32 and opengl32 (win32_window.cpp,
+// win32_event.cpp, win32_input.cpp, win32_palette.cpp, wgl_context.cpp). A NativeWindow is the
+// HWND itself and a NativePalette the HPALETTE; every window runs one procedure of this
+// backend, which hands the framework's procedure the messages with the framework's records.
 class Win32Display final : public Display {
 public:
     bool isAvailable() override;
@@ -83,5 +83,9 @@ public:
     bool swapBuffers(NativeWindow* window) override;
     Procedure getProcAddress(const char* name) override;
 };
+
+// The prefixes of this backend's lines in the error sink.
+inline constexpr const char* win32Prefix = "Win32: ";
+inline constexpr const char* wglPrefix = "WGL: ";
 
 } // namespace quorin::platform::win32

@@ -6,9 +6,10 @@
 //   bench_frame_counter <window name> <seconds> <pid>...
 //
 // Waits (up to 30 s, while the first process lives) for a top-level window of that name, then
-// watches it and every window inside it with the DAMAGE extension: a frame is a window damaged
-// again after the counter took the last damage away, counted on the window that was damaged most
-// (the OpenGL view). Prints
+// watches every window on the screen with the DAMAGE extension (Wine draws an OpenGL child
+// window into an X window outside its top-level one): a frame is a window damaged again after
+// the counter took the last damage away, counted on the window that was damaged most (the
+// OpenGL view). Prints
 //
 //   frames <n> seconds <s> cpu_ns <pid>=<nanoseconds>...
 //
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
     // Windows destroyed while the tree is walked only give errors, which do not matter here.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::map<Damage, int> damages;
-    watchTree(display, window, damages);
+    watchTree(display, DefaultRootWindow(display), damages);
     XSync(display, False);
     // What was damaged before the count is taken away first.
     while (XPending(display) > 0) {

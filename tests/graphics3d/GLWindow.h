@@ -24,7 +24,14 @@ public:
         windowClass.procedure = &procedure;
         windowClass.style = platform::style::OwnDeviceContext;
         display.registerClass(windowClass); // false when an earlier window registered it
-        window = display.createWindow(windowClass.name, "graphics3d", 0, 0, 0, 0, width, height,
+#if defined(_WIN32)
+        // A pop-up: no frame, so its outer size is its client size (as an X window's is), and
+        // the system holds it to no tracking size.
+        const std::uint32_t style = 0x80000000;
+#else
+        const std::uint32_t style = 0;
+#endif
+        window = display.createWindow(windowClass.name, "graphics3d", style, 0, 0, 0, width, height,
                                       nullptr, nullptr);
         if (window == nullptr) {
             return;
@@ -73,7 +80,9 @@ public:
         return made;
     }
 
-    bool isReady() const { return context != nullptr; }
+    bool isReady() const {
+        return context != nullptr;
+    }
 
     platform::NativeWindow* window = nullptr;
     platform::NativeGLContext* context = nullptr;

@@ -5,7 +5,17 @@
 #include "quorin/platform/Display.h"
 #include "quorin/platform/WindowRect.h"
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <X11/Xlib.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -18,6 +28,18 @@ using quorin::graphics3d::Graphics3dException;
 using quorin::tests::GLTest;
 namespace platform = quorin::platform;
 
+#if defined(_WIN32)
+// The size of a window's client area as the system has it.
+bool serverSize(platform::NativeWindow* window, int& width, int& height) {
+    RECT client{};
+    if (!GetClientRect(reinterpret_cast<HWND>(platform::display().getSystemId(window)), &client)) {
+        return false;
+    }
+    width = client.right - client.left;
+    height = client.bottom - client.top;
+    return true;
+}
+#else
 // The size of a window as the X server has it, asked on a connection of our own.
 bool serverSize(platform::NativeWindow* window, int& width, int& height) {
     ::Display* x = XOpenDisplay(nullptr);
@@ -35,6 +57,7 @@ bool serverSize(platform::NativeWindow* window, int& width, int& height) {
     height = static_cast<int>(h);
     return ok != 0;
 }
+#endif
 
 using ContextTest = GLTest;
 

@@ -83,7 +83,18 @@ TEST_F(ExtensionsTest, AnEntryIsPresentOnlyWhenItsExtensionIsAdvertised) {
     ASSERT_NE(extensions.getExtensions(), nullptr);
     EXPECT_EQ(extensions.getExtensions(), reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)))
         << "the driver's text is kept as returned";
-    const std::set<std::string> words = advertised(extensions.getExtensions());
+    std::set<std::string> words = advertised(extensions.getExtensions());
+#if defined(_WIN32)
+    // WGL's own extensions are advertised by WGL.
+    using WglExtensions = const char*(WINAPI*)(HDC);
+    auto wglExtensions = reinterpret_cast<WglExtensions>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringARB")));
+    if (wglExtensions != nullptr) {
+        for (const std::string& word : advertised(wglExtensions(wglGetCurrentDC()))) {
+            words.insert(word);
+        }
+    }
+#endif
     int present = 0;
     for (int i = 0; i < Extensions::Count; ++i) {
         const Entry entry = static_cast<Entry>(i);
@@ -92,9 +103,11 @@ TEST_F(ExtensionsTest, AnEntryIsPresentOnlyWhenItsExtensionIsAdvertised) {
             ++present;
             EXPECT_TRUE(words.count(Extensions::extensionOf(entry)) == 1);
         }
+#if !defined(_WIN32)
         if (std::strncmp(Extensions::nameOf(entry), "wgl", 3) == 0) {
             EXPECT_EQ(extensions.get(entry), nullptr) << "no WGL on GLX";
         }
+#endif
     }
     EXPECT_GT(present, 0);
     // What the framework calls must be there on any driver it accepts, and callable.

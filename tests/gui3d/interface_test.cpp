@@ -27,6 +27,11 @@ using graphics::Point;
 using graphics::Rect;
 using quorin::testing::eventually;
 using quorin::testing::TestConnection;
+#if defined(_WIN32)
+using quorin::testing::Button1;
+using quorin::testing::Button2;
+using quorin::testing::Button3;
+#endif
 
 constexpr int Width = 240;
 constexpr int Height = 200;
@@ -172,7 +177,7 @@ public:
     ~TestWindow() override { hide(); }
 };
 
-bool near(long rgb, long expected) {
+bool closeTo(long rgb, long expected) {
     for (int shift : {16, 8, 0}) {
         const long a = rgb >> shift & 0xFF;
         const long b = expected >> shift & 0xFF;
@@ -216,7 +221,7 @@ protected:
         ASSERT_TRUE(window->show());
         ASSERT_TRUE(eventually([&] { return view->attached.load(std::memory_order_acquire); }));
         ASSERT_TRUE(eventually([&] { return server.isViewable(xid()); }));
-        ASSERT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), NormalFill); }))
+        ASSERT_TRUE(shows([](const Pixels& p) { return closeTo(p.at(FillX, FillY), NormalFill); }))
             << "the button's normal look";
     }
     std::uintptr_t xid() { return platform::display().getSystemId(view->getHandle()); }
@@ -260,10 +265,10 @@ protected:
 TEST_F(InterfaceTest, AClickOnAButtonPostsItsMessageOnceWithTheButtonAsSource) {
     open(true);
     pointAt(80, 40);
-    ASSERT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), HoverFill); }))
+    ASSERT_TRUE(shows([](const Pixels& p) { return closeTo(p.at(FillX, FillY), HoverFill); }))
         << "hover look under the pointer";
     server.button(Button1, true);
-    ASSERT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), PressedFill); }))
+    ASSERT_TRUE(shows([](const Pixels& p) { return closeTo(p.at(FillX, FillY), PressedFill); }))
         << "pressed look while held";
     EXPECT_EQ(view->clicks.load(), 0) << "a press alone does not fire";
     server.button(Button1, false);
@@ -273,7 +278,7 @@ TEST_F(InterfaceTest, AClickOnAButtonPostsItsMessageOnceWithTheButtonAsSource) {
     EXPECT_EQ(view->button->fires.load(), 1);
     EXPECT_EQ(view->sourceSeen.load(), static_cast<void*>(view->button));
     EXPECT_EQ(view->ownClicks.load(), 0) << "the root took the input";
-    EXPECT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), HoverFill); }));
+    EXPECT_TRUE(shows([](const Pixels& p) { return closeTo(p.at(FillX, FillY), HoverFill); }));
 
     // A press, moves within the button and a release: one more click.
     server.button(Button1, true);
@@ -290,18 +295,18 @@ TEST_F(InterfaceTest, AClickOnAButtonPostsItsMessageOnceWithTheButtonAsSource) {
     EXPECT_TRUE(eventually([&] { return view->button->leaves.load() == leaves + 1; }));
     settle();
     EXPECT_EQ(view->button->leaves.load(), leaves + 1);
-    EXPECT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), NormalFill); }));
+    EXPECT_TRUE(shows([](const Pixels& p) { return closeTo(p.at(FillX, FillY), NormalFill); }));
 }
 
 TEST_F(InterfaceTest, APressReleasedOffTheButtonOrAnotherButtonPostsNothing) {
     open(true);
     pointAt(80, 40);
     server.button(Button1, true);
-    ASSERT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), PressedFill); }));
+    ASSERT_TRUE(shows([](const Pixels& p) { return closeTo(p.at(FillX, FillY), PressedFill); }));
     pointAt(200, 120); // off the button, still over the OpenGL view
     server.button(Button1, false);
     settle();
-    EXPECT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), NormalFill); }))
+    EXPECT_TRUE(shows([](const Pixels& p) { return closeTo(p.at(FillX, FillY), NormalFill); }))
         << "the press was cancelled: normal look";
     EXPECT_EQ(view->clicks.load(), 0);
 
@@ -312,7 +317,7 @@ TEST_F(InterfaceTest, APressReleasedOffTheButtonOrAnotherButtonPostsNothing) {
     settle();
     EXPECT_EQ(view->clicks.load(), 0);
     EXPECT_EQ(view->ownClicks.load(), 0) << "no input got past the root";
-    EXPECT_TRUE(shows([](const Pixels& p) { return near(p.at(FillX, FillY), HoverFill); }));
+    EXPECT_TRUE(shows([](const Pixels& p) { return closeTo(p.at(FillX, FillY), HoverFill); }));
 }
 
 TEST_F(InterfaceTest, BeforeTheRootIsEnabledClicksReachTheOpenGLView) {

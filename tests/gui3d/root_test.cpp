@@ -312,6 +312,10 @@ TEST_F(RootTest, ProcessMessagesDeliversEverythingQueuedFromAnyThreadInOrder) {
 
 // A repaint asked of the root covers the whole window it hooks, from its own thread or another.
 TEST_F(RootTest, InvalidateAsksForARepaintOfTheWholeWindow) {
+#if defined(_WIN32)
+    // The system keeps an update region for shown windows only.
+    display().showWindow(window->window, platform::style::ShowNoActivate);
+#endif
     platform::WindowRect client;
     ASSERT_TRUE(display().getClientRect(window->window, client));
     for (const bool fromAnotherThread : {false, true}) {

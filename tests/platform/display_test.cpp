@@ -100,6 +100,31 @@ TEST_F(DisplayTest, PaintComesOnlyWhenTheQueueHoldsNothingElse) {
     EXPECT_FALSE(display().getUpdateRect(window, update)) << "the default paint validates";
 }
 
+// The update region is one rectangle around all that was invalidated: a part of it validated
+// leaves it whole, and only a rectangle that covers it all empties it.
+TEST_F(DisplayTest, TheUpdateRegionIsKeptAsItsBoundingBox) {
+    platform::NativeWindow* window = topLevel(200, 150);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(shownAndActive(window));
+    ASSERT_TRUE(display().validateRect(window, nullptr));
+    const platform::WindowRect first{10, 10, 20, 20};
+    const platform::WindowRect second{100, 80, 120, 90};
+    ASSERT_TRUE(display().invalidateRect(window, &first, false));
+    ASSERT_TRUE(display().invalidateRect(window, &second, false));
+    const platform::WindowRect box{10, 10, 120, 90};
+    platform::WindowRect update;
+    ASSERT_TRUE(display().getUpdateRect(window, update));
+    EXPECT_EQ(update, box);
+    // The box's whole top half: a region that kept what was left would shrink to the bottom.
+    const platform::WindowRect top{0, 0, 200, 50};
+    EXPECT_TRUE(display().validateRect(window, &top));
+    ASSERT_TRUE(display().getUpdateRect(window, update)) << "a part leaves the box as it is";
+    EXPECT_EQ(update, box);
+    const platform::WindowRect all{0, 0, 200, 150};
+    EXPECT_TRUE(display().validateRect(window, &all));
+    EXPECT_FALSE(display().getUpdateRect(window, update));
+}
+
 TEST_F(DisplayTest, InvalidateFromAnotherThreadWakesTheOwner) {
     platform::NativeWindow* window = topLevel(100, 80);
     ASSERT_NE(window, nullptr);
@@ -205,9 +230,15 @@ TEST_F(DisplayTest, TextAndPositionFromAnotherThreadAreServedByTheOwner) {
     platform::NativeWindow* window = topLevel(100, 80);
     ASSERT_NE(window, nullptr);
     std::atomic<bool> done{false};
+    // The outer size of a 150 x 90 client area.
+    platform::WindowRect outer{0, 0, 150, 90};
+    ASSERT_TRUE(display().adjustWindowRect(
+        outer,
+        platform::style::Caption | platform::style::SystemMenu | platform::style::SizingBorder, 0));
     std::thread other([&] {
         display().setWindowText(window, "from afar");
-        display().setWindowPosition(window, 0, 0, 150, 90, platform::style::NoMove);
+        display().setWindowPosition(window, 0, 0, outer.width(), outer.height(),
+                                    platform::style::NoMove);
         done = true;
     });
     ASSERT_TRUE(pumpUntil([&] { return done.load(); }));

@@ -42,7 +42,15 @@ TEST_F(RenderingTest, ChosenFormatIsDescribedWithWhatTheDisplayGives) {
     EXPECT_GE(described.alphaBits, 8);
     EXPECT_GE(described.depthBits, 24);
     EXPECT_GE(described.stencilBits, 8);
+#if defined(_WIN32)
+    // Wine's description counts the alpha bits into the colour depth.
+    EXPECT_TRUE(
+        described.redBits + described.greenBits + described.blueBits == described.colorBits ||
+        described.redBits + described.greenBits + described.blueBits + described.alphaBits ==
+            described.colorBits);
+#else
     EXPECT_EQ(described.redBits + described.greenBits + described.blueBits, described.colorBits);
+#endif
 
     PixelFormat none;
     EXPECT_EQ(rendering().describePixelFormat(window, 0, none), 0);
@@ -81,9 +89,23 @@ TEST_F(RenderingTest, AClearColourReachesTheWindow) {
     ASSERT_TRUE(eventually([&] {
         glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+#if !defined(_WIN32)
         rendering().swapBuffers(window);
         glFinish();
+#endif
+#if defined(_WIN32)
+        // Under Wine neither GDI nor the front buffer shows what OpenGL put on a window (both
+        // read black): the frame is read back before its swap.
+        (void)xid;
+        platform::WindowRect client;
+        platform::display().getClientRect(window, client);
+        unsigned char frame[3] = {};
+        glReadPixels(1, client.height() - 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, frame);
+        long rgb = static_cast<long>(frame[0]) << 16 | static_cast<long>(frame[1]) << 8 | frame[2];
+        EXPECT_TRUE(rendering().swapBuffers(window));
+#else
         long rgb = server.pixel(xid, 10, 10);
+#endif
         return rgb >= 0 && (rgb >> 16) == 0xFF && ((rgb >> 8) & 0xFF) >= 0x7E &&
                ((rgb >> 8) & 0xFF) <= 0x81 && (rgb & 0xFF) == 0;
     }));
@@ -136,13 +158,18 @@ TEST_F(RenderingTest, EntryPointsCountOnlyWhenTheirExtensionIsAdvertised) {
     EXPECT_NE(rendering().getProcAddress("glActiveTextureARB"), nullptr);
     EXPECT_NE(rendering().getProcAddress("glLoadTransposeMatrixfARB"), nullptr);
     EXPECT_EQ(rendering().getProcAddress("glNoSuchFunctionARB"), nullptr);
-    EXPECT_EQ(rendering().getProcAddress("wglCreatePbufferARB"), nullptr);
+#if defined(_WIN32)
+    EXPECT_EQ(rendering().getProcAddress("glXSwapIntervalEXT"), nullptr) << "no GLX on WGL";
+#else
+    EXPECT_EQ(rendering().getProcAddress("wglCreatePbufferARB"), nullptr) << "no WGL on GLX";
+#endif
     EXPECT_NE(rendering().getProcAddress("glGetString"), nullptr);
 
     rendering().makeCurrent(nullptr, nullptr);
     rendering().deleteContext(context);
 }
 
+#if !defined(_WIN32)
 // A format with another visual gives the window a new X window. A click the server has sent to
 // the old one before that still arrives, and so does its release.
 TEST_F(RenderingTest, AClickAcrossTheChangeOfVisualArrives) {
@@ -189,6 +216,7 @@ TEST_F(RenderingTest, AClickAcrossTheChangeOfVisualArrives) {
     EXPECT_EQ(platform::message::lowWord(down[0].lParam), 20);
     EXPECT_EQ(platform::message::highWord(down[0].lParam), 20);
 }
+#endif
 
 TEST_F(RenderingTest, WindowRectangleFollowsSetPositionAndIsClamped) {
     platform::NativeWindow* window = topLevel(120, 90);
@@ -207,10 +235,11 @@ TEST_F(RenderingTest, WindowRectangleFollowsSetPositionAndIsClamped) {
     ASSERT_TRUE(platform::display().getWindowRect(view, rect));
     EXPECT_EQ(rect.width(), 70);
     EXPECT_EQ(rect.height(), 30);
-    platform::WindowRect parent;
-    ASSERT_TRUE(platform::display().getWindowRect(window, parent));
-    EXPECT_EQ(rect.left - parent.left, 5) << "NoMove keeps the position";
-    EXPECT_EQ(rect.top - parent.top, 6);
+    int parentX = 0;
+    int parentY = 0;
+    ASSERT_TRUE(platform::display().clientToScreen(window, parentX, parentY));
+    EXPECT_EQ(rect.left - parentX, 5) << "NoMove keeps the position";
+    EXPECT_EQ(rect.top - parentY, 6);
 
     // The window system takes no empty or giant windows: the size taken is what is read back.
     ASSERT_TRUE(

@@ -43,14 +43,14 @@ public:
 
     // Real pointer and key input, through the system's input queue.
     void movePointer(int x, int y) {
-        const int width = GetSystemMetrics(SM_CXSCREEN);
-        const int height = GetSystemMetrics(SM_CYSCREEN);
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = static_cast<LONG>((static_cast<long long>(x) * 65536 + width - 1) / width);
-        input.mi.dy = static_cast<LONG>((static_cast<long long>(y) * 65536 + height - 1) / height);
-        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        SendInput(1, &input, sizeof input);
+        // A pointer that is there already would move nowhere and make no message, where the
+        // X server reports a window that appears under the pointer as entered: a step away
+        // first.
+        POINT now{};
+        if (GetCursorPos(&now) && now.x == x && now.y == y) {
+            sendMove(x > 0 ? x - 1 : x + 1, y);
+        }
+        sendMove(x, y);
     }
     void button(unsigned int button, bool press) {
         INPUT input{};
@@ -136,6 +136,16 @@ public:
     }
 
 private:
+    void sendMove(int x, int y) {
+        const int width = GetSystemMetrics(SM_CXSCREEN);
+        const int height = GetSystemMetrics(SM_CYSCREEN);
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = static_cast<LONG>((static_cast<long long>(x) * 65536 + width - 1) / width);
+        input.mi.dy = static_cast<LONG>((static_cast<long long>(y) * 65536 + height - 1) / height);
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &input, sizeof input);
+    }
     static HWND hwnd(std::uintptr_t window) { return reinterpret_cast<HWND>(window); }
 };
 

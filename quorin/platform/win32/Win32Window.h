@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace quorin::platform {
+class ThreadQueue;
+}
+
 namespace quorin::platform::win32 {
 
 // A NativeWindow is the HWND itself.
@@ -28,6 +32,14 @@ HDC deviceContextOf(NativeWindow* window);
 // Plugs the backend's event source into the calling thread's ThreadQueue (win32_event.cpp);
 // every thread that makes a window does it first.
 void plugEventSource();
+
+// Leave tracking, one window per thread as the system has it (win32_input.cpp). The drain
+// calls these for the pointer messages it takes: a pointer message for another window than the
+// tracked one means the pointer has left the tracked one, whose leave goes into `queue` first;
+// a leave message counts only for the window that is tracked (a late one from the system after
+// the drain's own is dropped).
+void pointerOver(ThreadQueue& queue, HWND window);
+bool takeLeave(HWND window);
 
 // The modifier keys the calling thread's messages have shown so far, as the bits of
 // message::KeyModifiersCarried (win32_input.cpp).

@@ -31,6 +31,12 @@ bool isKeyMessage(UINT code) {
     }
 }
 
+// A message for the window under the pointer (the wheel goes to the focus window instead).
+bool isPointerMessage(UINT code) {
+    return code >= WM_MOUSEFIRST && code <= WM_MOUSELAST && code != WM_MOUSEWHEEL &&
+           code != WM_MOUSEHWHEEL;
+}
+
 // The state of the system's queue lives in the system, so one source serves every thread.
 class Win32EventSource final : public EventSource {
 public:
@@ -45,6 +51,12 @@ public:
     void pump(ThreadQueue& queue) override {
         MSG native{};
         while (PeekMessageA(&native, nullptr, 0, 0, PM_REMOVE | drainedKinds)) {
+            if (native.message == WM_MOUSELEAVE && !takeLeave(native.hwnd)) {
+                continue; // the drain has given this window its leave already
+            }
+            if (isPointerMessage(native.message)) {
+                pointerOver(queue, native.hwnd);
+            }
             NativeMessage message{handleOf(native.hwnd), native.message, native.wParam,
                                   native.lParam};
             if (isKeyMessage(native.message)) {

@@ -1,9 +1,44 @@
 // Key state and pointer-leave tracking, on the system's own per-thread input state.
+#include "quorin/platform/ThreadQueue.h"
 #include "quorin/platform/WindowMessage.h"
 #include "quorin/platform/win32/Win32Display.h"
 #include "quorin/platform/win32/Win32Window.h"
 
 namespace quorin::platform::win32 {
+namespace {
+
+// The window of this thread whose leave is asked for.
+thread_local HWND tracked = nullptr;
+
+void cancelSystemTracking(HWND window) {
+    TRACKMOUSEEVENT request{};
+    request.cbSize = sizeof request;
+    request.dwFlags = TME_LEAVE | TME_CANCEL;
+    request.hwndTrack = window;
+    TrackMouseEvent(&request);
+}
+
+} // namespace
+
+void pointerOver(ThreadQueue& queue, HWND window) {
+    if (tracked == nullptr || tracked == window) {
+        return;
+    }
+    // The system's own tracking would notice later, on a timer: the pointer is on another of
+    // this thread's windows now, so the leave comes before that window's message.
+    HWND left = tracked;
+    tracked = nullptr;
+    cancelSystemTracking(left);
+    queue.post(NativeMessage{handleOf(left), WM_MOUSELEAVE, 0, 0});
+}
+
+bool takeLeave(HWND window) {
+    if (window == nullptr || window != tracked) {
+        return false;
+    }
+    tracked = nullptr;
+    return true;
+}
 
 std::uint32_t heldModifiers() {
     namespace msg = message;
@@ -40,9 +75,13 @@ bool Win32Display::trackMouseLeave(NativeWindow* window) {
     if (!isOnOwnThread(hwndOf(window))) {
         return false;
     }
+    HWND native = hwndOf(window);
+    if (tracked != nullptr && tracked != native) {
+        cancelSystemTracking(tracked);
+    }
+    tracked = native;
     // A pointer outside the client area already has left: the leave comes at once (Wine's
     // tracking would wait for the pointer to move first).
-    HWND native = hwndOf(window);
     POINT pointer{};
     RECT client{};
     if (GetCursorPos(&pointer) && GetClientRect(native, &client)) {

@@ -83,12 +83,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT code, WPARAM wParam, LPARAM l
         return procedure(handle, code, wParam, reinterpret_cast<std::intptr_t>(&info));
     }
     case WM_GETMINMAXINFO: {
+        // The framework's record starts at its own limits (1 to 32767), not at the system's,
+        // so a window is held to what its procedure says, on every system alike.
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
         MinMaxInfo info;
-        info.minTrackWidth = limits->ptMinTrackSize.x;
-        info.minTrackHeight = limits->ptMinTrackSize.y;
-        info.maxTrackWidth = limits->ptMaxTrackSize.x;
-        info.maxTrackHeight = limits->ptMaxTrackSize.y;
         const std::intptr_t result =
             procedure(handle, code, wParam, reinterpret_cast<std::intptr_t>(&info));
         limits->ptMinTrackSize = {info.minTrackWidth, info.minTrackHeight};
@@ -128,7 +126,8 @@ bool isOnOwnThread(HWND window) {
 HDC deviceContextOf(NativeWindow* handle) {
     HWND window = hwndOf(handle);
     if (!isOwnWindow(window)) {
-        return window != nullptr && IsWindow(window) ? GetDC(window) : nullptr;
+        // Only this backend's classes keep a device context of their own for good.
+        return nullptr;
     }
     auto kept = reinterpret_cast<HDC>(GetWindowLongPtrA(window, deviceContextSlot));
     if (kept == nullptr) {
@@ -142,8 +141,12 @@ bool Win32Display::isAvailable() {
     return GetDesktopWindow() != nullptr;
 }
 
-// There is no connection to lose: the window system is part of the system itself.
-void Win32Display::setLostHandler(LostHandler) {}
+// There is no connection to lose: the window system is part of the system itself. The handler
+// is kept, as asked, and never called.
+void Win32Display::setLostHandler(LostHandler handler) {
+    static std::atomic<LostHandler> kept{nullptr};
+    kept.store(handler, std::memory_order_relaxed);
+}
 
 float Win32Display::contentScale() {
     HDC screen = GetDC(nullptr);

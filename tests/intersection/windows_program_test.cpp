@@ -1,6 +1,7 @@
 // The intersection program under Wine, as the user starts it: its window found by its title,
 // its three buttons clicked with posted mouse messages, the scene's colours and the label's
-// pixels read back from the screen, and the close box ending it cleanly. What the label must
+// pixels read back through the X server (from the view's own drawable, and whether the screen
+// shows it), and the close box ending it cleanly. What the label must
 // show comes from the same placements made here: the generators are never seeded, so every
 // run places the same solids in the same order.
 
@@ -137,10 +138,10 @@ struct Picture {
     int blue(int x, int y) const { return pixels[y * width + x] & 0xFF; }
 };
 
-// Runs a Unix command line through /bin/sh, as Wine starts a Unix program, and waits until
+// Runs a shell script with its arguments, as Wine starts a Unix program, and waits until
 // the file `done` exists: Wine's handle of a Unix process does not tell when it has ended.
 bool runUnix(const std::string& command, const std::string& done) {
-    std::string line = "Z:\\bin\\sh -c \"" + command + "\"";
+    std::string line = "Z:\\bin\\sh " + command;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -154,63 +155,128 @@ bool runUnix(const std::string& command, const std::string& done) {
         [&] { return GetFileAttributesA(("Z:" + done).c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
-// Reads the program's window back from the X server, with xwd, as tools/run's screenshot does.
-// Wine's GDI does not see what OpenGL drew: Wine shows an OpenGL window through an X window
-// of its own, and a BitBlt from the screen answers the black beneath it.
-Picture capture(HWND view) {
+// Where a picture of the view is read from the X server, with xwd (as tools/run's screenshot
+// does). Wine's GDI does not see what OpenGL drew (a BitBlt from the screen answers the black
+// beneath it): Wine draws an OpenGL child window into an X window of its own, parked outside
+// the screen, and copies that into the top-level window.
+enum class Source {
+    // The program's top-level window as the screen shows it, cut to the view.
+    Screen,
+    // The view's own OpenGL drawable, Wine's parked X window of the view's size (the one
+    // window of that size inside a 1 x 1 window at -1, -1).
+    Drawable,
+};
+
+// Writes the Unix side of a capture once: xwininfo and xwd into `<out>.txt`, `<out>.screen`
+// and `<out>.drawable`, then `<out>.done`, which the test waits for.
+std::string captureScript() {
+    static const std::string script = [] {
+        const std::string path =
+            "/tmp/quorin-capture-" + std::to_string(GetCurrentProcessId()) + ".sh";
+        std::FILE* file = std::fopen(("Z:" + path).c_str(), "wb");
+        if (file != nullptr) {
+            std::fputs(
+                "out=$1\n"
+                "xwininfo -name Quorin >\"$out.txt\" 2>/dev/null\n"
+                "xwd -name Quorin -silent 2>/dev/null | xwdtopnm >\"$out.screen\" 2>/dev/null\n"
+                "id=$(xwininfo -root -tree | awk -v size=\" $2x$3+0+0 \" '\n"
+                "    / 1x1\\+-1\\+-1 / { parked = 1; next }\n"
+                "    parked && /child/ { next }\n"
+                "    parked && index($0, size) { print $1; exit }\n"
+                "    { parked = 0 }')\n"
+                "[ -n \"$id\" ] && xwd -id \"$id\" -silent 2>/dev/null | xwdtopnm "
+                ">\"$out.drawable\" 2>/dev/null\n"
+                ": >\"$out.done\"\n",
+                file);
+            std::fclose(file);
+        }
+        return path;
+    }();
+    return script;
+}
+
+// A binary PPM ("P6", width, height, the largest value, then three bytes a pixel) cut to the
+// rectangle at (left, top), or an empty picture.
+Picture cut(const std::string& bytes, int left, int top, int width, int height) {
     Picture picture;
-    RECT client{};
-    POINT origin{0, 0};
-    if (!GetClientRect(view, &client) || !ClientToScreen(view, &origin)) {
-        return picture;
-    }
-    const std::string base = "/tmp/quorin-window-" + std::to_string(GetCurrentProcessId());
-    // The picture goes to its place only once it is whole.
-    const std::string command = "xwininfo -name Quorin >" + base + ".txt 2>/dev/null; " +
-                                "xwd -name Quorin -silent 2>/dev/null | xwdtopnm >" + base +
-                                ".part 2>/dev/null; mv " + base + ".part " + base + ".ppm";
-    if (!runUnix(command, base + ".ppm")) {
-        return picture;
-    }
-    const std::string where = test::TempDirectory::contents("Z:" + base + ".txt");
-    const std::string bytes = test::TempDirectory::contents("Z:" + base + ".ppm");
-    DeleteFileA(("Z:" + base + ".txt").c_str());
-    DeleteFileA(("Z:" + base + ".ppm").c_str());
-    // Where the X window is on the screen, and so where the view is in it.
-    const std::size_t xAt = where.find("Absolute upper-left X:");
-    const std::size_t yAt = where.find("Absolute upper-left Y:");
-    if (xAt == std::string::npos || yAt == std::string::npos) {
-        return picture;
-    }
-    const int left = origin.x - std::atoi(where.c_str() + xAt + 22);
-    const int top = origin.y - std::atoi(where.c_str() + yAt + 22);
-    // A binary PPM: "P6", width, height and the largest value, then three bytes a pixel.
-    int width = 0;
-    int height = 0;
+    int fileWidth = 0;
+    int fileHeight = 0;
     int largest = 0;
     int header = 0;
-    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &largest, &header) != 3 ||
-        largest != 255 || left < 0 || top < 0 || left + client.right > width ||
-        top + client.bottom > height) {
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &fileWidth, &fileHeight, &largest, &header) !=
+            3 ||
+        largest != 255 || left < 0 || top < 0 || left + width > fileWidth ||
+        top + height > fileHeight) {
         return picture;
     }
     const std::size_t start = static_cast<std::size_t>(header) + 1;
-    if (bytes.size() < start + 3 * static_cast<std::size_t>(width) * height) {
+    if (bytes.size() < start + 3 * static_cast<std::size_t>(fileWidth) * fileHeight) {
         return picture;
     }
-    picture.width = client.right;
-    picture.height = client.bottom;
-    picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const std::size_t at =
-                start + 3 * (static_cast<std::size_t>(top + y) * width + left + x);
+                start + 3 * (static_cast<std::size_t>(top + y) * fileWidth + left + x);
             const auto* rgb = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-            picture.pixels[static_cast<std::size_t>(y) * picture.width + x] =
+            picture.pixels[static_cast<std::size_t>(y) * width + x] =
                 (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
         }
     }
     return picture;
+}
+
+Picture capture(HWND view, Source source) {
+    RECT client{};
+    POINT origin{0, 0};
+    if (!GetClientRect(view, &client) || !ClientToScreen(view, &origin)) {
+        return {};
+    }
+    const std::string out = "/tmp/quorin-capture-" + std::to_string(GetCurrentProcessId());
+    const std::string command = captureScript() + " " + out + " " + std::to_string(client.right) +
+                                " " + std::to_string(client.bottom);
+    if (!runUnix(command, out + ".done")) {
+        return {};
+    }
+    const auto take = [&](const char* suffix) {
+        const std::string file = "Z:" + out + suffix;
+        std::string contents = test::TempDirectory::contents(file);
+        DeleteFileA(file.c_str());
+        return contents;
+    };
+    const std::string where = take(".txt");
+    const std::string screen = take(".screen");
+    const std::string drawable = take(".drawable");
+    take(".done");
+    if (source == Source::Drawable) {
+        // xwd leaves out what lies off the screen: the parked window's first row and column,
+        // which stay black here.
+        const Picture seen = cut(drawable, 0, 0, client.right - 1, client.bottom - 1);
+        if (seen.width == 0) {
+            return seen;
+        }
+        Picture picture;
+        picture.width = client.right;
+        picture.height = client.bottom;
+        picture.pixels.assign(static_cast<std::size_t>(picture.width) * picture.height, 0);
+        for (int y = 0; y < seen.height; ++y) {
+            for (int x = 0; x < seen.width; ++x) {
+                picture.pixels[static_cast<std::size_t>(y + 1) * picture.width + x + 1] =
+                    seen.pixels[static_cast<std::size_t>(y) * seen.width + x];
+            }
+        }
+        return picture;
+    }
+    // Where the X window is on the screen, and so where the view is in it.
+    const std::size_t xAt = where.find("Absolute upper-left X:");
+    const std::size_t yAt = where.find("Absolute upper-left Y:");
+    if (xAt == std::string::npos || yAt == std::string::npos) {
+        return {};
+    }
+    return cut(screen, origin.x - std::atoi(where.c_str() + xAt + 22),
+               origin.y - std::atoi(where.c_str() + yAt + 22), client.right, client.bottom);
 }
 
 // Which pixels show one of the scene's colours (red, green or blue clearly leading the other
@@ -279,8 +345,12 @@ std::vector<bool> labelOf(const Picture& picture) {
 }
 
 // Clicks the view at (x, y) in its own coordinates, as the mouse does: a move there, then the
-// left button down and up.
+// left button down and up. The pointer itself goes there first: the messages the system makes
+// of the real pointer (when the button takes the capture, say) then agree with the posted ones.
 void click(HWND view, int x, int y) {
+    POINT screen{x, y};
+    ClientToScreen(view, &screen);
+    SetCursorPos(screen.x, screen.y);
     const LPARAM at = MAKELPARAM(x, y);
     PostMessageA(view, WM_MOUSEMOVE, 0, at);
     PostMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -342,30 +412,45 @@ TEST_F(WindowsProgram, ItShowsItsWindowWithTheViewAndTheCloseBoxEndsIt) {
     closeIt();
 }
 
+// Black behind the solids, each solid in its own colour.
+bool showsTheScene(const Picture& picture) {
+    return picture.width == 300 && picture.height == 300 &&
+           std::find(picture.pixels.begin(), picture.pixels.end(), 0u) != picture.pixels.end() &&
+           countOf(maskOf(picture, Ink::Red)) > 20 && countOf(maskOf(picture, Ink::Green)) > 20 &&
+           countOf(maskOf(picture, Ink::Blue)) > 20;
+}
+
+// What the program drew into its view: the view's own drawable where Wine keeps it apart, else
+// the screen.
+Picture drawnView(HWND view) {
+    Picture picture = capture(view, Source::Drawable);
+    return picture.width != 0 ? picture : capture(view, Source::Screen);
+}
+
+TEST_F(WindowsProgram, TheViewsPictureReachesTheScreen) {
+    Picture screen;
+    if (eventually([&] { return showsTheScene(screen = capture(shown.view, Source::Screen)); })) {
+        closeIt();
+        return;
+    }
+    ASSERT_EQ(screen.width, 300) << "the screen could not be read";
+    const bool drawn = showsTheScene(capture(shown.view, Source::Drawable));
+    closeIt();
+    ASSERT_TRUE(drawn) << "the program drew no scene, on the screen or in its view's drawable";
+    // Wine draws an OpenGL child window into an X window of its own, parked outside the screen,
+    // and copies it into the top-level window; on Xvfb that copy shows black (as it does for a
+    // plain Win32 program with one OpenGL child window).
+    GTEST_SKIP() << "the program drew the scene, but Wine did not bring its view's OpenGL "
+                    "picture to the screen: the view shows black";
+}
+
 TEST_F(WindowsProgram, ItsButtonsPlaceTheSolidsAgainAndTheLabelFollows) {
-    // Black behind the solids, each solid in its own colour, and the captions of the three
-    // buttons (10, 10 + 50 n, 170 × 40).
+    // The scene and the captions of the three buttons (10, 10 + 50 n, 170 × 40).
     Picture picture;
     const bool drawn = eventually([&] {
-        picture = capture(shown.view);
-        return picture.width == 300 && picture.height == 300 &&
-               std::find(picture.pixels.begin(), picture.pixels.end(), 0u) !=
-                   picture.pixels.end() &&
-               countOf(maskOf(picture, Ink::Red)) > 20 &&
-               countOf(maskOf(picture, Ink::Green)) > 20 &&
-               countOf(maskOf(picture, Ink::Blue)) > 20;
+        picture = drawnView(shown.view);
+        return showsTheScene(picture);
     });
-    ASSERT_EQ(picture.width, 300) << "the screen could not be read";
-    if (!drawn && countOf(maskOf(picture, Ink::Red)) + countOf(maskOf(picture, Ink::Green)) +
-                          countOf(maskOf(picture, Ink::Blue)) +
-                          countOf(maskOf(picture, Ink::Text)) ==
-                      0) {
-        // Wine renders an OpenGL child window into an X window of its own and copies it into
-        // the top-level window; where that copy shows nothing (Wine 8 on Xvfb), neither the
-        // scene nor the interface can be read back.
-        GTEST_SKIP() << "the view's OpenGL picture never reached the screen: the program runs, "
-                        "but its view shows only black";
-    }
     ASSERT_TRUE(drawn) << "the scene is not drawn";
     for (int button = 0; button < 3; ++button) {
         const int top = 10 + 50 * button;
@@ -386,24 +471,27 @@ TEST_F(WindowsProgram, ItsButtonsPlaceTheSolidsAgainAndTheLabelFollows) {
         // Two captures that agree: a frame drawn after the placement.
         std::vector<bool> label;
         ASSERT_TRUE(eventually([&] {
-            const std::vector<bool> first = labelOf(capture(shown.view));
-            label = labelOf(capture(shown.view));
+            const std::vector<bool> first = labelOf(drawnView(shown.view));
+            label = labelOf(drawnView(shown.view));
             return differences(first, label) == 0;
         })) << what;
         const int width = picture.width;
         const int above = countOf(
-            maskOf(capture(shown.view), Ink::Text, 10, LabelBaseline - 30, width, LabelBaseline));
+            maskOf(drawnView(shown.view), Ink::Text, 10, LabelBaseline - 30, width, LabelBaseline));
         if (text.empty()) {
             EXPECT_EQ(countOf(label), 0) << what << ": the label shows text, none was expected";
         } else {
             EXPECT_GT(above, 30) << what << ": no \"" << text << "\" above the label's baseline";
         }
         for (const auto& [shownText, pixels] : labels) {
+            // The glyphs' soft edges blend with whatever solid lies behind them: a few
+            // pixels of the edge may cross the threshold one way or the other.
             const int apart = differences(pixels, label);
+            const int edges = 4 + (countOf(pixels) + countOf(label)) / 20;
             if (shownText == text) {
-                EXPECT_LE(apart, 8) << what << ": \"" << text << "\" looks different now";
+                EXPECT_LE(apart, edges) << what << ": \"" << text << "\" looks different now";
             } else {
-                EXPECT_GT(apart, 8)
+                EXPECT_GT(apart, edges)
                     << what << ": \"" << text << "\" looks like \"" << shownText << "\"";
             }
         }
@@ -426,11 +514,11 @@ TEST_F(WindowsProgram, ItsButtonsPlaceTheSolidsAgainAndTheLabelFollows) {
         for (const Button& button : buttons) {
             const std::string what =
                 std::string(button.text) + " in round " + std::to_string(round + 1);
-            const std::vector<bool> before = maskOf(capture(shown.view), button.ink);
+            const std::vector<bool> before = maskOf(drawnView(shown.view), button.ink);
             click(shown.view, 95, button.y);
             (expected.*button.place)();
             EXPECT_TRUE(eventually([&] {
-                return differences(before, maskOf(capture(shown.view), button.ink)) > 20;
+                return differences(before, maskOf(drawnView(shown.view), button.ink)) > 20;
             })) << what
                 << " did not move its solid";
             checkLabel(what);

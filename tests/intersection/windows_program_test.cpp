@@ -167,12 +167,12 @@ enum class Source {
     Drawable,
 };
 
-// Writes the Unix side of a capture once: xwininfo and xwd into `<out>.txt`, `<out>.screen`
-// and `<out>.drawable`, then `<out>.done`, which the test waits for.
-std::string captureScript() {
-    static const std::string script = [] {
-        const std::string path =
-            "/tmp/quorin-capture-" + std::to_string(GetCurrentProcessId()) + ".sh";
+// The Unix side of a capture, written once and removed when the test ends: xwininfo and xwd
+// into `<out>.txt`, `<out>.screen` and `<out>.drawable`, then `<out>.done`, which the test
+// waits for.
+class CaptureScript {
+public:
+    CaptureScript() : path("/tmp/quorin-capture-" + std::to_string(GetCurrentProcessId()) + ".sh") {
         std::FILE* file = std::fopen(("Z:" + path).c_str(), "wb");
         if (file != nullptr) {
             std::fputs(
@@ -190,9 +190,17 @@ std::string captureScript() {
                 file);
             std::fclose(file);
         }
-        return path;
-    }();
-    return script;
+    }
+    ~CaptureScript() { DeleteFileA(("Z:" + path).c_str()); }
+    CaptureScript(const CaptureScript&) = delete;
+    CaptureScript& operator=(const CaptureScript&) = delete;
+
+    const std::string path;
+};
+
+const std::string& captureScript() {
+    static const CaptureScript script;
+    return script.path;
 }
 
 // A binary PPM ("P6", width, height, the largest value, then three bytes a pixel) cut to the

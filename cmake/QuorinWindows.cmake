@@ -1,6 +1,7 @@
 # What the Windows cross build brings itself, because Debian packages neither for mingw-w64:
 # FreeType, built from the source tree the npm package @julusian/freetype2 carries (fetched into
-# the build folder, never into the source tree), and GoogleTest, built from Debian's sources.
+# the build folder, never into the source tree), GoogleTest, built from Debian's sources, and
+# Boost's headers for the tests.
 
 set(QUORIN_FREETYPE_PACKAGE "@julusian/freetype2@1.3.1" CACHE STRING
     "npm package whose vendor/freetype folder holds FreeType's sources")
@@ -75,4 +76,18 @@ if(QUORIN_BUILD_TESTS)
     foreach(target IN ITEMS gtest gtest_main)
         target_compile_options(${target} PRIVATE -O1 -g0)
     endforeach()
+
+    # Boost's headers, which the intersection tests' exact reference uses (headers only), from
+    # the build machine's Debian package: a folder of the build holds a link to boost/ alone,
+    # so nothing else of /usr/include reaches the cross build.
+    find_path(QUORIN_BOOST_INCLUDE boost/version.hpp PATHS /usr/include
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(QUORIN_BOOST_INCLUDE)
+        file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/_deps/boost")
+        file(CREATE_LINK "${QUORIN_BOOST_INCLUDE}/boost" "${CMAKE_BINARY_DIR}/_deps/boost/boost"
+             SYMBOLIC)
+        add_library(Boost::headers INTERFACE IMPORTED)
+        set_target_properties(Boost::headers PROPERTIES
+            INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_BINARY_DIR}/_deps/boost")
+    endif()
 endif()

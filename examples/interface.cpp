@@ -20,7 +20,7 @@
 #include <quorin/object/Exception.h>
 #include <quorin/platform/VirtualKey.h>
 
-#include <GL/gl.h>
+#include <quorin/graphics3d/GL.h>
 
 #include <atomic>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include <quorin/gui/Window.h>
 #include <quorin/platform/VirtualKey.h>
 
-#include <GL/gl.h>
+#include <quorin/graphics3d/GL.h>
 
 #include <atomic>
 #include <cstdio>

@@ -27,15 +27,14 @@ struct alignas(64) PostSlot {
     std::atomic<std::uint64_t> begun{0};
     std::atomic<std::uint64_t> finished{0};
     std::atomic<bool> taken{true};
+    // The address of its thread's `ownSlot` while a thread holds it, else null.
+    std::atomic<const void*> holder{nullptr};
     PostSlot* next = nullptr; // fixed once the slot is in the list
 };
 
 // Every slot ever made; slots are reused by later threads and never freed, so the list can be
 // walked without a lock.
 std::atomic<PostSlot*> postSlots{nullptr};
-
-thread_local PostSlot* ownSlot = nullptr;
-thread_local bool slotGivenBack = false;
 
 PostSlot* claimSlot() {
     for (PostSlot* slot = postSlots.load(std::memory_order_acquire); slot != nullptr;
@@ -54,26 +53,71 @@ PostSlot* claimSlot() {
     return slot;
 }
 
-// Gives the thread's slot back when the thread ends. A post made after that (by an object
-// destroyed later in the thread's end) claims a slot that it keeps.
-struct SlotHolder {
-    ~SlotHolder() {
-        if (ownSlot != nullptr) {
-            ownSlot->taken.store(false, std::memory_order_release);
-            ownSlot = nullptr;
-        }
-        slotGivenBack = true;
-    }
-};
+void giveBack(PostSlot* slot) noexcept {
+    slot->holder.store(nullptr, std::memory_order_relaxed);
+    slot->taken.store(false, std::memory_order_release);
+}
 
-PostSlot* postSlot() {
-    if (ownSlot == nullptr) {
-        ownSlot = claimSlot();
-        if (!slotGivenBack) {
-            thread_local SlotHolder holder;
-        }
+// A thread's slot is given back by the end of a kernel slot, which runs however the thread was
+// started, while the slot is still whole. A thread_local holder did not do it on Windows: a
+// thread started through std::thread has lost its thread_local storage by the time its
+// thread_local destructors run, so the holder found no slot to give back, and every such
+// thread that had posted left one behind for good.
+//
+// The thread_local pointer stays the quick way to the slot. The end cannot clear it, so a slot
+// counts as the thread's only while the slot names that pointer as its holder: a post made
+// after the end (by an object destroyed later in the thread's end) sees a slot given back,
+// perhaps taken by another thread, and takes one for the length of the post alone.
+char endedMark = 0;
+void* const ended = &endedMark;
+
+void endPostSlot(void* value) noexcept;
+
+int postSlotKey() {
+    static const int key = platform::kernel().allocateSlot(endPostSlot);
+    return key;
+}
+
+void endPostSlot(void* value) noexcept {
+    if (value != ended) {
+        platform::kernel().setSlot(postSlotKey(), ended);
+        giveBack(static_cast<PostSlot*>(value));
     }
-    return ownSlot;
+}
+
+thread_local PostSlot* ownSlot = nullptr;
+
+// The calling thread's slot, or null when it holds none.
+PostSlot* heldSlot() noexcept {
+    PostSlot* slot = ownSlot;
+    return slot != nullptr && slot->holder.load(std::memory_order_relaxed) == &ownSlot ? slot
+                                                                                       : nullptr;
+}
+
+void hold(PostSlot* slot) noexcept {
+    slot->holder.store(&ownSlot, std::memory_order_relaxed);
+    ownSlot = slot;
+}
+
+// Takes a slot for the calling thread, which holds none: for the rest of the thread, or only
+// until `temporary` is given back (after the thread's end, or without a kernel slot).
+PostSlot* takeSlot(PostSlot*& temporary) {
+    const int key = postSlotKey();
+    void* value = key >= 0 ? platform::kernel().getSlot(key) : ended;
+    if (value != nullptr && value != ended) {
+        // The thread's own, whose thread_local pointer was lost.
+        auto* slot = static_cast<PostSlot*>(value);
+        hold(slot);
+        return slot;
+    }
+    PostSlot* slot = claimSlot();
+    if (value == ended) {
+        temporary = slot;
+    } else {
+        platform::kernel().setSlot(key, slot);
+    }
+    hold(slot);
+    return slot;
 }
 
 // How posts are ordered against the destructors; decided once, on first use.
@@ -92,7 +136,10 @@ int decideFenceMode() {
 // Counts one post in for as long as it lives.
 class PostPin {
 public:
-    PostPin() : slot(postSlot()) {
+    PostPin() : slot(heldSlot()) {
+        if (slot == nullptr) {
+            slot = takeSlot(temporary);
+        }
         const std::uint64_t count = slot->begun.load(std::memory_order_relaxed) + 1;
         int mode = fenceMode.load(std::memory_order_relaxed);
         if (mode == FenceUnknown) {
@@ -110,12 +157,17 @@ public:
     ~PostPin() {
         slot->finished.store(slot->finished.load(std::memory_order_relaxed) + 1,
                              std::memory_order_release);
+        if (temporary != nullptr) {
+            ownSlot = nullptr;
+            giveBack(temporary);
+        }
     }
     PostPin(const PostPin&) = delete;
     PostPin& operator=(const PostPin&) = delete;
 
 private:
     PostSlot* slot;
+    PostSlot* temporary = nullptr;
 };
 
 // Waits until every post that other threads had begun has finished. The calling thread's own
@@ -124,9 +176,10 @@ void waitOutPosts() {
     if (decideFenceMode() == FenceByDestroyer) {
         platform::kernel().serializeThreads();
     }
+    const PostSlot* own = heldSlot();
     for (PostSlot* slot = postSlots.load(std::memory_order_acquire); slot != nullptr;
          slot = slot->next) {
-        if (slot == ownSlot) {
+        if (slot == own) {
             continue;
         }
         const std::uint64_t begun = slot->begun.load(std::memory_order_seq_cst);
@@ -237,6 +290,15 @@ bool Messenger::post(Handler* target, std::int32_t what) {
         return false;
     }
     return owner->queueCode(target, what);
+}
+
+std::int32_t Messenger::postSlotCount() noexcept {
+    std::int32_t count = 0;
+    for (PostSlot* slot = postSlots.load(std::memory_order_acquire); slot != nullptr;
+         slot = slot->next) {
+        ++count;
+    }
+    return count;
 }
 
 bool Messenger::queueCode(Handler* target, std::int32_t what) {

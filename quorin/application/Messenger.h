@@ -64,6 +64,11 @@ public:
     // wait for the message to be handled.
     static bool send(Handler* target, std::int32_t what);
 
+    // How many posting threads' count slots exist. A thread takes one with its first post and
+    // gives it back when it ends, to the next thread that posts, so this is the largest number
+    // of threads that have been posting at once, not the number that ever posted.
+    static std::int32_t postSlotCount() noexcept;
+
 protected:
     // Queues a message that is nothing but `what` for `target`, after the messages already
     // waiting, as post() does. A messenger whose queue can carry the code and the target

@@ -2,7 +2,7 @@
 
 #include "quorin/graphics3d/Graphics3dException.h"
 
-#include <GL/gl.h>
+#include "quorin/graphics3d/GL.h"
 
 #include <atomic>
 

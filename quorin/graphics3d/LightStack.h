@@ -3,7 +3,7 @@
 #include "quorin/graphics3d/Light.h"
 #include "quorin/object/Object.h"
 
-#include <GL/gl.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::graphics3d {
 

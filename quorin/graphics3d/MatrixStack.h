@@ -2,7 +2,7 @@
 
 #include "quorin/object/Object.h"
 
-#include <GL/gl.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::graphics3d {
 

@@ -3,7 +3,7 @@
 #include "quorin/graphics3d/Context.h"
 #include "quorin/graphics3d/Extensions.h"
 
-#include <GL/glext.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::graphics3d {
 

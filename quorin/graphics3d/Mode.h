@@ -2,8 +2,7 @@
 
 #include "quorin/graphics3d/Resource.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::graphics3d {
 

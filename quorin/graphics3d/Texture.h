@@ -2,7 +2,7 @@
 
 #include "quorin/graphics3d/Resource.h"
 
-#include <GL/gl.h>
+#include "quorin/graphics3d/GL.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "quorin/graphics3d/TextureException.h"
 #include "quorin/graphics3d/TypeException.h"
 
-#include <GL/glext.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::graphics3d {
 

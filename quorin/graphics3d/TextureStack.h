@@ -4,8 +4,7 @@
 #include "quorin/graphics3d/Texture.h"
 #include "quorin/object/Object.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::graphics3d {
 

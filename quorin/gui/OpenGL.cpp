@@ -6,7 +6,7 @@
 #include "quorin/platform/Display.h"
 #include "quorin/platform/WindowMessage.h"
 
-#include <GL/gl.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::gui {
 

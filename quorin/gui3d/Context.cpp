@@ -4,7 +4,7 @@
 #include "quorin/graphics3d/Texture2D.h"
 #include "quorin/gui3d/FontMap.h"
 
-#include <GL/gl.h>
+#include "quorin/graphics3d/GL.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "quorin/platform/WindowMessage.h"
 #include "quorin/system/Thread.h"
 
-#include <GL/gl.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::gui3d {
 

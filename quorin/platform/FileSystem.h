@@ -108,6 +108,14 @@ public:
     virtual bool findNext(NativeSearch* search, FindRecord& record) = 0;
     virtual void findClose(NativeSearch* search) = 0;
 
+    // The standard input.
+    //
+    // Moves the process's buffered standard input (the C runtime's `stdin`) `count` bytes
+    // forward, counted as reading counts them; moving past the end of the input is allowed.
+    // Answers false, with nothing moved, where the input cannot move: a pipe, a terminal or a
+    // device, and on Windows any count below 0.
+    virtual bool skipStandardInput(std::int32_t count) = 0;
+
     // The code of the calling thread's last failed operation above.
     virtual std::uint32_t lastError() = 0;
 };

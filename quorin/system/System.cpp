@@ -1,6 +1,7 @@
 #include "quorin/system/System.h"
 
 #include "quorin/object/Startup.h"
+#include "quorin/platform/FileSystem.h"
 
 #include <cstdio>
 
@@ -40,7 +41,7 @@ int System::StandardInputStream::read(void* buffer, int count) {
 }
 
 int System::StandardInputStream::skip(int count) {
-    return std::fseek(stdin, count, SEEK_CUR) == 0 ? count : 0;
+    return platform::fileSystem().skipStandardInput(count) ? count : 0;
 }
 
 int System::StandardInputStream::available() {

@@ -2,7 +2,7 @@
 
 #include "samples/intersection/TransposedLoad.h"
 
-#include <GL/gl.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::intersection {
 

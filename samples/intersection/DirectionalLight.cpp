@@ -1,6 +1,6 @@
 #include "samples/intersection/DirectionalLight.h"
 
-#include <GL/gl.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::intersection {
 

@@ -4,7 +4,7 @@
 #include "samples/intersection/ProgramStartup.h"
 #include "samples/intersection/TransposedLoad.h"
 
-#include <GL/gl.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::intersection {
 

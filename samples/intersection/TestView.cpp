@@ -9,7 +9,7 @@
 #include "samples/intersection/RandomObjects.h"
 #include "samples/intersection/Scene.h"
 
-#include <GL/gl.h>
+#include "quorin/graphics3d/GL.h"
 
 namespace quorin::intersection {
 

@@ -182,4 +182,24 @@ TEST(MessengerTest, PostMessageCopiesAndRoutesByTarget) {
     EXPECT_EQ(messenger.taken.size(), 3u);
 }
 
+// Threads that post and end, one after the other, started through std::thread rather than the
+// framework: each gives its count slot back when it ends, so the next one takes it again and
+// the slots do not grow with the number of threads. (On Windows such a thread's thread_local
+// storage is gone before its thread_local destructors run.)
+TEST(MessengerTest, PostingThreadsThatEndGiveTheirSlotBack) {
+    Collector messenger;
+    Recorder handler;
+    messenger.addHandler(&handler);
+    Thread deliverer;
+    messenger.setThread(&deliverer);
+    ASSERT_TRUE(Messenger::post(&handler, 0)); // this thread's own slot
+    const std::int32_t before = Messenger::postSlotCount();
+    for (int i = 0; i < 50; ++i) {
+        std::thread poster([&] { EXPECT_TRUE(Messenger::post(&handler, i)); });
+        poster.join();
+    }
+    EXPECT_EQ(messenger.taken.size(), 51u);
+    EXPECT_LE(Messenger::postSlotCount(), before + 1);
+}
+
 } // namespace

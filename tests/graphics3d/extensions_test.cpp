@@ -8,6 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+// WGL's own calls: OpenGL's headers, as the framework includes them, bring no windows.h.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include <cstring>
 #include <set>
 #include <sstream>

@@ -2,6 +2,7 @@
 
 // Commands for std::system, which hands them to /bin/sh on Linux and to cmd.exe on Windows.
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -16,15 +17,6 @@ inline std::string quoted(const std::string& word) {
 #endif
 }
 
-// The command that copies a file to the standard output.
-inline std::string printFile(const std::string& path) {
-#ifdef _WIN32
-    return "type " + quoted(path);
-#else
-    return "cat " + quoted(path);
-#endif
-}
-
 // Runs a command line and answers its exit status.
 inline int runCommand(const std::string& command) {
 #ifdef _WIN32
@@ -33,6 +25,27 @@ inline int runCommand(const std::string& command) {
 #else
     return std::system(command.c_str());
 #endif
+}
+
+// Runs a command line with `input` written to its standard input through a pipe, and answers
+// its exit status (0 for success). A pipe of the system's own: cmd.exe's "|" hands the second
+// command a temporary file under Wine, not a pipe.
+inline int runCommandWithInput(const std::string& command, const std::string& input) {
+#ifdef _WIN32
+    std::FILE* pipe = _popen(("\"" + command + "\"").c_str(), "wb");
+#else
+    std::FILE* pipe = popen(command.c_str(), "w");
+#endif
+    if (pipe == nullptr) {
+        return -1;
+    }
+    const bool written = std::fwrite(input.data(), 1, input.size(), pipe) == input.size();
+#ifdef _WIN32
+    const int status = _pclose(pipe);
+#else
+    const int status = pclose(pipe);
+#endif
+    return written ? status : -1;
 }
 
 // A child's text output with Windows line ends ("\r\n", written by the C runtime's text mode)

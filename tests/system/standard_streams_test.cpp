@@ -11,9 +11,9 @@
 namespace {
 
 using quorin::system::System;
-using quorin::test::printFile;
 using quorin::test::quoted;
 using quorin::test::runCommand;
+using quorin::test::runCommandWithInput;
 using quorin::test::TempDirectory;
 using quorin::test::withoutCarriageReturns;
 
@@ -39,9 +39,11 @@ protected:
         const std::string helper = quoted(QUORIN_STREAMS_HELPER);
         const std::string redirect =
             " > " + quoted(directory.path("out.txt")) + " 2> " + quoted(directory.path("err.txt"));
-        const std::string command = piped ? printFile(in) + " | " + helper + redirect
-                                          : helper + " < " + quoted(in) + redirect;
-        ASSERT_EQ(runCommand(command), 0);
+        if (piped) {
+            ASSERT_EQ(runCommandWithInput(helper + redirect, input), 0);
+        } else {
+            ASSERT_EQ(runCommand(helper + " < " + quoted(in) + redirect), 0);
+        }
         out = withoutCarriageReturns(TempDirectory::contents(directory.path("out.txt")));
         err = withoutCarriageReturns(TempDirectory::contents(directory.path("err.txt")));
     }
@@ -51,25 +53,13 @@ protected:
     std::string err;
 };
 
-// skip() seeks the C runtime's standard input. On Windows that seek miscounts in text mode
-// (every line end in the buffer is taken for two bytes) and reports success on a pipe, so both
-// cases below fail there: a known fault of the Windows build, not yet mended.
-#ifdef _WIN32
-#define SKIP_WHERE_SKIP_SEEKS_BLINDLY()                                                            \
-    GTEST_SKIP() << "System::in().skip() over the Windows C runtime's fseek"
-#else
-#define SKIP_WHERE_SKIP_SEEKS_BLINDLY() (void)0
-#endif
-
 TEST_F(StandardStreamsChildTest, ReadSkipAndWriteAFile) {
-    SKIP_WHERE_SKIP_SEEKS_BLINDLY();
     run("hello, world!\n", false);
     EXPECT_EQ(out, "[hello][world] read 5, skip 2, read 5, short read 0, available 1\n");
     EXPECT_EQ(err, "error stream\n");
 }
 
 TEST_F(StandardStreamsChildTest, APipeCannotSkip) {
-    SKIP_WHERE_SKIP_SEEKS_BLINDLY();
     run("hello, world!\n", true);
     EXPECT_EQ(out.substr(0, 7), "[hello]");
     EXPECT_NE(out.find("skip 0,"), std::string::npos) << out;

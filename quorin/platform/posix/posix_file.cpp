@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
@@ -364,6 +365,14 @@ bool PosixFileSystem::closeFile(NativeFile* file) {
     }
     delete file;
     return closed;
+}
+
+bool PosixFileSystem::skipStandardInput(std::int32_t count) {
+    if (std::fseek(stdin, count, SEEK_CUR) != 0) {
+        setLastErrorFromErrno(Transfer::Reading);
+        return false;
+    }
+    return true;
 }
 
 std::uint32_t PosixFileSystem::lastError() {

@@ -29,6 +29,8 @@ public:
     bool findNext(NativeSearch* search, FindRecord& record) override;
     void findClose(NativeSearch* search) override;
 
+    bool skipStandardInput(std::int32_t count) override;
+
     std::uint32_t lastError() override;
 };
 

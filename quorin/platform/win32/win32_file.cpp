@@ -1,6 +1,9 @@
 #include "quorin/platform/win32/Win32.h"
 #include "quorin/platform/win32/Win32FileSystem.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <io.h>
 #include <limits>
 
 // A file handle is the system's own handle; NativeFile is never defined.
@@ -11,6 +14,7 @@ namespace {
 thread_local std::uint32_t lastErrorCode = 0;
 
 constexpr std::uint32_t ErrorNegativeSeek = 131;
+constexpr std::uint32_t ErrorSeekOnDevice = 132;
 
 HANDLE handleOf(NativeFile* file) {
     return reinterpret_cast<HANDLE>(file);
@@ -192,6 +196,35 @@ bool Win32FileSystem::closeFile(NativeFile* file) {
     if (!CloseHandle(handleOf(file))) {
         keepLastError();
         return false;
+    }
+    return true;
+}
+
+// The C runtime's own seek is no use here: on a pipe it reports success and moves nothing, and
+// in text mode it guesses the raw length of what it has buffered (every line end taken for
+// two bytes), landing short of the place or past it. So a file is skipped by reading what is
+// skipped, which counts as reading does; the end of the file stops the reading, not the skip.
+bool Win32FileSystem::skipStandardInput(std::int32_t count) {
+    const auto input = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
+    if (input == INVALID_HANDLE_VALUE || GetFileType(input) != FILE_TYPE_DISK) {
+        setLastError(ErrorSeekOnDevice);
+        return false;
+    }
+    if (count < 0) {
+        setLastError(ErrorNegativeSeek);
+        return false;
+    }
+    char skipped[512];
+    while (count > 0) {
+        const std::size_t wanted =
+            std::min<std::size_t>(static_cast<std::size_t>(count), sizeof skipped);
+        const std::size_t read = std::fread(skipped, 1, wanted, stdin);
+        if (read == 0) {
+            // As after a seek past the end: the next read finds the end, not an error.
+            std::clearerr(stdin);
+            break;
+        }
+        count -= static_cast<std::int32_t>(read);
     }
     return true;
 }

@@ -24,8 +24,8 @@ bool SampleApplication::onStart() {
                             gui::View::AnchorBottom);
     window->addView(view);
     if (!window->show()) {
-        std::fputs("intersection: cannot open the main window (is an X display running and is "
-                   "DISPLAY set?)\n",
+        std::fputs("intersection: cannot open the main window (no display can be reached; on "
+                   "X11, is an X server running and is DISPLAY set?)\n",
                    stderr);
         takeDown();
         return false;

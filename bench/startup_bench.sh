@@ -86,20 +86,8 @@ run_one() { # setting name command...
     echo "$setting $name $(cat "$out")" >>"$work/results"
 }
 
-# The clock as measured (a chain of dependent additions, bench/ProcessorClock.h) when bench_core
-# is built, the nominal one otherwise; before and after the runs.
-clock() {
-    local measured
-    measured=$("$build/bench/bench_core" --benchmark_filter=BM_ProcessorClock \
-        --benchmark_min_time=0.2 2>/dev/null | awk '/BM_ProcessorClock/ {
-            for (i = 1; i <= NF; ++i) if ($i ~ /^GHz=/) { sub("GHz=", "", $i); sub("/s", "", $i); print $i } }')
-    if [ -n "$measured" ]; then
-        echo "clock $measured GHz measured, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-    else
-        echo "clock $(awk -F: '/cpu MHz/ {printf "%d MHz nominal", $2; exit}' /proc/cpuinfo)," \
-            "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-    fi
-}
+# The clock before and after the runs.
+clock() { "$root/bench/clock.sh" "$build"; }
 echo "before: $(clock), $(nproc) processors"
 for _ in $(seq "$runs"); do
     for setting in default one; do

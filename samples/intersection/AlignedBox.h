@@ -32,7 +32,8 @@ private:
 // the box lies beyond it exactly, one that rounds inside lies inside. Only a face that rounds
 // onto the plane of the box's face needs more, and there the rounding error of that one
 // addition, which two-sum gives exactly, has the sign of the exact margin. So the test is six
-// float comparisons and a branch that is nearly never taken, inline where it is called.
+// float differences, the signs of the smaller one per axis, and a branch that is nearly never
+// taken, inline where it is called.
 inline AlignedBox::Edges AlignedBox::edgesOf(const Cube& cube) const noexcept {
     using namespace simd;
     const Float4 p = loadPadded(&cube.centre.x); // lane 3: the half size
@@ -44,9 +45,15 @@ inline AlignedBox::Edges AlignedBox::edgesOf(const Cube& cube) const noexcept {
 inline bool AlignedBox::intersects(const Cube& cube) const noexcept {
     using namespace simd;
     const Edges edges = edgesOf(cube);
-    // Strict: p[i] − e > M[i], or p[i] + e < m[i].
-    const bool separated = anyOf3((edges.low > edges.upper) | (edges.high < edges.lower));
-    const bool onPlane = anyOf3((edges.low == edges.upper) | (edges.high == edges.lower));
+    // Strict: p[i] − e > M[i], or p[i] + e < m[i]. The difference of two floats has the sign of
+    // its exact value (it is 0 only for equal floats, subnormals included), so each axis needs
+    // only the smaller of its two differences: negative when the cube lies beyond a face, zero
+    // when it rounds onto one. Adding 0 turns the one -0 a difference can give ((-0) − (+0), of
+    // equal floats) into +0. The sign bits are then the answer: one comparison where comparing
+    // both ways took four.
+    const Float4 margin = min(edges.upper - edges.low, edges.high - edges.lower) + splat(0.0f);
+    const bool separated = anySignOf3(margin);
+    const bool onPlane = anyOf3(margin == splat(0.0f));
     if (!separated & onPlane) [[unlikely]] {
         return !apartOnPlane(cube);
     }

@@ -49,6 +49,11 @@ ColourMaterial& boxMaterial() noexcept {
 Scene::Scene(graphics3d::Context& context) : context(context) {
     mode.depthFunction = GL_LESS;
     mode.depthWrite = true;
+    // The frame's clear names the stencil buffer too. With the default write mask of 0 it would
+    // keep the stencil bits, and a depth-stencil buffer (24 + 8 bits a word) can then only be
+    // cleared by reading every word back and masking it; with all bits writable the driver
+    // stores whole words. Nothing tests the stencil, so the picture is the same.
+    mode.stencilWriteMask = ~0u;
 
     camera.near = 10.0f;
     camera.far = 2000.0f;

@@ -27,10 +27,10 @@ class Scene : public object::Object {
 
 public:
     // Builds the scene's resources on `context`, which must be current: the render mode (depth
-    // test GL_LESS with depth writes), the camera (near 10, far 2000, loaded once here), the
-    // light bound to slot 0, and the colours of the three materials. The light is sent while
-    // the model-view matrix is the identity, so it shines from (0.1, 0.2, 1.0) in eye
-    // coordinates, from behind the viewer's right shoulder, however the scene is turned.
+    // test GL_LESS with depth writes, every stencil bit writable), the camera (near 10, far 2000,
+    // loaded once here), the light bound to slot 0, and the colours of the three materials. The
+    // light is sent while the model-view matrix is the identity, so it shines from (0.1, 0.2, 1.0)
+    // in eye coordinates, from behind the viewer's right shoulder, however the scene is turned.
     explicit Scene(graphics3d::Context& context);
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;

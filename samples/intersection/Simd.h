@@ -56,6 +56,16 @@ inline Float4 max(Float4 a, Float4 b) noexcept {
 #endif
 }
 
+inline Float4 min(Float4 a, Float4 b) noexcept {
+#if defined(__SSE__)
+    return __builtin_ia32_minps(a, b);
+#else
+    const Mask4 less = a < b;
+    return reinterpret_cast<Float4>((less & reinterpret_cast<Mask4>(a)) |
+                                    (~less & reinterpret_cast<Mask4>(b)));
+#endif
+}
+
 // The largest of lanes 0 to 2, in every lane.
 inline Float4 largestOf3(Float4 v) noexcept {
     const float ab = v[0] > v[1] ? v[0] : v[1];
@@ -68,6 +78,16 @@ inline int bitsOf3(Mask4 m) noexcept {
     return __builtin_ia32_movmskps(reinterpret_cast<Float4>(m)) & 7;
 #else
     return (m[0] != 0) | (m[1] != 0) << 1 | (m[2] != 0) << 2;
+#endif
+}
+
+// Whether the sign bit of lane 0, 1 or 2 is set (-0 counts).
+inline bool anySignOf3(Float4 v) noexcept {
+#if defined(__SSE__)
+    return (__builtin_ia32_movmskps(v) & 7) != 0;
+#else
+    const Mask4 bits = reinterpret_cast<Mask4>(v);
+    return (bits[0] < 0) | (bits[1] < 0) | (bits[2] < 0);
 #endif
 }
 

@@ -286,6 +286,25 @@ TEST_F(SceneTest, ModeIsSentOnlyAfterTheStackForgetsIt) {
     EXPECT_FALSE(glEnabled(GL_CULL_FACE));
 }
 
+// The frame's clear empties the stencil buffer as well, whatever an earlier pass left there, so
+// the driver clears the depth-stencil words whole instead of keeping their stencil bits.
+TEST_F(SceneTest, ClearEmptiesTheStencilBuffer) {
+    glStencilMask(~0u);
+    glClearStencil(7);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(0);
+    draw();
+    GLuint writeMask = 0;
+    glGetIntegerv(GL_STENCIL_WRITEMASK, reinterpret_cast<GLint*>(&writeMask));
+    EXPECT_EQ(writeMask & 0xFFu, 0xFFu);
+    unsigned char stencil[4] = {9, 9, 9, 9};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 2, 2, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil);
+    for (unsigned char value : stencil) {
+        EXPECT_EQ(value, 0);
+    }
+}
+
 void expectMaterial(const ColourMaterial& material) {
     struct Colour {
         GLenum name;

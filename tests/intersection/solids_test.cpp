@@ -63,6 +63,16 @@ TEST(IntersectionTest, AlignedBoxAndCubeCountATouchAsIntersecting) {
         // p − e rounds to M in float: 2^24 + 1 lies halfway between two floats.
         {"apart by less than a float step", AlignedBox{Vector{0, 0, 0}, Vector{0x1p24f, 1, 1}},
          Cube{Vector{0x1p24f + 2, 0, 0}, 1}, false},
+        // The faces meet at zero, written -0 on the box's side and +0 (1 − 1) on the cube's.
+        {"faces meet at -0 and +0", AlignedBox{Vector{-10, 0, 0}, Vector{-0.0f, 10, 10}},
+         Cube{Vector{1, 5, 5}, 1}, true},
+        {"faces meet at +0 and -0", AlignedBox{Vector{0.0f, 0, 0}, Vector{10, 10, 10}},
+         Cube{Vector{-0.0f, 5, 5}, -0.0f}, true},
+        // Differences down among the subnormal floats still have the sign of the exact ones.
+        {"apart by the smallest float", AlignedBox{Vector{0, 0, 0}, Vector{0x1p-149f, 1, 1}},
+         Cube{Vector{0x1p-148f, 0, 0}, 0}, false},
+        {"touching at the smallest float", AlignedBox{Vector{0, 0, 0}, Vector{0x1p-149f, 1, 1}},
+         Cube{Vector{0x1p-148f, 0, 0}, 0x1p-149f}, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.box.intersects(c.cube), c.expected) << c.what;

@@ -37,10 +37,12 @@ TEST(WaitPolicyTest, LooksThatFindNothingStopAndASleepThatEndsSoonStartsThemAgai
         // A sleep that ended with work right after the queue ran dry: looking would have paid.
         policy.woke();
         EXPECT_EQ(policy.currentSpinLength(), WaitPolicy::longestSpin);
-        // A look that finds work keeps the full length.
+        // A look that finds work keeps the full length. The work turns up within the look's
+        // first 64 asks, before it first reads the clock, so a thread preempted meanwhile on a
+        // busy machine still finds it.
         int calls = 0;
-        EXPECT_TRUE(policy.spin([&] { return ++calls == 100; }));
-        EXPECT_EQ(calls, 100);
+        EXPECT_TRUE(policy.spin([&] { return ++calls == 64; }));
+        EXPECT_EQ(calls, 64);
         EXPECT_EQ(policy.currentSpinLength(), WaitPolicy::longestSpin);
     }).join();
 }

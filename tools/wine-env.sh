@@ -18,6 +18,14 @@ use_wine_prefix() {
         "$wineserver" -w
         touch "$WINEPREFIX/.quorin-prefix-ready"
     fi
+    # The X11 driver draws straight to X, not into a client-side surface: that surface leaves
+    # out the place of an OpenGL child window, where the win32 backend sets the child's picture
+    # by GDI (see wgl_context.cpp). Checked on every use, so older prefixes get it too.
+    if ! grep -q '"ClientSideGraphics"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+        "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v ClientSideGraphics /d N /f \
+            >/dev/null 2>&1
+        "$wineserver" -w
+    fi
 }
 
 # wine_window_manager yes|no: whether Wine leaves its top-level windows to a window manager.

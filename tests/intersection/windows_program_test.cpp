@@ -436,20 +436,15 @@ Picture drawnView(HWND view) {
 }
 
 TEST_F(WindowsProgram, TheViewsPictureReachesTheScreen) {
+    // The top-level window as the screen shows it, not only the view's own drawable: Wine's
+    // copy of an OpenGL child window into its top-level window does not arrive, and the win32
+    // backend brings the picture there itself.
     Picture screen;
-    if (eventually([&] { return showsTheScene(screen = capture(shown.view, Source::Screen)); })) {
-        closeIt();
-        return;
-    }
-    ASSERT_EQ(screen.width, 300) << "the screen could not be read";
-    const bool drawn = showsTheScene(capture(shown.view, Source::Drawable));
+    const bool shownOnScreen =
+        eventually([&] { return showsTheScene(screen = capture(shown.view, Source::Screen)); });
     closeIt();
-    ASSERT_TRUE(drawn) << "the program drew no scene, on the screen or in its view's drawable";
-    // Wine draws an OpenGL child window into an X window of its own, parked outside the screen,
-    // and copies it into the top-level window; on Xvfb that copy shows black (as it does for a
-    // plain Win32 program with one OpenGL child window).
-    GTEST_SKIP() << "the program drew the scene, but Wine did not bring its view's OpenGL "
-                    "picture to the screen: the view shows black";
+    ASSERT_EQ(screen.width, 300) << "the screen could not be read";
+    EXPECT_TRUE(shownOnScreen) << "the view shows no scene on the screen";
 }
 
 TEST_F(WindowsProgram, ItsButtonsPlaceTheSolidsAgainAndTheLabelFollows) {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace quorin::platform::win32 {
 namespace {
@@ -126,6 +127,59 @@ long distance(const PIXELFORMATDESCRIPTOR& format, const PIXELFORMATDESCRIPTOR& 
     return (colour < 0 ? -colour * 2 + 1 : colour * 2) * 4096 + extra;
 }
 
+// Whether the program runs under Wine, whose ntdll exports its version.
+bool runsUnderWine() {
+    static const bool wine = [] {
+        HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+}
+
+// Wine draws an OpenGL child window into an X window of its own, kept off the screen, and on
+// each swap copies that into the top-level window through the child's device context. The
+// X drawable of a child's device context is none (Wine's trace shows it: BadDrawable for every
+// CopyArea of a swap), so the copy never arrives and the view shows black. Here the picture
+// goes to the screen by GDI instead: read back before the swap and set into the top-level
+// window's device context over the child's place (with Wine's X11 driver drawing straight to
+// X, ClientSideGraphics=N in tools/wine-env.sh: its client-side surface leaves the place of an
+// OpenGL child out). Windows itself composes child windows: there nothing of this runs.
+void showChildUnderWine(HWND window, HDC drawable) {
+    if (!runsUnderWine() || (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) == 0 ||
+        wglGetCurrentDC() != drawable) {
+        return;
+    }
+    RECT client;
+    if (GetClientRect(window, &client) == 0 || client.right <= 0 || client.bottom <= 0) {
+        return;
+    }
+    const int width = client.right;
+    const int height = client.bottom;
+    HWND top = GetAncestor(window, GA_ROOT);
+    POINT place = {0, 0};
+    MapWindowPoints(window, top, &place, 1);
+    thread_local std::vector<std::uint32_t> pixels;
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    constexpr GLenum bgra = 0x80E1; // GL_BGRA, the order of a 32-bit DIB
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, bgra, GL_UNSIGNED_BYTE, pixels.data());
+    BITMAPINFO bitmap = {};
+    bitmap.bmiHeader.biSize = sizeof bitmap.bmiHeader;
+    bitmap.bmiHeader.biWidth = width;
+    bitmap.bmiHeader.biHeight = height; // bottom-up, as OpenGL reads
+    bitmap.bmiHeader.biPlanes = 1;
+    bitmap.bmiHeader.biBitCount = 32;
+    bitmap.bmiHeader.biCompression = BI_RGB;
+    // A cache DC of the top-level window without DCX_CLIPCHILDREN: the child's place is drawn.
+    HDC screen = GetDCEx(top, nullptr, DCX_CACHE);
+    if (screen != nullptr) {
+        SetDIBitsToDevice(screen, place.x, place.y, static_cast<DWORD>(width),
+                          static_cast<DWORD>(height), 0, 0, 0, static_cast<UINT>(height),
+                          pixels.data(), &bitmap, DIB_RGB_COLORS);
+        ReleaseDC(top, screen);
+    }
+}
+
 } // namespace
 
 int WglRendering::choosePixelFormat(NativeWindow* window, const PixelFormat& request) {
@@ -239,7 +293,11 @@ NativeWindow* WglRendering::currentWindow() {
 
 bool WglRendering::swapBuffers(NativeWindow* window) {
     HDC drawable = deviceContextOf(window);
-    return drawable != nullptr && SwapBuffers(drawable) != 0;
+    if (drawable == nullptr) {
+        return false;
+    }
+    showChildUnderWine(hwndOf(window), drawable);
+    return SwapBuffers(drawable) != 0;
 }
 
 Rendering::Procedure WglRendering::getProcAddress(const char* name) {

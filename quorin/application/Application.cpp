@@ -13,6 +13,9 @@ std::atomic<Application*> currentApplication{nullptr};
 
 // Room for this many normal messages in each of the two vectors from the start.
 constexpr std::size_t initialCapacity = 64;
+// How many entries past its own a post asks for, for writing, so the next posts of a run find
+// their slots on this core.
+constexpr std::size_t writeAhead = 8;
 
 // Moves every message of `from` to the front of `to`, keeping their order.
 void prepend(container::Queue<Message>& from, container::Queue<Message>& to) {
@@ -67,7 +70,7 @@ bool Application::quitWithFailure() {
 bool Application::queueUrgentMessage(Message* message) {
     bool wake = false;
     {
-        system::Mutex::Guard hold(mutex);
+        platform::BackoffLock::Held hold(lock);
         queue.getQueue().pushFront(message);
         urgent.store(true, std::memory_order_release);
         wake = platform::WaitPolicy::wakeNeeded(sleeping);
@@ -100,16 +103,19 @@ bool Application::queueCode(Handler* target, std::int32_t what) {
 bool Application::queueEntry(const Entry& entry) {
     bool wake = false;
     {
-        system::Mutex::Guard hold(mutex);
+        platform::BackoffLock::Held hold(lock);
         try {
             incoming.push_back(entry);
         } catch (const std::bad_alloc&) {
             return false;
         }
+        if (const std::size_t ahead = incoming.size() + writeAhead; ahead < incoming.capacity()) {
+            platform::prefetchForWrite(incoming.data() + ahead);
+        }
         // Only a loop that is asleep needs the event; a busy one finds the message by itself.
         wake = platform::WaitPolicy::wakeNeeded(sleeping);
     }
-    // Only a hint for a loop that spins; whether it may sleep is decided under the mutex.
+    // Only a hint for a loop that spins; whether it may sleep is decided under the lock.
     if (!pending.load(std::memory_order_relaxed)) {
         pending.store(true, std::memory_order_release);
     }
@@ -184,14 +190,14 @@ bool Application::refill() {
     waitPolicy.gather();
     taken.clear();
     nextTaken = 0;
-    // The vector the posters get next is grown here, outside the mutex, to the largest batch
-    // seen, so posts rarely grow a vector while they hold the mutex, and a loop that has seen
+    // The vector the posters get next is grown here, outside the lock, to the largest batch
+    // seen, so posts rarely grow a vector while they hold the lock, and a loop that has seen
     // its largest burst allocates nothing more.
     if (taken.capacity() < largestBatch) {
         taken.reserve(largestBatch);
     }
     {
-        system::Mutex::Guard hold(mutex);
+        platform::BackoffLock::Held hold(lock);
         taken.swap(incoming);
         pending.store(false, std::memory_order_relaxed);
     }
@@ -211,7 +217,7 @@ bool Application::spin() {
 // The wait policy's rule: the signal a post sets stays set until the loop resets it after
 // waking.
 void Application::sleep() {
-    if (!platform::WaitPolicy::decideToSleep(mutex, sleeping, [this] {
+    if (!platform::WaitPolicy::decideToSleep(lock, sleeping, [this] {
             if (incoming.empty() && queue.getQueue().isEmpty()) {
                 return true;
             }
@@ -230,7 +236,7 @@ void Application::sleep() {
 void Application::takeUrgent() {
     container::Queue<Message> urgentOnes;
     {
-        system::Mutex::Guard hold(mutex);
+        platform::BackoffLock::Held hold(lock);
         while (Message* message = queue.getQueue().popFront()) {
             urgentOnes.pushBack(message);
         }

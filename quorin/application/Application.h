@@ -3,8 +3,8 @@
 #include "quorin/application/MessageQueue.h"
 #include "quorin/application/Messenger.h"
 #include "quorin/container/Queue.h"
+#include "quorin/platform/BackoffLock.h"
 #include "quorin/platform/WaitPolicy.h"
-#include "quorin/system/Mutex.h"
 #include "quorin/system/Signal.h"
 
 #include <atomic>
@@ -71,18 +71,24 @@ private:
     void sleep();
     void takeUrgent();
 
-    // Guarded by the mutex: the urgent messages, newest first, and the normal ones in the order
-    // they came. Posters fill `incoming` while the loop works through `taken`; the loop swaps
-    // the two, so it takes the mutex once per batch and both vectors keep their capacity.
-    system::Mutex mutex;
-    MessageQueue queue;
-    std::vector<Entry> incoming;
-    bool sleeping = false;
     system::Signal signal;
     // Set by quitWithFailure(), read when the quit message ends the loop.
     std::atomic<bool> failed{false};
 
-    // What the loop reads without the mutex: "normal messages may wait" and "urgent messages
+    // The posters' side, guarded by `lock`: the normal messages in the order they came, the
+    // sleeping flag, and the urgent messages, newest first. Posters fill `incoming` while the
+    // loop works through `taken`; the loop swaps the two, so it takes the lock once per batch
+    // and both vectors keep their capacity. A plain backoff lock beside what it guards, on
+    // lines of their own: a poster in a run keeps the lock and the vector's end on its core,
+    // and finds both on one line (a recursive mutex kept its lock in another object and its
+    // owner beside the lock, which every post read before taking it). Nothing here locks it
+    // twice.
+    alignas(64) platform::BackoffLock lock;
+    std::vector<Entry> incoming;
+    bool sleeping = false;
+    MessageQueue queue;
+
+    // What the loop reads without the lock: "normal messages may wait" and "urgent messages
     // wait". Written only when they change, on a cache line of their own, so a loop that polls
     // them while it spins costs the posting threads nothing.
     alignas(64) std::atomic<bool> pending{false};

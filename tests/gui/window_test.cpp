@@ -579,7 +579,10 @@ TEST_F(WindowTest, EnterMoveLeaveGiveOneEnteredAndOneLeft) {
     pointAt(window.getHandle(), 150, 150); // in the window, outside the view
     pointAt(window.getHandle(), 30, 30);
     ASSERT_TRUE(eventually([&] { return view->moved.load() >= 1; }));
+    // One move at a time: a window system may fold the moves its queue holds into one (Win32
+    // makes a single move message from the pointer's latest place).
     pointAt(window.getHandle(), 40, 35);
+    ASSERT_TRUE(eventually([&] { return view->moved.load() >= 2; }));
     pointAt(window.getHandle(), 50, 40);
     ASSERT_TRUE(eventually([&] { return view->moved.load() >= 3; }));
     pointAt(window.getHandle(), 180, 150);
@@ -613,8 +616,11 @@ TEST_F(WindowTest, EachButtonGivesItsTransitionBits) {
                           {Button2, gui::Window::MouseMiddleDown, gui::Window::MouseMiddleUp},
                           {Button3, gui::Window::MouseRightDown, gui::Window::MouseRightUp}};
     std::vector<std::uint32_t> windowBits;
+    auto inside = [&] { return view->entered.load() > view->left.load(); };
     for (const Case& each : cases) {
         pointAt(window.getHandle(), 50, 50);
+        // A press goes where the window system last saw the pointer: wait until that is the view.
+        ASSERT_TRUE(eventually(inside)) << "button " << each.button;
         int clicks = view->clicks.load();
         server.button(each.button, true);
         ASSERT_TRUE(eventually([&] { return view->clicks.load() == clicks + 1; }))
@@ -626,6 +632,7 @@ TEST_F(WindowTest, EachButtonGivesItsTransitionBits) {
         EXPECT_EQ(view->lastButton.load(), each.up);
 
         pointAt(window.getHandle(), 150, 50);
+        ASSERT_TRUE(eventually([&] { return !inside(); })) << "button " << each.button;
         server.button(each.button, true);
         server.button(each.button, false);
         windowBits.push_back(each.down);

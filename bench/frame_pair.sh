@@ -44,15 +44,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/run"
-for font in /usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf \
-    /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf \
-    /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf; do
-    if [ -f "$font" ]; then
-        ln -s "$font" "$work/run/"
-        break
-    fi
-done
-font=$(ls "$work"/run/*)
+# shellcheck source=bench/run_font.sh
+. "$root/bench/run_font.sh"
+font=$(link_run_font "$work/run") || { echo "$(basename "$0"): no font to run with" >&2; exit 1; }
 if [ "$setting" = one ]; then export LP_NUM_THREADS=1; fi
 
 # Thread id, name and nanoseconds on a processor, one line per thread.

@@ -91,6 +91,9 @@ struct BdfFont {
     std::string weight = "Medium";
     std::string slant = "R";
     int bitsPerPixel = 1;
+    // The strike's pixel size and line height; 0 takes the glyphs' full height, as a well-made
+    // font states it.
+    int size = 0;
     std::vector<BdfGlyph> glyphs;
 
     void write(const std::filesystem::path& path) const {
@@ -102,11 +105,11 @@ struct BdfFont {
             ascent = std::max(ascent, glyph.height + glyph.yOffset);
             descent = std::max(descent, -glyph.yOffset);
         }
+        const int pixels = size != 0 ? size : ascent + descent;
         std::ofstream out(path, std::ios::trunc);
         out << "STARTFONT 2.1\n"
-            << "FONT -quorin-test-medium-r-normal--" << ascent + descent
-            << "-160-75-75-c-80-iso10646-1\n"
-            << "SIZE " << ascent + descent << " 75 75";
+            << "FONT -quorin-test-medium-r-normal--" << pixels << "-160-75-75-c-80-iso10646-1\n"
+            << "SIZE " << pixels << " 75 75";
         if (bitsPerPixel != 1) {
             out << " " << bitsPerPixel;
         }
@@ -126,8 +129,10 @@ struct BdfFont {
         properties.push_back("CHARSET_ENCODING \"1\"");
         // Appended rather than concatenated: GCC 12 at -O3 reports a false -Wrestrict on
         // `literal + std::to_string(...)`.
-        properties.push_back(std::string("FONT_ASCENT ").append(std::to_string(ascent)));
-        properties.push_back(std::string("FONT_DESCENT ").append(std::to_string(descent)));
+        properties.push_back(
+            std::string("FONT_ASCENT ").append(std::to_string(size != 0 ? size : ascent)));
+        properties.push_back(
+            std::string("FONT_DESCENT ").append(std::to_string(size != 0 ? 0 : descent)));
         out << "STARTPROPERTIES " << properties.size() << "\n";
         for (const std::string& property : properties) {
             out << property << "\n";

@@ -185,6 +185,34 @@ TEST(FontLoadTest, TwoHundredDistinctGlyphsTakeThirteenRows) {
     expectRecord(font->getGlyph(200), 0, 0, 2, 2, 3.0f, 0.0f, 2.0f);
 }
 
+// A corrupt face can claim a glyph of any size at a small size; more than 16 ems either way,
+// the glyph is left blank as one that fails to load, and the others keep cells of their own
+// size. A face of nothing but such glyphs is refused.
+TEST(FontLoadTest, GlyphsOutOfAllProportionAreLeftBlank) {
+    TemporaryDirectory fonts;
+    BdfFont bdf;
+    bdf.size = 2;
+    bdf.glyphs = {solidGlyph('A', 2, 2), solidGlyph('M', 24, 30), solidGlyph('W', 40, 3),
+                  solidGlyph('X', 3, 40)};
+    bdf.write(fonts / "huge.bdf");
+    FontPointer font = loadFile(fonts / "huge.bdf", Descriptor());
+
+    // Five cells (glyph 0, 'A', 'M', 'W', 'X') of 25 × 31 pixels, 'M' being 12 by 15 ems.
+    EXPECT_EQ(font->getAtlas().getPitch(), 16 * 25);
+    EXPECT_EQ(font->getAtlas().getHeight(), 31);
+    expectRecord(font->getGlyph('M'), 50, 0, 24, 30, 25.0f, 0.0f, 30.0f);
+    for (int code : {int{'W'}, int{'X'}}) {
+        SCOPED_TRACE(code);
+        expectRecord(font->getGlyph(static_cast<std::uint8_t>(code)), 0, 0, 0, 0, 0.0f, 0.0f, 0.0f);
+    }
+    const std::vector<std::uint8_t> bytes = atlasBytes(*font);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 255), 2 * (2 * 2) + 24 * 30);
+
+    bdf.glyphs = {solidGlyph('W', 40, 3), solidGlyph('X', 3, 40)};
+    bdf.write(fonts / "huge.bdf");
+    EXPECT_THROW(loadFile(fonts / "huge.bdf", Descriptor()), FreetypeException);
+}
+
 TEST(FontLoadTest, CharacterMapByEncodingIdOrFallbackToZero) {
     TemporaryDirectory fonts;
     lettersFont().write(fonts / "letters.bdf");

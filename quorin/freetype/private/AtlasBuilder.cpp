@@ -3,6 +3,7 @@
 #include "quorin/container/Map.h"
 #include "quorin/freetype/FreetypeException.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,9 @@ constexpr int CellsPerRow = 16;
 // corrupt face can claim glyphs of any size; past this bound it gives no font instead of an
 // allocation of gigabytes.
 constexpr long AtlasSideLimit = 16384;
+// No real face draws a glyph more than a few ems across; one that claims more than this many is
+// corrupt, and would make every cell of the atlas that large.
+constexpr long EmsPerGlyphLimit = 16;
 
 float pixelsOf26Dot6(FT_Pos value) noexcept {
     return static_cast<float>(value) * 0.015625f;
@@ -115,6 +119,35 @@ struct Layout {
     }
 };
 
+// Pixels per em at the face's current size or, for a face of bitmaps, its largest strike (a
+// bitmap face keeps its strike when the size asked for is none of them): the larger of the
+// strike's em and its line height, so that a face whose em is stated small is not refused for
+// glyphs of its own line's size. 0 when unknown.
+long pixelsPerEm(FT_Face face) noexcept {
+    const FT_Size_Metrics& size = face->size->metrics;
+    long ppem = std::max<long>(size.x_ppem, size.y_ppem);
+    if (ppem != 0) {
+        return ppem;
+    }
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        const FT_Bitmap_Size& strike = face->available_sizes[i];
+        const long em = (std::max(strike.x_ppem, strike.y_ppem) + 32) >> 6; // 26.6 to pixels
+        ppem = std::max({ppem, em, long{strike.height}, long{strike.width}});
+    }
+    return ppem;
+}
+
+// Whether the glyph just loaded into the face's slot lies within the glyph size limit. Without
+// a size (no pixels per em known) only the atlas limit holds.
+bool inProportion(FT_Face face) noexcept {
+    const long ppem = pixelsPerEm(face);
+    if (ppem == 0) {
+        return true;
+    }
+    const FT_Pos limit = static_cast<FT_Pos>(ppem * EmsPerGlyphLimit) << 6;
+    return face->glyph->metrics.width <= limit && face->glyph->metrics.height <= limit;
+}
+
 } // namespace
 
 bool yieldsGlyphs(FT_Face face) noexcept {
@@ -130,7 +163,7 @@ bool yieldsGlyphs(FT_Face face) noexcept {
         }
         tried[glyph] = true;
         if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0 && face->glyph->metrics.width > 0 &&
-            face->glyph->metrics.height > 0) {
+            face->glyph->metrics.height > 0 && inProportion(face)) {
             return true;
         }
     }
@@ -161,8 +194,9 @@ Font* buildAtlas(FT_Face face, const Descriptor& descriptor) {
         const int cell = cells++;
         cellOf.put(glyph, cell);
         cellOfCode[code] = cell;
-        if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_DEFAULT) != 0) {
-            continue;
+        if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_DEFAULT) != 0 ||
+            !inProportion(face)) {
+            continue; // a glyph that does not load, or is out of all proportion, stays blank
         }
         const FT_GlyphSlot slot = face->glyph;
         maxWidth = slot->metrics.width > maxWidth ? slot->metrics.width : maxWidth;

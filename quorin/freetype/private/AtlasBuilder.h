@@ -13,6 +13,9 @@ namespace quorin::freetype {
 // The glyphs of an open face, turned into a Font: one 8-bit alpha atlas of cells, 16 to a row,
 // and a record per character code. Both run under the font lock, as every FreeType call does.
 
+// A glyph more than 16 ems wide or tall at the face's size counts as one that fails to load:
+// corrupt metrics of that kind would otherwise size every cell of the atlas by them.
+
 // Whether any of the codes 0 to 255 gives a glyph with an extent, at a middling size (a face of
 // bitmaps keeps its own). FreeType loads a glyph whose data lies past the end of a cut-short
 // file as an empty one, without an error, so an empty glyph counts as a failure here: a face

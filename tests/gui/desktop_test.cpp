@@ -8,10 +8,13 @@
 #include "quorin/gui/Window.h"
 
 #include <X11/Xatom.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -112,6 +115,62 @@ TEST_F(DesktopTest, TheContentScaleFollowsXftDpi) {
         EXPECT_FLOAT_EQ(platform::display().contentScale(), each.scale);
     }
     EXPECT_TRUE(window.hide());
+}
+
+// The cursor the server shows where the pointer is: its size, hot spot and pixels.
+std::vector<unsigned long> shownCursor(::Display* display) {
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (image == nullptr) {
+        return {};
+    }
+    std::vector<unsigned long> shown = {image->width, image->height, image->xhot, image->yhot};
+    shown.insert(shown.end(), image->pixels,
+                 image->pixels + static_cast<std::size_t>(image->width) * image->height);
+    XFree(image);
+    return shown;
+}
+
+// The arrow, over a top-level window and over its views (which show their parent's), is the
+// server's own left_ptr: the one a window of the test shows.
+TEST_F(DesktopTest, TheArrowShowsOverTopLevelWindowsAndTheirViews) {
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XFixesQueryExtension(server.get(), &eventBase, &errorBase)) {
+        GTEST_SKIP() << "no XFixes: the cursor cannot be read";
+    }
+    ::Display* x = server.get();
+    ::Window own = XCreateSimpleWindow(x, DefaultRootWindow(x), 600, 600, 50, 50, 0, 0, 0);
+    Cursor arrow = XCreateFontCursor(x, XC_left_ptr);
+    XDefineCursor(x, own, arrow);
+    XMapWindow(x, own);
+    ASSERT_TRUE(eventually([&] { return server.isViewable(own); }));
+    server.movePointer(1000, 1000);
+    const std::vector<unsigned long> root = shownCursor(x);
+    server.movePointer(625, 625);
+    ASSERT_TRUE(eventually([&] { return shownCursor(x) != root; }));
+    const std::vector<unsigned long> expected = shownCursor(x);
+    server.movePointer(1000, 1000);
+
+    PlainWindow window;
+    auto* view = new gui::View({0, 0, 50, 50});
+    window.addView(view);
+    ASSERT_TRUE(window.show());
+    ASSERT_TRUE(eventually(
+        [&] { return view->getHandle() != nullptr && server.isViewable(xid(view->getHandle())); }));
+    int left = 0;
+    int top = 0;
+    ASSERT_TRUE(server.origin(xid(window.getHandle()), left, top));
+    for (int inset : {80, 20}) { // beside the view, then over it
+        SCOPED_TRACE(inset);
+        server.movePointer(left + inset, top + inset);
+        EXPECT_TRUE(eventually([&] { return shownCursor(x) == expected; }));
+        server.movePointer(1000, 1000);
+        EXPECT_TRUE(eventually([&] { return shownCursor(x) == root; }));
+    }
+    EXPECT_TRUE(window.hide());
+    view->release();
+    XFreeCursor(x, arrow);
+    XDestroyWindow(x, own);
 }
 
 } // namespace

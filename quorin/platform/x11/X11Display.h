@@ -28,7 +28,7 @@ struct Connection {
     ::Display* display = nullptr;
     int screen = 0;
     ::Window root = 0;
-    ::Cursor arrow = 0;
+    ::Cursor arrow = 0; // made on first use
     bool detectableRepeat = false;
     bool windowManager = false;
     Atom wmProtocols = 0;
@@ -37,6 +37,7 @@ struct Connection {
     Atom netWmName = 0;
     Atom utf8String = 0;
     Atom motifHints = 0;
+    Atom supportingWmCheck = 0;
     // The pixel formats of the screen, numbered from 1 (filled by the GLX backend on first use).
     struct Format;
     std::vector<Format*> formats;
@@ -119,7 +120,13 @@ struct WindowRecord {
     // DestroyNotify comes.
     std::vector<::Window> retired;
     // Top-level windows: the input context of the connection's input method, if it has one.
+    // Opening the method takes milliseconds that a program's first frame would wait for, so
+    // the context is made with the window's first focus or first key, whichever comes first.
     XIC inputContext = nullptr;
+    bool inputContextTried = false;
+    // Top-level windows: the arrow is defined when the pointer first comes in, for the same
+    // reason (loading the cursor theme).
+    bool arrowDefined = false;
 
     NativeWindow* handle() const noexcept { return reinterpret_cast<NativeWindow*>(id); }
 };
@@ -255,6 +262,11 @@ bool recreateWindow(WindowRecord* window, Visual* visual, int depth);
 void attachInputContext(WindowRecord* window);
 void detachInputContext(WindowRecord* window);
 void focusInputContext(WindowRecord* window, bool focused);
+// Attaches the input context of a top-level window unless that was tried for its X window.
+void wantInputContext(WindowRecord* window);
+// Defines the connection's arrow cursor (made on first use) on a top-level window unless that
+// was done for its X window (x11_display.cpp). Owner only.
+void wantArrow(WindowRecord* window);
 // The connection's key table and input method go with it.
 void forgetKeyboard(Connection* connection);
 // The key table is read again from the server before the next key.

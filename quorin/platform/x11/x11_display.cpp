@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -181,15 +182,15 @@ void displayLost(const char* name) {
 }
 
 bool hasWindowManager(Connection& connection) {
-    Atom check = XInternAtom(connection.display, "_NET_SUPPORTING_WM_CHECK", False);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    bool found = XGetWindowProperty(connection.display, connection.root, check, 0, 1, False,
-                                    XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-                 data != nullptr && count == 1;
+    bool found =
+        XGetWindowProperty(connection.display, connection.root, connection.supportingWmCheck, 0, 1,
+                           False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 1;
     if (data != nullptr) {
         XFree(data);
     }
@@ -215,17 +216,27 @@ Connection* openConnection() {
     connection->display = display;
     connection->screen = DefaultScreen(display);
     connection->root = RootWindow(display, connection->screen);
-    connection->arrow = XCreateFontCursor(display, XC_left_ptr);
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display, True, &supported);
     connection->detectableRepeat = supported == True;
-    connection->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    connection->wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    connection->netWmPing = XInternAtom(display, "_NET_WM_PING", False);
-    connection->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    connection->utf8String = XInternAtom(display, "UTF8_STRING", False);
-    connection->motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    XInternAtom(display, processMark(), False);
+    // One round trip for all of them; a program's start waits for this connection.
+    char* names[] = {const_cast<char*>("WM_PROTOCOLS"),
+                     const_cast<char*>("WM_DELETE_WINDOW"),
+                     const_cast<char*>("_NET_WM_PING"),
+                     const_cast<char*>("_NET_WM_NAME"),
+                     const_cast<char*>("UTF8_STRING"),
+                     const_cast<char*>("_MOTIF_WM_HINTS"),
+                     const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
+                     const_cast<char*>(processMark())};
+    Atom atoms[std::size(names)] = {};
+    XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
+    connection->wmProtocols = atoms[0];
+    connection->wmDeleteWindow = atoms[1];
+    connection->netWmPing = atoms[2];
+    connection->netWmName = atoms[3];
+    connection->utf8String = atoms[4];
+    connection->motifHints = atoms[5];
+    connection->supportingWmCheck = atoms[6];
     connection->windowManager = hasWindowManager(*connection);
     return connection;
 }
@@ -282,6 +293,18 @@ ThreadGuard::~ThreadGuard() {
 
 } // namespace
 
+void wantArrow(WindowRecord* window) {
+    if (!window->topLevel || window->arrowDefined || !isLive(window)) {
+        return;
+    }
+    window->arrowDefined = true;
+    Connection& connection = *window->owner->connection;
+    if (connection.arrow == 0) {
+        connection.arrow = XCreateFontCursor(connection.display, XC_left_ptr);
+    }
+    XDefineCursor(connection.display, window->xid, connection.arrow);
+}
+
 void forgetFormats(Connection* connection);
 
 namespace {
@@ -289,7 +312,7 @@ namespace {
 void closeConnection(Connection* connection) {
     forgetFormats(connection);
     forgetKeyboard(connection);
-    if (!connection->lost.load(std::memory_order_acquire)) {
+    if (!connection->lost.load(std::memory_order_acquire) && connection->arrow != 0) {
         XFreeCursor(connection->display, connection->arrow);
     }
     // On a dead connection this only frees what Xlib holds for it: Xlib sends nothing more.

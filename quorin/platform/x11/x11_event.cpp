@@ -202,6 +202,13 @@ void ThreadState::handleEvent(XEvent& event) {
     case EnterNotify:
     case LeaveNotify: {
         const XCrossingEvent& crossing = event.xcrossing;
+        if (event.type == EnterNotify) {
+            WindowRecord* topLevel = window;
+            while (topLevel->parent != nullptr) {
+                topLevel = topLevel->parent;
+            }
+            wantArrow(topLevel);
+        }
         if (crossing.mode == NotifyGrab || crossing.mode == NotifyUngrab) {
             return;
         }
@@ -233,6 +240,9 @@ void ThreadState::handleEvent(XEvent& event) {
             return;
         }
         window->active = active;
+        if (active) {
+            wantInputContext(window);
+        }
         focusInputContext(window, active);
         std::uintptr_t kind = !active                 ? message::ActivateInactive
                               : window->clickActivate ? message::ActivateClick

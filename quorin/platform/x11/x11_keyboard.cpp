@@ -654,6 +654,14 @@ void attachInputContext(WindowRecord* window) {
     }
 }
 
+void wantInputContext(WindowRecord* window) {
+    if (!window->topLevel || window->inputContextTried || !isLive(window)) {
+        return;
+    }
+    window->inputContextTried = true;
+    attachInputContext(window);
+}
+
 void detachInputContext(WindowRecord* window) {
     if (window->inputContext == nullptr) {
         return;
@@ -727,6 +735,9 @@ void ThreadState::handleKey(WindowRecord* window, XEvent& event) {
     // The input method may rewrite the event (a finished Compose sequence comes back as a press
     // of key code 0 carrying the text): the key message is made from the event as it came.
     XKeyEvent original = event.xkey;
+    // Without a window manager the keys go to the window under the pointer, and it never gets
+    // the focus: its first key makes its input context.
+    wantInputContext(window);
     bool filtered = XFilterEvent(&event, None) == True;
     unsigned int code = original.keycode & 0xFF;
     bool press = event.type == KeyPress;

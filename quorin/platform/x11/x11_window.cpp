@@ -122,10 +122,6 @@ void setTopLevelProperties(Connection& connection, WindowRecord* window) {
     attributes.border_pixel = 0;
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = window->topLevel ? topLevelEvents : childEvents;
-    if (window->topLevel) {
-        mask |= CWCursor;
-        attributes.cursor = connection.arrow;
-    }
     colormap = 0;
     if (visual != DefaultVisual(display, connection.screen)) {
         colormap = XCreateColormap(display, connection.root, visual, AllocNone);
@@ -147,7 +143,12 @@ void setProperties(Connection& connection, WindowRecord* window) {
     }
     setTopLevelProperties(connection, window);
     setDesktopProperties(connection, window);
-    attachInputContext(window);
+    detachInputContext(window);
+    window->inputContextTried = false;
+    window->arrowDefined = false;
+    if (window->active) {
+        wantInputContext(window);
+    }
 }
 
 bool isShowing(const WindowRecord* window) {

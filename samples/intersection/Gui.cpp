@@ -1,38 +1,12 @@
 #include "samples/intersection/Gui.h"
 
-#include "quorin/freetype/Descriptor.h"
 #include "quorin/freetype/Font.h"
-#include "quorin/freetype/FontFactory.h"
-#include "quorin/object/Exception.h"
-
-#include <cstdio>
+#include "samples/intersection/InterfaceFont.h"
 
 namespace quorin::intersection {
 
-namespace {
-
-freetype::Font* findFont() {
-    try {
-        freetype::FontFactory factory;
-        freetype::Descriptor wanted;
-        wanted.family = Gui::FontFamily;
-        wanted.size.width = Gui::FontSize;
-        wanted.size.height = Gui::FontSize;
-        return factory.getFont(wanted);
-    } catch (const object::Exception& error) {
-        // Buttons and labels without a font draw nothing but still take the pointer; the
-        // scene is what the program is for, so it goes on.
-        std::fprintf(stderr,
-                     "intersection: no interface font in the working directory (%s: %s); the "
-                     "buttons and the label are not drawn\n",
-                     error.getName().getText(), error.getMessage().getText());
-        return nullptr;
-    }
-}
-
-} // namespace
-
-Gui::Gui(graphics3d::Context* context) : Root(context), font(findFont()) {}
+Gui::Gui(graphics3d::Context* context, InterfaceFont* source)
+    : Root(context), font(source != nullptr ? source->take() : InterfaceFont::load()) {}
 
 Gui::~Gui() {
     // The views refer to the font without holding it.

@@ -9,6 +9,8 @@ class Font;
 
 namespace quorin::intersection {
 
+class InterfaceFont;
+
 // The drawing view's interface: the root that holds the buttons and the label, with the
 // interface font they share. Pointer movements that no button takes move the scene.
 //
@@ -21,9 +23,10 @@ public:
     static constexpr const char* FontFamily = "Accidental Presidency";
     static constexpr float FontSize = 24.0f;
 
-    // On the window's thread, with `context` current. Without a usable font file the
+    // On the window's thread, with `context` current. The font comes from `source` (loaded
+    // there ahead, perhaps), or without one is loaded here. Without a usable font file the
     // interface still works, drawn without text, after one line on the standard error stream.
-    explicit Gui(graphics3d::Context* context);
+    explicit Gui(graphics3d::Context* context, InterfaceFont* source = nullptr);
     ~Gui() override;
 
     // A movement that a view under the pointer does not take navigates; with a button held

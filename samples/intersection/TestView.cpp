@@ -6,6 +6,7 @@
 #include "quorin/gui3d/Button.h"
 #include "quorin/gui3d/StringView.h"
 #include "samples/intersection/Gui.h"
+#include "samples/intersection/InterfaceFont.h"
 #include "samples/intersection/RandomObjects.h"
 #include "samples/intersection/Scene.h"
 
@@ -40,7 +41,21 @@ TestView::TestView(const graphics::Rect& frame) : OpenGL(frame) {
     depthBits = 24;
 }
 
-TestView::~TestView() = default;
+TestView::~TestView() {
+    if (fontSource != nullptr) {
+        fontSource->release();
+    }
+}
+
+void TestView::setFontSource(InterfaceFont* source) {
+    if (source != nullptr) {
+        source->retain();
+    }
+    if (fontSource != nullptr) {
+        fontSource->release();
+    }
+    fontSource = source;
+}
 
 bool TestView::handleMessage(application::Message* message) {
     switch (message->getWhat()) {
@@ -79,7 +94,7 @@ bool TestView::attach() {
     const auto height = static_cast<GLsizei>(bounds.height);
     glViewport(x, frameBuffer->height() - y - height, width, height);
 
-    root = new Gui(context);
+    root = new Gui(context, fontSource);
     root->enable();
     return setupScene();
 }

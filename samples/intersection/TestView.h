@@ -17,6 +17,7 @@ class ModeStack;
 namespace quorin::intersection {
 
 class Gui;
+class InterfaceFont;
 class Scene;
 
 // The OpenGL view that fills the main window: it draws the three solids with the interface
@@ -32,6 +33,10 @@ public:
 
     explicit TestView(const graphics::Rect& frame);
     ~TestView() override;
+
+    // Where the interface takes its font from when it is built (held); without one it loads
+    // its own. Before the view is attached.
+    void setFontSource(InterfaceFont* source);
 
     // Places a solid again for the codes above; every code is answered true.
     bool handleMessage(application::Message* message) override;
@@ -59,6 +64,7 @@ private:
     graphics3d::ModeStack* modeStack = nullptr;     // the context's
     graphics3d::MatrixStack* matrixStack = nullptr; // the context's; the scene selects through it
     Gui* root = nullptr;
+    InterfaceFont* fontSource = nullptr; // held
     Scene* scene = nullptr;
     InterfaceLabel label;
     std::atomic<std::uint64_t> frames{0};

@@ -55,9 +55,11 @@ public:
     // through its seek and read. Returns a new font with the face's own family and style
     // names, the wanted size, and the wanted encoding or 0 when no character map of the face
     // has it. Returns null when no atlas can be made: its glyphs would need an atlas side of
-    // more than 16384 pixels, or its memory cannot be had. Throws FreetypeException if FreeType
-    // cannot open the face, or if not one glyph of the codes 0 to 255 loads and renders to any
-    // pixels: such a face is refused like a broken file.
+    // more than 16384 pixels, or its memory cannot be had. A glyph more than 16 ems wide or
+    // tall at the face's size is corrupt and counts as one that does not load: its record and
+    // cell stay blank. Throws FreetypeException if FreeType cannot open the face, or if not one
+    // glyph of the codes 0 to 255 loads and renders to any pixels: such a face is refused like
+    // a broken file.
     static Font* load(const Descriptor& wanted, io::File& file);
 
     // Empty, or ends in "/".

@@ -35,7 +35,14 @@ TEST(WaitPolicyTest, LooksThatFindNothingStopAndASleepThatEndsSoonStartsThemAgai
         EXPECT_FALSE(policy.spin(Nothing{&asked}));
         EXPECT_EQ(asked, askedBefore) << "looked although looking had not paid";
         // A sleep that ended with work right after the queue ran dry: looking would have paid.
+        // Only the time since the queue ran dry tells "soon", so a thread preempted between the
+        // two calls (a loaded machine, Wine) runs dry and wakes again.
         policy.woke();
+        for (int attempt = 0; attempt < 100 && policy.currentSpinLength() == 0; ++attempt) {
+            ASSERT_FALSE(policy.spin(Nothing{&asked}));
+            policy.woke();
+        }
+        EXPECT_EQ(asked, askedBefore) << "looked although looking had not paid";
         EXPECT_EQ(policy.currentSpinLength(), WaitPolicy::longestSpin);
         // A look that finds work keeps the full length. The work turns up within the look's
         // first 64 asks, before it first reads the clock, so a thread preempted meanwhile on a

@@ -41,12 +41,9 @@ if [ -z "${inside:-}" ]; then
 fi
 
 # The font that tools/run would pick, as in startup_bench.sh.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/run"
 # shellcheck source=bench/run_font.sh
 . "$root/bench/run_font.sh"
-font=$(link_run_font "$work/run") || { echo "$(basename "$0"): no font to run with" >&2; exit 1; }
+prepare_run_folder
 if [ "$setting" = one ]; then export LP_NUM_THREADS=1; fi
 
 # Thread id, name and nanoseconds on a processor, one line per thread.

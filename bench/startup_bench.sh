@@ -44,12 +44,9 @@ fi
 
 # Both programs read one font: the program finds it by listing its working directory, the
 # bare one is given its path. The same choice as tools/run.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/run"
 # shellcheck source=bench/run_font.sh
 . "$root/bench/run_font.sh"
-font=$(link_run_font "$work/run") || { echo "$(basename "$0"): no font to run with" >&2; exit 1; }
+prepare_run_folder
 
 # One run: the probe's line, prefixed by the setting and the program's name.
 run_one() { # setting name command...

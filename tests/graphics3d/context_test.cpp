@@ -6,13 +6,7 @@
 #include "quorin/platform/WindowRect.h"
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "tests/support/WindowsHeaders.h"
 #else
 #include <X11/Xlib.h>
 #endif

@@ -10,13 +10,7 @@
 
 #if defined(_WIN32)
 // WGL's own calls: OpenGL's headers, as the framework includes them, bring no windows.h.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "tests/support/WindowsHeaders.h"
 #endif
 
 #include <cstring>

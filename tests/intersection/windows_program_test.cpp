@@ -11,13 +11,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/TempDirectory.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "tests/support/WindowsHeaders.h"
 
 #include <algorithm>
 #include <cstdint>

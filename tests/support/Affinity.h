@@ -3,10 +3,7 @@
 // Keeps the calling thread on one processor, as the tests of spinning and sleeping need.
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "tests/support/WindowsHeaders.h"
 #else
 #include <sched.h>
 #endif

@@ -4,13 +4,7 @@
 // and the entries of a /proc directory, counted; on Windows the process's threads and handles.
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "tests/support/WindowsHeaders.h"
 
 #include <tlhelp32.h>
 #else

@@ -3,13 +3,7 @@
 // The Windows side of DisplaySupport.h: the test's own look at windows and its real input,
 // through the system's input queue (SendInput) and the screen's pixels.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "tests/support/WindowsHeaders.h"
 
 #include <cstdint>
 

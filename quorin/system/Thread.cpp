@@ -134,13 +134,25 @@ void Thread::body(void* argument) {
 
     // Leaving the registry, forgetting the handle and dropping the body's reference happen as
     // one step under the registry mutex: a joiner, or an owner restarting the thread, sees
-    // either a thread that has not finished or one that is entirely done.
-    Mutex::Guard hold(registry.mutex);
-    registry.threads.remove(self);
-    self->id = 0;
-    platform::kernel().closeThread(self->handle);
-    self->handle = nullptr;
-    self->release();
+    // either a thread that has not finished or one that is entirely done. Unless the body's
+    // reference is the last: nobody else can then start or join the object, and destroying it
+    // must not hold the mutex, since its destructor may wait for another thread whose own end
+    // needs the mutex (a ticker or looper the object owns).
+    bool last = false;
+    {
+        Mutex::Guard hold(registry.mutex);
+        registry.threads.remove(self);
+        self->id = 0;
+        platform::kernel().closeThread(self->handle);
+        self->handle = nullptr;
+        last = self->getCount() == 1;
+        if (!last) {
+            self->release();
+        }
+    }
+    if (last) {
+        self->release();
+    }
 }
 
 bool Thread::join() {

@@ -1,6 +1,7 @@
 #include "quorin/object/Exception.h"
 #include "quorin/system/Signal.h"
 #include "quorin/system/Thread.h"
+#include "quorin/system/Ticker.h"
 #include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,38 @@ TEST(ThreadTest, ABodyWhoseCreatorLetGoDestroysItsObject) {
     EXPECT_EQ(destroyed, 0);
     gate.set();
     EXPECT_TRUE(eventually([&] { return destroyed == 1; }));
+}
+
+// The body's last release destroys the object on its own thread. A destructor that waits
+// for another thread to end (a ticker or looper the object owns) must not do so while the
+// thread machinery is locked: that thread's own end, and every new thread, would wait for it.
+TEST(ThreadTest, AnObjectDestroyedByItsBodyMayWaitForAnotherThreadsEnd) {
+    class Owner : public GateThread {
+    public:
+        Owner(std::atomic<int>* destroyed, Signal* gate) : GateThread(destroyed, gate) {}
+        ~Owner() override {
+            ticker.stop();
+            // A thread started now must find out who it is, too.
+            std::thread([this] { fresh = Thread::current() != nullptr; }).join();
+        }
+        bool run() override {
+            ticker.setPeriod(1);
+            ticker.start();
+            return GateThread::run();
+        }
+        quorin::system::Ticker ticker;
+        bool fresh = false;
+    };
+    std::atomic<int> destroyed{0};
+    Signal gate;
+    auto* owner = new Owner(&destroyed, &gate);
+    owner->start(true);
+    owner->release(); // the body's reference is the last one now
+    gate.set();
+    if (!eventually([&] { return destroyed == 1; })) {
+        std::fputs("the thread destroyed by its own body never finished its destructor\n", stderr);
+        std::_Exit(1);
+    }
 }
 
 TEST(ThreadTest, ForeignThreadsAreAdoptedOnce) {

@@ -28,6 +28,18 @@ void prepend(container::Queue<Message>& from, container::Queue<Message>& to) {
     }
 }
 
+// Moves the messages of `from` for `handler` to the end of `to`, keeping the order of the rest.
+void takeOut(container::Queue<Message>& from, const Handler* handler,
+             container::Queue<Message>& to) {
+    container::Queue<Message> kept;
+    while (Message* message = from.popFront()) {
+        (message->getTarget() == handler ? to : kept).pushBack(message);
+    }
+    while (Message* message = kept.popFront()) {
+        from.pushBack(message);
+    }
+}
+
 } // namespace
 
 Application::Application() : largestBatch(initialCapacity) {
@@ -85,7 +97,7 @@ bool Application::queueMessage(Message* message) {
     // Nobody else holds a bare message with count 1, so which record the handler sees cannot
     // matter; a message someone keeps, or one with parameters, travels as it is.
     if (message->getCount() <= 1 && message->getParameters().isEmpty()) {
-        const bool queued = queueCode(message->getTarget(), message->getWhat());
+        const bool queued = queueEntry({nullptr, message->getTarget(), message->getWhat()});
         Message::releaseMessage(message);
         return queued;
     }
@@ -97,7 +109,49 @@ bool Application::queueMessage(Message* message) {
 }
 
 bool Application::queueCode(Handler* target, std::int32_t what) {
+    if (!codesDirect.load(std::memory_order_relaxed)) {
+        return Messenger::queueCode(target, what); // through the class's own queueMessage()
+    }
     return queueEntry({nullptr, target, what});
+}
+
+void Application::dropMessagesFor(Handler* handler) {
+    auto isFor = [handler](const Entry& entry) {
+        return (entry.record != nullptr ? entry.record->getTarget() : entry.target) == handler;
+    };
+    // Taken out under the lock, given back after it.
+    container::Queue<Message> dropped;
+    {
+        platform::BackoffLock::Held hold(lock);
+        takeOut(queue.getQueue(), handler, dropped);
+        for (Entry& entry : incoming) {
+            if (isFor(entry)) {
+                if (entry.record != nullptr) {
+                    dropped.pushBack(entry.record);
+                }
+                entry = Entry{nullptr, nullptr, 0}; // the loop skips it
+            }
+        }
+    }
+    // The loop's own, only on its thread (the main loop's handlers are removed there).
+    if (getThread() != system::Thread::current()) {
+        while (Message* message = dropped.popFront()) {
+            Message::releaseMessage(message);
+        }
+        return;
+    }
+    takeOut(batch, handler, dropped);
+    for (std::size_t i = nextTaken; i < taken.size(); ++i) {
+        if (isFor(taken[i])) {
+            if (taken[i].record != nullptr) {
+                dropped.pushBack(taken[i].record);
+            }
+            taken[i] = Entry{nullptr, nullptr, 0};
+        }
+    }
+    while (Message* message = dropped.popFront()) {
+        Message::releaseMessage(message);
+    }
 }
 
 bool Application::queueEntry(const Entry& entry) {
@@ -128,6 +182,7 @@ bool Application::queueEntry(const Entry& entry) {
 bool Application::run() {
     // Posts are taken from before onStart(): what it starts may already ask for something (a
     // window closed as soon as it is shown), and that waits for the loop.
+    codesDirect.store(!queueMessageOverridden(ownQueue), std::memory_order_relaxed);
     setThread(system::Thread::current());
     if (!onStart()) {
         setThread(nullptr);

@@ -54,6 +54,7 @@ public:
 
 protected:
     bool queueCode(Handler* target, std::int32_t what) override;
+    void dropMessagesFor(Handler* handler) override;
 
 private:
     // One normal message in the queue: its record, or, for a message that is nothing but a
@@ -72,6 +73,10 @@ private:
     void takeUrgent();
 
     system::Signal signal;
+    // Application's own queueMessage(), taken by the constructor; and whether the class of the
+    // running application keeps it, so that post() may skip the record (set by run()).
+    const void* ownQueue = ownQueueMessage();
+    std::atomic<bool> codesDirect{false};
     // Set by quitWithFailure(), read when the quit message ends the loop.
     std::atomic<bool> failed{false};
 

@@ -22,10 +22,32 @@ constexpr std::uint32_t probeCode = platform::message::User + 101;
 // two or three cache-line trips between cores per message, more than all the rest of a post.
 constexpr std::uint32_t deliverBareCode = platform::message::User + 102;
 
+// The record of a framework message; null for anything else, whatever its code: a thread
+// message that the framework did not queue carries no record, only words.
 Message* carried(const NativeMessage& native) {
-    return native.window == nullptr && native.code == deliverCode
+    return ThreadQueue::isOwn(native) && native.code == deliverCode
                ? reinterpret_cast<Message*>(native.wParam)
                : nullptr;
+}
+
+// A thread message the loop drops.
+constexpr std::uint32_t droppedCode = 0;
+
+// Turns a waiting message for `context`, a handler leaving the looper, into one the loop
+// drops, and gives its record back.
+void dropIfFor(NativeMessage& native, void* context) {
+    if (!ThreadQueue::isOwn(native)) {
+        return;
+    }
+    const auto* handler = static_cast<const Handler*>(context);
+    if (native.code == deliverBareCode &&
+        reinterpret_cast<const Handler*>(native.wParam) == handler) {
+        native = NativeMessage{nullptr, droppedCode, 0, 0};
+    } else if (Message* message = carried(native);
+               message != nullptr && message->getTarget() == handler) {
+        Message::releaseMessage(message);
+        native = NativeMessage{nullptr, droppedCode, 0, 0};
+    }
 }
 
 } // namespace
@@ -38,6 +60,7 @@ bool Looper::LooperThread::run() {
 Looper::~Looper() {
     system::Thread* thread = getThread();
     if (thread != nullptr && thread == system::Thread::current()) {
+        stopPosts();
         // Destroyed by one of its own handlers (its last reference went there): the loop cannot
         // be waited for from inside it, so it leaves as soon as that handler returns, without
         // touching this object again. The running body keeps the thread object until it ends.
@@ -56,10 +79,16 @@ bool Looper::queueUrgentMessage(Message* message) {
     return queueMessage(message);
 }
 
+bool Looper::postCode(std::uint32_t id, Handler* target, std::int32_t what) {
+    return id != 0 && ThreadQueue::postOwn(id, deliverBareCode,
+                                           reinterpret_cast<std::uintptr_t>(target), what);
+}
+
 bool Looper::queueCode(Handler* target, std::int32_t what) {
-    const std::uint32_t id = threadId.load(std::memory_order_acquire);
-    return id != 0 && ThreadQueue::postThread(id, deliverBareCode,
-                                              reinterpret_cast<std::uintptr_t>(target), what);
+    if (!codesDirect.load(std::memory_order_relaxed)) {
+        return Messenger::queueCode(target, what); // through the class's own queueMessage()
+    }
+    return postCode(threadId.load(std::memory_order_acquire), target, what);
 }
 
 bool Looper::queueMessage(Message* message) {
@@ -67,12 +96,12 @@ bool Looper::queueMessage(Message* message) {
     // Nobody else holds a bare message with count 1, so which record the handler sees cannot
     // matter; a message someone keeps, or one with parameters, travels as it is.
     if (id != 0 && message->getCount() <= 1 && message->getParameters().isEmpty()) {
-        const bool posted = queueCode(message->getTarget(), message->getWhat());
+        const bool posted = postCode(id, message->getTarget(), message->getWhat());
         Message::releaseMessage(message);
         return posted;
     }
     if (id != 0 &&
-        ThreadQueue::postThread(id, deliverCode, reinterpret_cast<std::uintptr_t>(message), 0)) {
+        ThreadQueue::postOwn(id, deliverCode, reinterpret_cast<std::uintptr_t>(message), 0)) {
         return true;
     }
     Message::releaseMessage(message);
@@ -84,10 +113,26 @@ bool Looper::isRunning() const noexcept {
     return thread != nullptr && thread->isRunning();
 }
 
+void Looper::dropMessagesFor(Handler* handler) {
+    // Only the loop's own thread can reach its queue; a loop that has ended has given back
+    // everything that was left.
+    system::Thread* thread = getThread();
+    if (thread == nullptr || thread != system::Thread::current() ||
+        threadId.load(std::memory_order_acquire) == 0) {
+        return;
+    }
+    ThreadQueue::current().editQueued(&dropIfFor, handler);
+}
+
 bool Looper::start() {
+    if (getThread() != nullptr) {
+        return false; // on the looper's own thread too, which must not wait for the lock
+    }
+    system::Mutex::Guard hold(lifecycleMutex);
     if (getThread() != nullptr) {
         return false;
     }
+    codesDirect.store(!queueMessageOverridden(ownQueue), std::memory_order_relaxed);
     // Cleared for every run, so a restarted looper waits for its new loop too.
     ready.reset();
     auto* thread = new LooperThread(this);
@@ -99,6 +144,7 @@ bool Looper::start() {
         ready.wait();
     }
     if (threadId.load(std::memory_order_acquire) != 0) {
+        resumePosts();
         return true;
     }
     // No loop: the thread could not start, or its queue refused the probe.
@@ -113,13 +159,26 @@ bool Looper::stop() {
     if (thread == nullptr) {
         return false;
     }
+    if (thread == system::Thread::current()) {
+        // From a handler: another thread may hold the lock while it waits for this one.
+        stopPosts();
+        if (const std::uint32_t id = threadId.load(std::memory_order_acquire); id != 0) {
+            ThreadQueue::postThread(id, platform::message::Quit, 0, 0);
+        }
+        return true; // the loop ends once the running handler returns
+    }
+    system::Mutex::Guard hold(lifecycleMutex);
+    thread = getThread();
+    if (thread == nullptr) {
+        return false; // another stop() gave it up meanwhile
+    }
+    // Posts stop first: every post taken so far is queued ahead of the quit message.
+    stopPosts();
     if (const std::uint32_t id = threadId.load(std::memory_order_acquire); id != 0) {
         ThreadQueue::postThread(id, platform::message::Quit, 0, 0);
     }
-    if (!thread->join() && system::Thread::current() == thread) {
-        return true; // the loop ends once the running handler returns
-    }
-    // Ended now, or ended before (stopped earlier from its own thread).
+    thread->join();
+    // Ended now, or ended before (stopped earlier from its own thread, or a handler threw).
     setThread(nullptr);
     thread->release();
     return true;
@@ -160,8 +219,11 @@ void Looper::loop() {
     Message::Lender lender;
     NativeMessage native;
     while (!destroyed && queue.get(native)) {
-        if (native.window != nullptr) {
-            queue.dispatch(native);
+        if (!ThreadQueue::isOwn(native)) {
+            // A window message, or a thread message from anywhere else: dropped.
+            if (native.window != nullptr) {
+                queue.dispatch(native);
+            }
             continue;
         }
         if (native.code == deliverBareCode) {
@@ -172,7 +234,6 @@ void Looper::loop() {
             deliver(lender.lend(static_cast<std::int32_t>(native.lParam), target), &lender);
             continue;
         }
-        // Null for the probe, or a code this loop does not know.
         if (Message* message = carried(native)) {
             deliver(message);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorin/application/Messenger.h"
+#include "quorin/system/Mutex.h"
 #include "quorin/system/Signal.h"
 #include "quorin/system/Thread.h"
 
@@ -15,7 +16,11 @@ namespace quorin::application {
 //
 // Messages are handled in the order they were posted; a looper does not put urgent messages
 // first. A class derived from Looper stops it in its own destructor, before its part of the
-// object is gone, since the loop may still call its handlers until stop() returns.
+// object is gone, since the loop may still call its handlers until stop() returns, and posters
+// may still call into the object until its posts are stopped.
+//
+// Every post that answers true is delivered: stopping (and destroying, from another thread)
+// first stops the posts, so the quit message comes behind every post that was taken.
 class Looper : public Messenger {
     QUORIN_CLASS_PATH(Messenger, "Looper")
 
@@ -46,23 +51,37 @@ public:
     bool queueMessage(Message* message) override;
     bool isLooper() const override { return true; }
 
-    // Starts the thread and returns once its loop takes messages. False when the looper has a
-    // thread already, or the thread could not be started.
+    // Starts the thread and returns once its loop takes messages, and takes posts again. False
+    // when the looper has a thread already, or the thread could not be started.
     bool start();
-    // Ends the loop after the messages already queued and waits for the thread to end. Called
-    // on the looper's own thread (from a handler) it returns at once, and the loop ends after
-    // that handler returns; the thread object is given up on the next stop() or in the
-    // destructor. False when the looper has no thread.
+    // Stops taking posts, ends the loop after the messages already queued and waits for the
+    // thread to end. Called on the looper's own thread (from a handler) it returns at once,
+    // and the loop ends after that handler returns; the thread object is given up on the next
+    // stop() or in the destructor. False when the looper has no thread. Any number of threads
+    // may stop a looper at once: one gives its thread up, the others answer false once it has
+    // ended.
     bool stop();
     bool isRunning() const noexcept;
 
 protected:
     bool queueCode(Handler* target, std::int32_t what) override;
+    void dropMessagesFor(Handler* handler) override;
+
+    // Held by start() and by stop() from another thread, so that they run one at a time; a
+    // class that starts and stops the looper as part of more holds it around all of it. Never
+    // taken on the looper's own thread, whose stop() another thread may be waiting for.
+    system::Mutex& lifecycle() noexcept { return lifecycleMutex; }
 
 private:
     void loop();
+    bool postCode(std::uint32_t id, Handler* target, std::int32_t what);
 
     system::Signal ready;
+    system::Mutex lifecycleMutex;
+    // Looper's own queueMessage(), taken by the constructor; and whether the class of the
+    // running looper keeps it, so that post() may skip the record (set by start()).
+    const void* ownQueue = ownQueueMessage();
+    std::atomic<bool> codesDirect{false};
     // The id of the thread while its loop takes messages; 0 before and after.
     std::atomic<std::uint32_t> threadId{0};
     // The running loop's flag for a destructor that runs on the loop's own thread; only that

@@ -4,7 +4,9 @@
 #include "quorin/platform/Kernel.h"
 #include "quorin/system/Thread.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace quorin::application {
 namespace {
@@ -212,7 +214,7 @@ Messenger::~Messenger() {
         handler->owner.store(nullptr, std::memory_order_release);
         handlers.remove(handler);
     }
-    preferred = nullptr;
+    preferred.store(nullptr, std::memory_order_release);
 }
 
 bool Messenger::addHandler(Handler* handler) {
@@ -228,14 +230,62 @@ bool Messenger::removeHandler(Handler* handler) {
     if (handler == nullptr || handler == this) {
         return false;
     }
+    const bool ours = handler->getChain() == &handlers;
     if (handler->getOwner() == this) {
-        handler->owner.store(nullptr, std::memory_order_release);
+        handler->owner.store(nullptr, std::memory_order_seq_cst);
     }
-    if (preferred == handler) {
-        preferred = this;
+    if (preferred.load(std::memory_order_relaxed) == handler) {
+        preferred.store(this, std::memory_order_seq_cst);
+    }
+    if (ours && getThread() != nullptr) {
+        // Posts that found the handler here before its owner was cleared may still be on
+        // their way into the queue; once they are in, what waits for the handler is dropped
+        // while the chain's reference still keeps it.
+        waitOutPosts();
+        dropMessagesFor(handler);
     }
     handlers.remove(handler); // may destroy it
     return true;
+}
+
+void Messenger::dropMessagesFor(Handler*) {}
+
+void Messenger::stopPosts() noexcept {
+    accepting.store(false, std::memory_order_seq_cst);
+    waitOutPosts();
+}
+
+void Messenger::resumePosts() noexcept {
+    accepting.store(true, std::memory_order_seq_cst);
+}
+
+const void* Messenger::ownQueueMessage() const noexcept {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    // The Itanium C++ ABI of GCC and Clang (mingw-w64's too): a pointer to a virtual member
+    // function holds one more than the byte offset of the function's entry in the virtual
+    // table, and the object starts with its pointer to that table.
+    bool (Messenger::*member)(Message*) = &Messenger::queueMessage;
+    struct {
+        std::uintptr_t pointer;
+        std::ptrdiff_t adjustment;
+    } parts;
+    static_assert(sizeof(member) == sizeof(parts));
+    std::memcpy(&parts, &member, sizeof(parts));
+    if ((parts.pointer & 1U) == 0 || parts.adjustment != 0) {
+        return nullptr;
+    }
+    const char* table = nullptr;
+    std::memcpy(&table, static_cast<const void*>(this), sizeof(table));
+    const void* entry = nullptr;
+    std::memcpy(&entry, table + (parts.pointer - 1), sizeof(entry));
+    return entry;
+#else
+    return nullptr;
+#endif
+}
+
+bool Messenger::queueMessageOverridden(const void* own) const noexcept {
+    return own == nullptr || ownQueueMessage() != own;
 }
 
 void Messenger::closePosts() noexcept {
@@ -243,6 +293,7 @@ void Messenger::closePosts() noexcept {
         return;
     }
     postsClosed = true;
+    accepting.store(false, std::memory_order_seq_cst);
     for (Handler* handler = handlers.first(); handler != nullptr;
          handler = handlers.next(handler)) {
         handler->owner.store(nullptr, std::memory_order_seq_cst);
@@ -265,14 +316,19 @@ bool Messenger::postMessage(const Message& message) {
     Messenger* deliverer = this;
     PostPin pin;
     if (target == nullptr) {
-        target = preferred;
+        // Delivered here: refused once this messenger has begun to go away, like a post to
+        // one of its handlers.
+        if (ownerForPost(this) == nullptr) {
+            return false;
+        }
+        target = preferred.load(std::memory_order_seq_cst);
     } else if (Messenger* owner = ownerForPost(target); owner != this) {
         if (owner == nullptr) {
             return false;
         }
         deliverer = owner;
     }
-    if (deliverer->getThread() == nullptr) {
+    if (deliverer->getThread() == nullptr || !deliverer->takesPosts()) {
         return false;
     }
     Message* copy = Message::newMessage(message);
@@ -286,7 +342,7 @@ bool Messenger::post(Handler* target, std::int32_t what) {
     }
     PostPin pin;
     Messenger* owner = ownerForPost(target);
-    if (owner == nullptr || owner->getThread() == nullptr) {
+    if (owner == nullptr || owner->getThread() == nullptr || !owner->takesPosts()) {
         return false;
     }
     return owner->queueCode(target, what);
@@ -321,6 +377,9 @@ bool Messenger::send(Handler* target, std::int32_t what) {
             return false;
         }
         if (deliverer != caller) {
+            if (!owner->takesPosts()) {
+                return false;
+            }
             return owner->queueUrgentMessage(Message::newMessage(what, target));
         }
     }

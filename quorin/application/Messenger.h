@@ -41,12 +41,14 @@ public:
     // on the messenger's thread, or before it has one.
     bool addHandler(Handler* handler);
     // Refuses the messenger itself. Releases the handler, which may destroy it; the messenger
-    // becomes the preferred handler again when `handler` was.
+    // becomes the preferred handler again when `handler` was. Messages for the handler that
+    // wait to be delivered are dropped: by the time the loop came to them, the handler might
+    // be gone. Called on the messenger's thread, or before it has one.
     bool removeHandler(Handler* handler);
     const container::Chain<Handler>& getHandlers() const noexcept { return handlers; }
 
     // The handler that gets messages posted without a target. Only removing it changes it.
-    Handler* getPreferred() const noexcept { return preferred; }
+    Handler* getPreferred() const noexcept { return preferred.load(std::memory_order_acquire); }
 
     // The thread this messenger delivers on; null while it has none, and then every post to
     // it is refused. Holds no reference.
@@ -55,7 +57,8 @@ public:
 
     // Delivers a pooled copy of `message`: to its target's messenger, or, without a target,
     // to this messenger's preferred handler. False, with nothing delivered, when the target
-    // has no messenger or that messenger has no thread. `message` is not changed.
+    // has no messenger or that messenger has no thread or has stopped taking posts. `message`
+    // is not changed.
     bool postMessage(const Message& message);
     // Delivers a new message with code `what` and no parameters to `target`'s messenger.
     static bool post(Handler* target, std::int32_t what);
@@ -74,8 +77,32 @@ protected:
     // waiting, as post() does. A messenger whose queue can carry the code and the target
     // without a message record overrides it: the record would only be made on the posting
     // thread and given back on the delivering one, and moving it between the two processors'
-    // caches costs more than the rest of the post. The default queues a new pooled message.
+    // caches costs more than the rest of the post. The default queues a new pooled message
+    // with queueMessage(); an override goes that way too when queueMessage() is overridden
+    // (see queueMessageOverridden()), so that what a class's queueMessage() watches or
+    // filters is everything that arrives.
     virtual bool queueCode(Handler* target, std::int32_t what);
+
+    // Gives back the waiting messages for `handler`, which is leaving this messenger. Called
+    // by removeHandler() on the messenger's thread, once no post for the handler can still be
+    // on its way. The default has no queue of its own and does nothing.
+    virtual void dropMessagesFor(Handler* handler);
+
+    // Whether the class of this object overrides queueMessage() of the class whose
+    // constructor took `own` (from ownQueueMessage()). Answers true where the compiler's
+    // layout of virtual calls is not known here. Only for a fully constructed object.
+    bool queueMessageOverridden(const void* own) const noexcept;
+    // What a call of queueMessage() runs for this object now; in a constructor, that
+    // constructor's class's own.
+    const void* ownQueueMessage() const noexcept;
+
+    // Stops and starts taking posts, for a messenger whose loop can end and start again.
+    // Stopping waits out the posts that other threads had begun: once it returns, every post
+    // that answered true is in the queue, and every later one answers false. A send() on the
+    // messenger's own thread still calls its target. Messengers take posts from construction.
+    void stopPosts() noexcept;
+    void resumePosts() noexcept;
+    bool takesPosts() const noexcept { return accepting.load(std::memory_order_seq_cst); }
 
     // Stops taking posts: the messenger and every handler in its chain lose their owner, so
     // posts from now on answer false, and posts that other threads had begun are waited out.
@@ -88,9 +115,11 @@ private:
     static Messenger* ownerForPost(const Handler* target) noexcept;
 
     std::atomic<system::Thread*> thread{nullptr};
+    std::atomic<bool> accepting{true};
     bool postsClosed = false;
     container::Chain<Handler> handlers;
-    Handler* preferred;
+    // Read by posting threads (postMessage() without a target), written on this thread.
+    std::atomic<Handler*> preferred;
 };
 
 } // namespace quorin::application

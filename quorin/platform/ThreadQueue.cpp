@@ -175,7 +175,7 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
         // holds.
         if (state.nextTaken + prefetchAhead < state.taken.size()) {
             const NativeMessage& ahead = state.taken[state.nextTaken + prefetchAhead];
-            if (ahead.window == nullptr) {
+            if (ahead.window == nullptr || ThreadQueue::isOwn(ahead)) {
                 const auto* record = reinterpret_cast<const char*>(ahead.wParam);
                 __builtin_prefetch(record);
                 __builtin_prefetch(record + 64);
@@ -215,6 +215,11 @@ void sleep(State& state) {
     state.lock.unlock();
     kernel().clearWaker(state.waker);
 }
+
+// What postOwn() puts where a window message has its window: an address no window has, and
+// that no code outside this file can name.
+char ownMark = 0;
+NativeWindow* const marked = reinterpret_cast<NativeWindow*>(&ownMark);
 
 bool isQuit(const NativeMessage& message) {
     return message.window == nullptr && message.code == message::Quit;
@@ -325,12 +330,32 @@ ThreadQueue::~ThreadQueue() {
     known.freeStates = &own;
 }
 
+namespace {
+
+bool postToThread(std::uint32_t threadId, const NativeMessage& message);
+
+} // namespace
+
 bool ThreadQueue::postThread(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
                              std::intptr_t lParam) {
+    return postToThread(threadId, NativeMessage{nullptr, code, wParam, lParam});
+}
+
+bool ThreadQueue::postOwn(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
+                          std::intptr_t lParam) {
+    return postToThread(threadId, NativeMessage{marked, code, wParam, lParam});
+}
+
+bool ThreadQueue::isOwn(const NativeMessage& message) noexcept {
+    return message.window == marked;
+}
+
+namespace {
+
+bool postToThread(std::uint32_t threadId, const NativeMessage& message) {
     if (threadId == 0) {
         return false;
     }
-    const NativeMessage message{nullptr, code, wParam, lParam};
     PostCache& cache = postCache;
     for (int i = 0; i < PostCache::size; ++i) {
         if (cache.ids[i] == threadId) {
@@ -357,6 +382,8 @@ bool ThreadQueue::postThread(std::uint32_t threadId, std::uint32_t code, std::ui
     }
     return result == PostResult::Posted;
 }
+
+} // namespace
 
 bool ThreadQueue::post(const NativeMessage& message) {
     return postTo(*state, 0, message) == PostResult::Posted;
@@ -436,6 +463,36 @@ void ThreadQueue::wake() {
     }
 }
 
+void ThreadQueue::editQueued(void (*visit)(NativeMessage&, void*), void* context) {
+    State& own = *state;
+    // What the posters queued is taken out under the lock and visited outside it, then put
+    // behind the owner's batch, where the next refill would have put it.
+    std::vector<NativeMessage> arrived;
+    arrived.reserve(own.largestBatch); // the posters' next vector
+    own.lock.lock();
+    arrived.swap(own.incoming);
+    own.pending.store(false, std::memory_order_relaxed);
+    own.lock.unlock();
+    for (std::size_t i = own.nextTaken; i < own.taken.size(); ++i) {
+        visit(own.taken[i], context);
+    }
+    for (NativeMessage& message : arrived) {
+        visit(message, context);
+    }
+    if (arrived.empty()) {
+        return;
+    }
+    if (own.nextTaken == own.taken.size()) {
+        own.taken.swap(arrived);
+        own.nextTaken = 0;
+    } else {
+        own.taken.insert(own.taken.end(), arrived.begin(), arrived.end());
+    }
+    if (own.taken.capacity() > own.largestBatch) {
+        own.largestBatch = own.taken.capacity();
+    }
+}
+
 void ThreadQueue::close() {
     state->lock.lock();
     state->closed = true;
@@ -451,7 +508,7 @@ void ThreadQueue::setEventSource(EventSource* source) {
 }
 
 void ThreadQueue::dispatch(const NativeMessage& message) {
-    if (message.window != nullptr && state->source != nullptr) {
+    if (message.window != nullptr && !isOwn(message) && state->source != nullptr) {
         state->source->dispatch(message);
     }
 }

@@ -36,6 +36,15 @@ public:
     static bool postThread(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
                            std::intptr_t lParam);
 
+    // Posts a thread message marked as the framework's own, as postThread() does. Whatever
+    // else reaches a queue (a raw thread message from anywhere, with any code and any words)
+    // never carries the mark, so a loop that follows the words of its own messages as pointers
+    // can tell them from the rest. A marked message is no window message: dispatch() leaves it.
+    static bool postOwn(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
+                        std::intptr_t lParam);
+    // Whether postOwn() queued this message.
+    static bool isOwn(const NativeMessage& message) noexcept;
+
     // Any thread. False when the queue is closed.
     bool post(const NativeMessage& message);
     // Owning thread: waits for the next message. Answers false when it is the quit message.
@@ -46,6 +55,10 @@ public:
     // Any thread: makes a sleeping owner look again (after invalidating one of its windows, for
     // example) without queueing anything.
     void wake();
+    // Owning thread: calls `visit` with every message waiting in the queue, in order, and with
+    // `context`; it may change the message (into one its loop drops, say). Posts made meanwhile
+    // wait behind them as usual. No lock is held while `visit` runs.
+    void editQueued(void (*visit)(NativeMessage& message, void* context), void* context);
     // Owning thread: from now on posts fail. Messages already queued can still be taken with
     // peek(), so their owner can give back what they carry.
     void close();

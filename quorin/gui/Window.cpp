@@ -54,9 +54,7 @@ void registerWindowClass() {
 Window::Window() = default;
 
 Window::~Window() {
-    if (isRunning()) {
-        hide();
-    }
+    hide();
     // A thread that ended on its own (the window hid itself) is given up here, before the
     // window's part of the object goes.
     stop();
@@ -93,9 +91,27 @@ void Window::outerSize(int& width, int& height) const {
     height = rect.height();
 }
 
+void Window::forgetNative() {
+    handle = nullptr;
+    deviceContext = nullptr;
+    palette = nullptr;
+    context.clear();
+    focusView = nullptr;
+    open.store(false, std::memory_order_release);
+}
+
 bool Window::show() {
-    if (isRunning() || isOpen()) {
+    if (onOwnThread()) {
+        return false; // open, or on its way to close
+    }
+    // One show() or hide() at a time: each changes the thread and the native state together.
+    system::Mutex::Guard hold(lifecycle());
+    if (isRunning()) {
         return false;
+    }
+    if (isOpen()) {
+        // The loop ended without closing (a hook threw); its native windows went with it.
+        forgetNative();
     }
     // Gives up a thread that ended on its own after the window hid itself from it.
     stop();
@@ -112,24 +128,32 @@ bool Window::show() {
 }
 
 bool Window::hide() {
-    if (!isRunning() || !isOpen()) {
+    if (onOwnThread()) {
+        // From a hook: closes at once; the loop ends after the hook returns.
+        if (!isOpen()) {
+            return false;
+        }
+        send(this, WINDOW_CLOSE);
+        stop();
+        signal.reset(); // the close's, which nobody waits for
+        return true;
+    }
+    system::Mutex::Guard hold(lifecycle());
+    if (!isOpen()) {
         return false;
     }
     // No wait on the handshake: the request may never be handled, when the loop has ended (a
     // hook threw) or ends before it (the window closed itself on its own thread, and its quit
     // is queued ahead). Stopping the looper waits for its thread, which handles every message
     // queued ahead of the quit, so once it returns the close has happened or never will.
-    send(this, WINDOW_CLOSE);
+    if (isRunning()) {
+        send(this, WINDOW_CLOSE);
+    }
     stop();
     signal.reset();
     if (isOpen()) {
         // The thread ended without closing; its native windows went with it.
-        handle = nullptr;
-        deviceContext = nullptr;
-        palette = nullptr;
-        context.clear();
-        focusView = nullptr;
-        open.store(false, std::memory_order_release);
+        forgetNative();
     }
     return true;
 }

@@ -84,10 +84,14 @@ public:
     virtual bool mouseButton(graphics::Point point, std::uint32_t button);
     virtual bool mouseWheel(float delta, std::uint32_t buttons);
 
-    // From another thread: opens the window and waits until its thread has created it.
+    // From another thread: opens the window and waits until its thread has created it. False
+    // when it is open. A window whose loop ended without closing it (a hook threw) counts as
+    // closed: it opens again.
     bool show();
-    // Closes the window, waits, and stops its thread. False when it was not open. Returns also
-    // when the window's loop has ended without closing it (a hook threw).
+    // Closes the window, waits, and stops its thread; posts to the window and its views answer
+    // false from then on. False when it was not open. A window whose loop ended without closing
+    // it (a hook threw) is closed here: the native windows went with its thread. Any number of
+    // threads may call show() and hide() at once; they take turns.
     bool hide();
 
     // Any time. While the window is open, the change is carried out on its thread.
@@ -143,6 +147,8 @@ private:
 
     bool openNative();
     bool closeNative();
+    // Forgets the native window of a loop that ended without closing it, and counts as closed.
+    void forgetNative();
     void waitForSignal();
     void outerSize(int& width, int& height) const;
     bool onOwnThread() const;

@@ -315,6 +315,86 @@ TEST_F(WindowTest, HideReturnsWhenTheLoopEndedBeforeTheCloseCameThrough) {
     EXPECT_TRUE(window.hide());
 }
 
+// After a handler of the window throws, the loop ends and the native window goes with the
+// thread: the window is closed from then on, and opens again.
+TEST_F(WindowTest, AWindowWhoseLoopEndedByAnExceptionClosesAndOpensAgain) {
+    ThrowingWindow window;
+    for (const bool hideFirst : {true, false}) {
+        SCOPED_TRACE(hideFirst ? "hide() first" : "show() at once");
+        ASSERT_TRUE(window.show());
+        ASSERT_TRUE(application::Messenger::post(&window, ThrowingWindow::Throw));
+        ASSERT_TRUE(eventually([&] { return !window.isRunning(); }));
+        if (hideFirst) {
+            EXPECT_TRUE(window.hide());
+            EXPECT_FALSE(window.isOpen());
+            EXPECT_EQ(window.getHandle(), nullptr);
+            EXPECT_FALSE(window.hide()) << "closed already";
+        }
+        ASSERT_TRUE(window.show());
+        EXPECT_TRUE(window.isOpen());
+        EXPECT_TRUE(window.isRunning());
+        EXPECT_NE(window.getHandle(), nullptr);
+        EXPECT_TRUE(window.hide());
+    }
+}
+
+// Two threads close the same window at once: it closes once, its thread is given up once.
+TEST_F(WindowTest, TwoHidesAtOnceCloseTheWindowOnce) {
+    TestWindow window;
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(window.show());
+        std::atomic<int> ready{0};
+        std::atomic<int> closed{0};
+        auto closer = [&] {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            closed += window.hide() ? 1 : 0;
+        };
+        std::thread a(closer);
+        std::thread b(closer);
+        a.join();
+        b.join();
+        EXPECT_EQ(closed, 1);
+        EXPECT_FALSE(window.isOpen());
+        EXPECT_FALSE(window.isRunning());
+        EXPECT_EQ(window.getThread(), nullptr);
+    }
+}
+
+// A thread posts without pause to a view of a window that is destroyed: every post that
+// answered true is delivered.
+TEST_F(WindowTest, EveryPostThatAnswersTrueIsDeliveredWhileTheWindowGoes) {
+    class CountingView : public TestView {
+    public:
+        CountingView() : TestView({0, 0, 20, 20}) {}
+        bool handleMessage(application::Message*) override { return ++handled, true; }
+        std::atomic<int> handled{0};
+    };
+    auto* view = new CountingView; // outlives every window it belongs to
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        auto* window = new TestWindow; // hides itself in its destructor
+        window->addView(view);
+        ASSERT_TRUE(window->show());
+        const int before = view->handled;
+        std::atomic<int> accepted{0};
+        std::atomic<bool> done{false};
+        std::thread poster([&] {
+            while (!done.load(std::memory_order_relaxed)) {
+                accepted += application::Messenger::post(view, 1) ? 1 : 0;
+                accepted += application::Messenger::send(view, 2) ? 1 : 0;
+            }
+        });
+        ASSERT_TRUE(eventually([&] { return accepted.load() >= 100; }));
+        window->release();
+        done = true;
+        poster.join();
+        EXPECT_EQ(view->handled - before, accepted.load()) << "cycle " << cycle;
+        EXPECT_FALSE(application::Messenger::post(view, 1));
+    }
+    view->release();
+}
+
 // A window whose close box asks the application to quit, as a program's main window does.
 class QuittingWindow : public TestWindow {
 public:

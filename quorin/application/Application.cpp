@@ -183,6 +183,7 @@ bool Application::run() {
     // Posts are taken from before onStart(): what it starts may already ask for something (a
     // window closed as soon as it is shown), and that waits for the loop.
     codesDirect.store(!queueMessageOverridden(ownQueue), std::memory_order_relaxed);
+    resumePosts();
     setThread(system::Thread::current());
     if (!onStart()) {
         setThread(nullptr);
@@ -192,8 +193,11 @@ bool Application::run() {
     for (;;) {
         const Entry entry = next();
         if (entry.target == this && entry.what == Message::Quit) {
-            // What came after the quit message stays queued.
+            // What came after the quit message stays queued, for a later run(); what would
+            // come from now on could not be delivered, so posts answer false until then, and
+            // none is still on its way when the application is destroyed.
             Message::releaseMessage(entry.record);
+            stopPosts();
             onQuit();
             return !failed.exchange(false, std::memory_order_acq_rel);
         }

@@ -42,7 +42,8 @@ public:
 
     // onStart(), then the main loop on the calling thread until the quit message. The
     // application takes posts from the moment run() is called, so what arrives while onStart()
-    // runs is handled once the loop starts; when onStart() answers false it refuses them again.
+    // runs is handled once the loop starts; when onStart() answers false it refuses them again,
+    // and so it does from the quit message on (onQuit() included), until the next run().
     // Answers true after the quit message, false after quitWithFailure().
     bool run();
     // Asks the loop to end as the quit message does, with run() answering false: the program

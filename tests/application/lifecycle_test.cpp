@@ -311,9 +311,11 @@ TEST(LifecycleTest, PostReachesAnOverriddenQueueMessage) {
     EXPECT_EQ(program.seen, (std::vector<std::int32_t>{1, 2, Message::Quit}));
 }
 
-// postMessage() of a message without a target goes to the messenger itself: while the
-// application is destroyed it is refused, not queued into what is going away.
-TEST(LifecycleTest, TargetlessPostsWhileTheApplicationIsDestroyedAreRefused) {
+// postMessage() of a message without a target goes to the messenger itself. A thread posts
+// so without pause while the application runs, ends its loop and is destroyed: what is taken
+// before the quit is handled, and once the loop has ended posts are refused, not queued into
+// what is going away.
+TEST(LifecycleTest, TargetlessPostsAfterTheLoopEndedAreRefused) {
     // The last handler of the chain: the destruction lets go of it at its very end, while the
     // object is still a messenger, and the poster stops there.
     class Stopper : public Handler {
@@ -322,26 +324,47 @@ TEST(LifecycleTest, TargetlessPostsWhileTheApplicationIsDestroyedAreRefused) {
         ~Stopper() override { stop(); }
         std::function<void()> stop;
     };
+    class CountingApplication : public QuitApplication {
+    public:
+        bool handleMessage(Message* message) override {
+            handled += message->getWhat() == 5 ? 1 : 0;
+            return true;
+        }
+        int handled = 0;
+    };
     const std::int32_t before = messagesInUse();
     for (int cycle = 0; cycle < 50; ++cycle) {
-        auto* program = new QuitApplication;
-        program->setThread(Thread::current()); // takes posts, as run() does
-        std::atomic<int> posts{0};
+        auto* program = new CountingApplication;
+        std::atomic<int> accepted{0};
+        std::atomic<int> refused{0};
         std::atomic<bool> done{false};
-        std::thread poster([&] {
-            const Message message(5, nullptr);
-            while (!done.load(std::memory_order_relaxed)) {
-                program->postMessage(message);
-                ++posts;
+        std::thread poster;
+        program->start = [&] {
+            poster = std::thread([&] {
+                const Message message(5, nullptr);
+                while (!done.load(std::memory_order_relaxed)) {
+                    ++(program->postMessage(message) ? accepted : refused);
+                }
+            });
+            while (accepted.load() < 1 + cycle % 8) {
+                std::this_thread::yield();
             }
-        });
+            return Messenger::post(program, Message::Quit);
+        };
         auto* stopper = new Stopper([&] {
             done = true;
             poster.join();
         });
         program->addHandler(stopper);
         stopper->release();
-        ASSERT_TRUE(eventually([&] { return posts.load() >= 1 + cycle % 8; }));
+        {
+            Watchdog watchdog([] { return 0L; }, 60);
+            ASSERT_TRUE(program->run());
+        }
+        const int handled = program->handled;
+        const int refusedBefore = refused.load();
+        ASSERT_TRUE(eventually([&] { return refused.load() >= refusedBefore + 2; }));
+        EXPECT_GE(handled, 1 + cycle % 8);
         program->release();
         EXPECT_FALSE(poster.joinable());
     }

@@ -118,6 +118,11 @@ public:
 
     // The code of the calling thread's last failed operation above.
     virtual std::uint32_t lastError() = 0;
+    // Writes the system's text for an error code into `text` (zero-terminated, cut to `size`
+    // bytes): for the code of the calling thread's last failure, the text of what went wrong
+    // there (on POSIX one code stands for several errno values). Answers false, with an empty
+    // text, for 0 and for a code the system has no text for.
+    virtual bool errorText(std::uint32_t code, char* text, std::uint32_t size) = 0;
 };
 
 // The process's file-system backend, created on first use and never destroyed.

@@ -70,9 +70,11 @@ public:
     //
     // Opens an existing regular file; never creates one. Nothing else opens: a directory fails
     // with access denied (5), any other kind of file (FIFO, socket, device) with "open failed"
-    // (110), and trying never blocks. The file is shared with nobody: while this handle is
-    // open, every other open of the same file, in this process or another, fails with a
-    // sharing violation (32). With neither `read` nor `write` the file is opened for reading.
+    // (110), and trying never blocks. The open is exclusive: while this handle is open, every
+    // other openFile of the same file, in this process or another, fails with a sharing
+    // violation (32). Win32 refuses every other open too (share mode 0) and fails while
+    // another is open; POSIX locks with an advisory flock, which opens that do not ask for it
+    // neither meet nor hold. With neither `read` nor `write` the file is opened for reading.
     virtual NativeFile* openFile(const char* path, bool read, bool write) = 0;
     // Transfer up to `count` bytes at the current position and answer how many moved: fewer
     // only at the end of the file or on an error. Nothing moves for a count below 1.

@@ -171,7 +171,7 @@ TEST_F(IoTest, AnEndlessDeviceIsRefused) {
 }
 #endif
 
-TEST_F(IoTest, OpenFileSharesWithNobodyUntilReleased) {
+TEST_F(IoTest, AnOpenFileRefusesOtherSystemFileOpensUntilReleased) {
     const std::string path = directory.write("shared.txt", "data");
     const std::string other = directory.write("other.txt", "data");
     FileRef first = openFile(path, ForReading);
@@ -185,24 +185,73 @@ TEST_F(IoTest, OpenFileSharesWithNobodyUntilReleased) {
     EXPECT_TRUE(again->isValid());
 }
 
-// The helper program opens the file given on its command line and prints what happened.
-std::string openInChildProcess(const TempDirectory& directory, const std::string& path) {
+// SystemFile's exclusive open is a lock that only SystemFile opens take: on POSIX an advisory
+// flock, so an open that does not ask for it (fopen here) is neither refused nor refuses
+// SystemFile. On Windows it is the system's share mode 0, which every other open meets.
+TEST_F(IoTest, OpensWithoutSystemFileMeetTheLockOnlyOnWindows) {
+    const std::string path = directory.write("shared.txt", "data");
+    {
+        FileRef held = openFile(path, ForBoth);
+        std::ifstream plain(path, std::ios::binary);
+#ifdef _WIN32
+        EXPECT_FALSE(plain.is_open());
+#else
+        ASSERT_TRUE(plain.is_open()) << "an open without the lock is not refused";
+        std::string contents;
+        plain >> contents;
+        EXPECT_EQ(contents, "data");
+#endif
+    }
+    {
+        std::ifstream plain(path, std::ios::binary);
+        ASSERT_TRUE(plain.is_open());
+#ifdef _WIN32
+        EXPECT_EQ(openFailure(path, ForReading), Sharing);
+#else
+        FileRef file = openFile(path, ForBoth);
+        EXPECT_TRUE(file->isValid()) << "an open without the lock does not refuse SystemFile";
+        EXPECT_EQ(openFailure(path, ForReading), Sharing) << "the lock holds among SystemFiles";
+#endif
+    }
+}
+
+// The helper program opens the file given on its command line (through SystemFile, or with
+// `how` "plain" through fopen) and prints what happened.
+std::string openInChildProcess(const TempDirectory& directory, const std::string& path,
+                               const std::string& how = "") {
     const std::string output = directory.path("child-output.txt");
     const std::string command = quorin::test::quoted(QUORIN_OPEN_HELPER) + " " +
-                                quorin::test::quoted(path) + " 1 > " + quorin::test::quoted(output);
+                                quorin::test::quoted(path) + " 1 " + how + " > " +
+                                quorin::test::quoted(output);
     const int status = quorin::test::runCommand(command);
     EXPECT_NE(status, -1);
     return quorin::test::withoutCarriageReturns(TempDirectory::contents(output));
 }
 
-TEST_F(IoTest, AnotherProcessCannotOpenAFileHeldOpenHere) {
+// The same rule between processes.
+TEST_F(IoTest, AnotherProcessMeetsTheLockOfAFileHeldOpenHere) {
+    const std::string sharing = "IOException: The process cannot access the file because it is "
+                                "being used by another process.\n";
     const std::string path = directory.write("held.txt", "data");
-    FileRef held = openFile(path, ForReading);
-    EXPECT_EQ(openInChildProcess(directory, path),
-              "IOException: The process cannot access the file because it is being used by "
-              "another process.\n");
-    held.reset();
+    {
+        FileRef held = openFile(path, ForReading);
+        EXPECT_EQ(openInChildProcess(directory, path), sharing);
+#ifdef _WIN32
+        EXPECT_EQ(openInChildProcess(directory, path, "plain"), "refused\n");
+#else
+        EXPECT_EQ(openInChildProcess(directory, path, "plain"), "opened\n");
+#endif
+    }
     EXPECT_EQ(openInChildProcess(directory, path), "opened\n");
+    {
+        std::ifstream plain(path, std::ios::binary);
+        ASSERT_TRUE(plain.is_open());
+#ifdef _WIN32
+        EXPECT_EQ(openInChildProcess(directory, path), sharing);
+#else
+        EXPECT_EQ(openInChildProcess(directory, path), "opened\n");
+#endif
+    }
 }
 
 TEST_F(IoTest, SeekFromEachOriginAndRefusedModes) {

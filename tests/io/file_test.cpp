@@ -104,7 +104,6 @@ TEST_F(IoTest, OpenFailuresRaiseTheirKindAndText) {
         std::string failure;
     } cases[] = {
         {"missing file", directory.path("missing.txt"), NotFound},
-        {"missing file, relative", fs::relative(directory.path("missing.txt")).string(), NotFound},
         {"missing file, trailing slash", directory.path("missing.txt") + "/", NotFound},
 #ifdef _WIN32
         {"missing directory", directory.path("missing/file.txt"), plain(3)},
@@ -116,6 +115,9 @@ TEST_F(IoTest, OpenFailuresRaiseTheirKindAndText) {
         {"a character device", "NUL", NotAFile},
         {"an empty path", "", plain(3)},
 #else
+        // (Under Wine the temporary directory may lie on another drive than the working one,
+        // which no relative path reaches.)
+        {"missing file, relative", fs::relative(directory.path("missing.txt")).string(), NotFound},
         {"missing directory", directory.path("missing/file.txt"), plain(ENOENT)},
         {"missing directories", directory.path("missing/deeper/file.txt"), plain(ENOENT)},
         {"missing directory, relative", "quorin-no-such-directory/x", plain(ENOENT)},

@@ -46,8 +46,14 @@ void raiseError(std::uint32_t code) {
     case 1785:
         throw IOException("The disk media is not recognized. It may not be formatted.");
     default:
-        throw IOException();
+        break;
     }
+    // The codes without a row of their own say why in the system's words.
+    char text[256];
+    if (platform::fileSystem().errorText(code, text, sizeof text)) {
+        throw IOException(text);
+    }
+    throw IOException();
 }
 
 void raiseLastError() {

@@ -7,7 +7,7 @@
 namespace quorin::io {
 
 // The root of the input/output errors. Its message is the system's text for the error, or
-// "IOException" for an error without a text of its own.
+// "IOException" for an error the system has no text for.
 class IOException : public object::Exception {
     QUORIN_CLASS_PATH(Exception, "IOException")
 
@@ -20,7 +20,9 @@ public:
 };
 
 // Throws the I/O exception for a system error code (the Win32 numbering): its own kind and
-// text for the codes that have one, a plain IOException("IOException") for every other.
+// text for the codes of the error table, for every other a plain IOException with the
+// system's text for the code (for the calling thread's last error, the text of what went wrong
+// there), or "IOException" where the system has none.
 [[noreturn]] void raiseError(std::uint32_t code);
 
 // raiseError() for the calling thread's last failed file-system operation.

@@ -8,8 +8,12 @@ struct NativeFile;
 
 namespace quorin::io {
 
-// A file of the operating system, opened by path. It shares nothing: while it is open, every
-// other open of the same file fails with a sharing violation, in this process and in others.
+// A file of the operating system, opened by path, exclusively: while it is open, every other
+// SystemFile open of the same file fails with a sharing violation, in this process and in
+// others. What other opens meet depends on the system. On Windows the share mode is 0, so
+// every other open fails and none succeeds while another is open. On POSIX the lock is an
+// advisory flock, which only SystemFile opens take: an open(2) or fopen that does not ask for
+// it neither fails nor makes SystemFile::open fail, and the file may change under the holder.
 //
 // Only regular files open. A directory, FIFO, socket or device is refused at once, without
 // waiting and without reading from it, so whoever opens every entry of a directory can never

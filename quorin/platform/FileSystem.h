@@ -70,9 +70,11 @@ public:
     //
     // Opens an existing regular file; never creates one. Nothing else opens: a directory fails
     // with access denied (5), any other kind of file (FIFO, socket, device) with "open failed"
-    // (110), and trying never blocks. The file is shared with nobody: while this handle is
-    // open, every other open of the same file, in this process or another, fails with a
-    // sharing violation (32). With neither `read` nor `write` the file is opened for reading.
+    // (110), and trying never blocks. The open is exclusive: while this handle is open, every
+    // other openFile of the same file, in this process or another, fails with a sharing
+    // violation (32). Win32 refuses every other open too (share mode 0) and fails while
+    // another is open; POSIX locks with an advisory flock, which opens that do not ask for it
+    // neither meet nor hold. With neither `read` nor `write` the file is opened for reading.
     virtual NativeFile* openFile(const char* path, bool read, bool write) = 0;
     // Transfer up to `count` bytes at the current position and answer how many moved: fewer
     // only at the end of the file or on an error. Nothing moves for a count below 1.
@@ -118,6 +120,11 @@ public:
 
     // The code of the calling thread's last failed operation above.
     virtual std::uint32_t lastError() = 0;
+    // Writes the system's text for an error code into `text` (zero-terminated, cut to `size`
+    // bytes): for the code of the calling thread's last failure, the text of what went wrong
+    // there (on POSIX one code stands for several errno values). Answers false, with an empty
+    // text, for 0 and for a code the system has no text for.
+    virtual bool errorText(std::uint32_t code, char* text, std::uint32_t size) = 0;
 };
 
 // The process's file-system backend, created on first use and never destroyed.

@@ -1,5 +1,7 @@
 #include "quorin/types/String.h"
 
+#include "quorin/object/Exception.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,22 +12,41 @@ namespace {
 
 const char emptyText[1] = {0};
 
-std::uint32_t textLength(const char* text) noexcept {
-    return text == nullptr ? 0 : static_cast<std::uint32_t>(std::strlen(text));
+[[noreturn]] void refuseLength() {
+    throw object::Exception("String too long");
+}
+
+std::uint32_t textLength(const char* text) {
+    return text == nullptr ? 0 : String::joinedLength(0, std::strlen(text));
 }
 
 char* allocate(std::uint32_t capacity) {
-    return static_cast<char*>(std::malloc(capacity));
+    void* buffer = std::malloc(capacity);
+    if (buffer == nullptr) {
+        throw std::bad_alloc();
+    }
+    return static_cast<char*>(buffer);
 }
 
 } // namespace
 
-std::uint32_t String::capacityFor(std::uint32_t n) noexcept {
+std::uint32_t String::joinedLength(std::uint32_t a, std::uint64_t b) {
+    if (a > MaxLength || b > MaxLength - a) {
+        refuseLength();
+    }
+    return a + static_cast<std::uint32_t>(b);
+}
+
+std::uint32_t String::capacityFor(std::uint32_t n) {
     if (n == 0) {
         return 0;
     }
     if (n < 64) {
         return 64;
+    }
+    // Past MaxLength the next step of the series is 2^32, which wraps to 0.
+    if (n > MaxLength) {
+        refuseLength();
     }
     std::uint32_t high = 1;
     while (high <= n / 2) {
@@ -96,10 +117,13 @@ void String::assign(const char* text, std::uint32_t n) {
         return;
     }
     if (n >= capacity) {
-        // `text` may point into the old buffer only when it fits, so freeing first is safe.
+        // `text` may point into the old buffer only when it fits, so it is never the old
+        // buffer here. A refusal leaves the string as it was.
+        const std::uint32_t newCapacity = capacityFor(n);
+        char* fresh = allocate(newCapacity);
         std::free(buffer);
-        capacity = capacityFor(n);
-        buffer = allocate(capacity);
+        buffer = fresh;
+        capacity = newCapacity;
     }
     std::memmove(buffer, text, n);
     buffer[n] = 0;
@@ -110,7 +134,7 @@ void String::grow(const char* text, std::uint32_t n) {
     // Growing may move the buffer, and `text` may lie inside it (appending to itself).
     const bool own = buffer != nullptr && text >= buffer && text < buffer + capacity;
     const std::size_t offset = own ? static_cast<std::size_t>(text - buffer) : 0;
-    const std::uint32_t newCapacity = capacityFor(length + n);
+    const std::uint32_t newCapacity = capacityFor(joinedLength(length, n));
     char* grown = static_cast<char*>(std::realloc(buffer, newCapacity));
     if (grown == nullptr) {
         throw std::bad_alloc();
@@ -124,10 +148,11 @@ void String::grow(const char* text, std::uint32_t n) {
 
 String String::joined(const char* a, std::uint32_t an, const char* b, std::uint32_t bn) {
     String result;
-    const std::uint32_t total = an + bn;
+    const std::uint32_t total = joinedLength(an, bn);
     if (total != 0) {
-        result.capacity = capacityFor(total);
-        result.buffer = allocate(result.capacity);
+        const std::uint32_t capacity = capacityFor(total);
+        result.buffer = allocate(capacity);
+        result.capacity = capacity;
         if (an != 0) {
             std::memcpy(result.buffer, a, an);
         }

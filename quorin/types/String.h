@@ -11,7 +11,8 @@ namespace quorin::types {
 // Buffers are sized by a fixed rule: 64 bytes below 64 characters, above that the first
 // quarter-step past the highest power of two not above the length (64 -> 80, 100 -> 112,
 // 1024 -> 1280), so repeated appends reallocate rarely. An empty string owns no buffer.
-// Not thread-safe.
+// Lengths are 32-bit: an operation whose result would be longer than MaxLength throws
+// object::Exception("String too long") and leaves the string alone. Not thread-safe.
 class String : public object::Object {
     QUORIN_CLASS_PATH(Object, "String")
 
@@ -51,15 +52,24 @@ public:
     String getName() const override;
     String toString() const override;
 
-    // The buffer size the capacity rule gives for `n` characters (0 for none).
-    static std::uint32_t capacityFor(std::uint32_t n) noexcept;
+    // The longest string: the capacity rule gives it the largest buffer (0xE0000000 bytes) whose
+    // size 32 bits hold.
+    static constexpr std::uint32_t MaxLength = 0xDFFFFFFF;
+
+    // The buffer size the capacity rule gives for `n` characters (0 for none). Throws for more
+    // than MaxLength.
+    static std::uint32_t capacityFor(std::uint32_t n);
+    // The length of `a` characters followed by `b`. Throws, for any sum past MaxLength, before
+    // anything has been copied or allocated.
+    static std::uint32_t joinedLength(std::uint32_t a, std::uint64_t b);
 
 private:
     void assign(const char* text, std::uint32_t n);
     // The common case, a text that fits behind the characters, stays inline. A text that lies
-    // inside the buffer ends at or before its terminator, so it never overlaps the copy.
+    // inside the buffer ends at or before its terminator, so it never overlaps the copy. The
+    // room is compared without a sum, which could wrap (capacity is never below length).
     void append(const char* text, std::uint32_t n) {
-        if (n != 0 && length + n < capacity) {
+        if (n != 0 && n < capacity - length) {
             __builtin_memcpy(buffer + length, text, n);
             length += n;
             buffer[length] = 0;
@@ -68,8 +78,8 @@ private:
         }
     }
     void grow(const char* text, std::uint32_t n);
-    static std::uint32_t lengthOf(const char* text) noexcept {
-        return static_cast<std::uint32_t>(__builtin_strlen(text));
+    static std::uint32_t lengthOf(const char* text) {
+        return joinedLength(0, __builtin_strlen(text));
     }
     static String joined(const char* a, std::uint32_t an, const char* b, std::uint32_t bn);
 

@@ -11,8 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "tests/support/WindowsHeaders.h" // FormatMessageA: the system's texts
+#endif
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -21,7 +28,7 @@ using namespace quorin::io;
 struct Row {
     std::uint32_t code;
     const char* kind;
-    const char* message;
+    std::string message;
 };
 
 const char* const Root = "Object:Exception:IOException";
@@ -52,16 +59,6 @@ TEST(ErrorTableTest, EveryCodeRaisesItsKindAndText) {
          "The volume for a file has been externally altered so that the opened file is no "
          "longer valid."},
         {1785, "IOException", "The disk media is not recognized. It may not be formatted."},
-        // Codes without a row of their own: path not found, access denied, no more files,
-        // sharing buffer, invalid parameter, negative seek, and codes nobody knows.
-        {0, "IOException", "IOException"},
-        {3, "IOException", "IOException"},
-        {5, "IOException", "IOException"},
-        {18, "IOException", "IOException"},
-        {31, "IOException", "IOException"},
-        {87, "IOException", "IOException"},
-        {131, "IOException", "IOException"},
-        {0xFFFFFFFF, "IOException", "IOException"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -71,10 +68,73 @@ TEST(ErrorTableTest, EveryCodeRaisesItsKindAndText) {
         } catch (const IOException& error) {
             EXPECT_STREQ(error.getName().getText(), row.kind);
             EXPECT_STREQ(error.getClassPath().getText(), pathOf(row.kind).c_str());
-            EXPECT_STREQ(error.getMessage().getText(), row.message);
-            EXPECT_STREQ(error.toString().getText(), row.message);
+            EXPECT_STREQ(error.getMessage().getText(), row.message.c_str());
+            EXPECT_STREQ(error.toString().getText(), row.message.c_str());
         }
     }
+}
+
+// The system's own text for a Win32 code; "IOException" where it has none.
+std::string systemText([[maybe_unused]] std::uint32_t code, [[maybe_unused]] int error) {
+#ifdef _WIN32
+    char text[256] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, sizeof text, nullptr);
+    while (length > 0 &&
+           (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) {
+        text[--length] = '\0';
+    }
+    return length > 0 && code != 0 ? text : "IOException";
+#else
+    return error != 0 ? std::strerror(error) : "IOException";
+#endif
+}
+
+// Codes without a row of their own are plain IOExceptions that say why in the system's words:
+// on Linux the text of an errno value that the code stands for, on Windows the system's message.
+// A code the system has no words for keeps "IOException". On a thread of its own, so that no
+// earlier failure of this thread describes the code instead.
+TEST(ErrorTableTest, OtherCodesCarryTheSystemsText) {
+    const struct {
+        std::uint32_t code;
+        int error; // on Linux; 0 for a code no errno stands for
+    } rows[] = {
+        {3, ENOTDIR},
+        {5, EACCES},
+        {6, EBADF},
+        {8, ENOMEM},
+        {87, EINVAL},
+        {206, ENAMETOOLONG},
+        {223, EFBIG},
+        {1921, ELOOP},
+        // No more files, general failure, negative seek: no errno of their own.
+        {18, 0},
+        {31, 0},
+        {131, 0},
+        {0, 0},
+        {0xFFFFFFFF, 0},
+    };
+    std::thread([&] {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.code);
+            const std::string expected = systemText(row.code, row.error);
+            if (row.code == 0 || row.code == 0xFFFFFFFF) {
+                EXPECT_EQ(expected, "IOException");
+            }
+#ifndef _WIN32
+            if (row.error != 0) {
+                EXPECT_NE(expected, "IOException");
+            }
+#endif
+            try {
+                raiseError(row.code);
+                ADD_FAILURE() << "raiseError returned";
+            } catch (const IOException& error) {
+                EXPECT_STREQ(error.getClassPath().getText(), Root);
+                EXPECT_STREQ(error.getMessage().getText(), expected.c_str());
+            }
+        }
+    }).join();
 }
 
 TEST(ErrorTableTest, KindsAreCaughtByTheirOwnTypeAndTheirParents) {

@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "tests/support/WindowsHeaders.h" // FormatMessageA: the system's texts
+#else
 #include <sys/stat.h> // mkfifo: a FIFO to refuse
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -37,7 +43,32 @@ constexpr int ForBoth = ForReading | ForWriting;
 
 const char* const NotFound = "Object:Exception:IOException:FileNotFoundException|"
                              "The system cannot find the file specified.";
-const char* const Plain = "Object:Exception:IOException|IOException";
+// A plain IOException for an error without a row in the error table, with the system's words
+// for it: for an errno value on Linux, a Win32 code on Windows.
+std::string plain(unsigned error) {
+#ifdef _WIN32
+    char text[256] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, text, sizeof text, nullptr);
+    while (length > 0 &&
+           (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) {
+        text[--length] = '\0';
+    }
+    return std::string("Object:Exception:IOException|") + text;
+#else
+    return std::string("Object:Exception:IOException|") + std::strerror(static_cast<int>(error));
+#endif
+}
+
+#ifdef _WIN32
+const std::string BeforeTheStart = plain(131); // negative seek
+const std::string PastTheRange = plain(87);    // invalid parameter
+const std::string InvalidHandle = plain(6);
+#else
+const std::string BeforeTheStart = plain(EINVAL);
+const std::string PastTheRange = plain(EOVERFLOW);
+const std::string InvalidHandle = plain(EBADF);
+#endif
 const char* const Sharing = "Object:Exception:IOException|The process cannot access the file "
                             "because it is being used by another process.";
 const char* const NotAFile = "Object:Exception:IOException:FileOpenException|"
@@ -60,35 +91,41 @@ Timestamp now() {
 }
 
 TEST_F(IoTest, OpenFailuresRaiseTheirKindAndText) {
-    const std::string plain = directory.write("plain.txt", "x");
+    const std::string existing = directory.write("plain.txt", "x");
     fs::create_directory(directory.path("sub"));
 #ifndef _WIN32
     fs::create_symlink("loop", directory.path("loop"));
 #endif
+    // A missing directory on the way is "path not found", which has no row of its own in the
+    // error table, not a missing file.
     const struct {
         const char* what;
         std::string path;
-        const char* failure;
+        std::string failure;
     } cases[] = {
         {"missing file", directory.path("missing.txt"), NotFound},
+        {"missing file, trailing slash", directory.path("missing.txt") + "/", NotFound},
 #ifdef _WIN32
-        // The system answers "path not found" here, which has no row of its own.
-        {"missing directory", directory.path("missing/file.txt"), Plain},
-#else
-        {"missing directory", directory.path("missing/file.txt"), NotFound},
-#endif
-        {"a file as a directory", plain + "/file.txt", Plain},
-        {"a directory", directory.path("sub"), Plain},
-        {"a name too long", directory.path(std::string(300, 'n')), Plain},
-#ifdef _WIN32
+        {"missing directory", directory.path("missing/file.txt"), plain(3)},
+        {"missing directories", directory.path("missing/deeper/file.txt"), plain(3)},
+        {"missing directory, relative", "quorin-no-such-directory/x", plain(3)},
+        {"a file as a directory", existing + "/file.txt", plain(3)},
+        {"a directory", directory.path("sub"), plain(5)},
+        {"a name too long", directory.path(std::string(300, 'n')), plain(206)},
         {"a character device", "NUL", NotAFile},
+        {"an empty path", "", plain(3)},
 #else
-        {"a link to itself", directory.path("loop"), Plain},
+        // (Under Wine the temporary directory may lie on another drive than the working one,
+        // which no relative path reaches.)
+        {"missing file, relative", fs::relative(directory.path("missing.txt")).string(), NotFound},
+        {"missing directory", directory.path("missing/file.txt"), plain(ENOENT)},
+        {"missing directories", directory.path("missing/deeper/file.txt"), plain(ENOENT)},
+        {"missing directory, relative", "quorin-no-such-directory/x", plain(ENOENT)},
+        {"a file as a directory", existing + "/file.txt", plain(ENOTDIR)},
+        {"a directory", directory.path("sub"), plain(EISDIR)},
+        {"a name too long", directory.path(std::string(300, 'n')), plain(ENAMETOOLONG)},
+        {"a link to itself", directory.path("loop"), plain(ELOOP)},
         {"a character device", "/dev/null", NotAFile},
-#endif
-#ifdef _WIN32
-        {"an empty path", "", Plain},
-#else
         {"an empty path", "", NotFound},
 #endif
     };
@@ -109,8 +146,11 @@ TEST_F(IoTest, OpenWithoutPermissionIsDenied) {
         openFile(file, ForReading);
         GTEST_SKIP() << "this process reads files whatever their permissions (root)";
     } catch (const IOException& error) {
-        EXPECT_STREQ(error.getClassPath().getText(), "Object:Exception:IOException");
-        EXPECT_STREQ(error.getMessage().getText(), "IOException");
+#ifdef _WIN32
+        EXPECT_EQ(failureOf([&] { throw error; }), plain(5));
+#else
+        EXPECT_EQ(failureOf([&] { throw error; }), plain(EACCES));
+#endif
     }
 }
 
@@ -133,7 +173,7 @@ TEST_F(IoTest, AnEndlessDeviceIsRefused) {
 }
 #endif
 
-TEST_F(IoTest, OpenFileSharesWithNobodyUntilReleased) {
+TEST_F(IoTest, AnOpenFileRefusesOtherSystemFileOpensUntilReleased) {
     const std::string path = directory.write("shared.txt", "data");
     const std::string other = directory.write("other.txt", "data");
     FileRef first = openFile(path, ForReading);
@@ -147,24 +187,73 @@ TEST_F(IoTest, OpenFileSharesWithNobodyUntilReleased) {
     EXPECT_TRUE(again->isValid());
 }
 
-// The helper program opens the file given on its command line and prints what happened.
-std::string openInChildProcess(const TempDirectory& directory, const std::string& path) {
+// SystemFile's exclusive open is a lock that only SystemFile opens take: on POSIX an advisory
+// flock, so an open that does not ask for it (fopen here) is neither refused nor refuses
+// SystemFile. On Windows it is the system's share mode 0, which every other open meets.
+TEST_F(IoTest, OpensWithoutSystemFileMeetTheLockOnlyOnWindows) {
+    const std::string path = directory.write("shared.txt", "data");
+    {
+        FileRef held = openFile(path, ForBoth);
+        std::ifstream plain(path, std::ios::binary);
+#ifdef _WIN32
+        EXPECT_FALSE(plain.is_open());
+#else
+        ASSERT_TRUE(plain.is_open()) << "an open without the lock is not refused";
+        std::string contents;
+        plain >> contents;
+        EXPECT_EQ(contents, "data");
+#endif
+    }
+    {
+        std::ifstream plain(path, std::ios::binary);
+        ASSERT_TRUE(plain.is_open());
+#ifdef _WIN32
+        EXPECT_EQ(openFailure(path, ForReading), Sharing);
+#else
+        FileRef file = openFile(path, ForBoth);
+        EXPECT_TRUE(file->isValid()) << "an open without the lock does not refuse SystemFile";
+        EXPECT_EQ(openFailure(path, ForReading), Sharing) << "the lock holds among SystemFiles";
+#endif
+    }
+}
+
+// The helper program opens the file given on its command line (through SystemFile, or with
+// `how` "plain" through fopen) and prints what happened.
+std::string openInChildProcess(const TempDirectory& directory, const std::string& path,
+                               const std::string& how = "") {
     const std::string output = directory.path("child-output.txt");
     const std::string command = quorin::test::quoted(QUORIN_OPEN_HELPER) + " " +
-                                quorin::test::quoted(path) + " 1 > " + quorin::test::quoted(output);
+                                quorin::test::quoted(path) + " 1 " + how + " > " +
+                                quorin::test::quoted(output);
     const int status = quorin::test::runCommand(command);
     EXPECT_NE(status, -1);
     return quorin::test::withoutCarriageReturns(TempDirectory::contents(output));
 }
 
-TEST_F(IoTest, AnotherProcessCannotOpenAFileHeldOpenHere) {
+// The same rule between processes.
+TEST_F(IoTest, AnotherProcessMeetsTheLockOfAFileHeldOpenHere) {
+    const std::string sharing = "IOException: The process cannot access the file because it is "
+                                "being used by another process.\n";
     const std::string path = directory.write("held.txt", "data");
-    FileRef held = openFile(path, ForReading);
-    EXPECT_EQ(openInChildProcess(directory, path),
-              "IOException: The process cannot access the file because it is being used by "
-              "another process.\n");
-    held.reset();
+    {
+        FileRef held = openFile(path, ForReading);
+        EXPECT_EQ(openInChildProcess(directory, path), sharing);
+#ifdef _WIN32
+        EXPECT_EQ(openInChildProcess(directory, path, "plain"), "refused\n");
+#else
+        EXPECT_EQ(openInChildProcess(directory, path, "plain"), "opened\n");
+#endif
+    }
     EXPECT_EQ(openInChildProcess(directory, path), "opened\n");
+    {
+        std::ifstream plain(path, std::ios::binary);
+        ASSERT_TRUE(plain.is_open());
+#ifdef _WIN32
+        EXPECT_EQ(openInChildProcess(directory, path), sharing);
+#else
+        EXPECT_EQ(openInChildProcess(directory, path), "opened\n");
+#endif
+    }
 }
 
 TEST_F(IoTest, SeekFromEachOriginAndRefusedModes) {
@@ -183,12 +272,12 @@ TEST_F(IoTest, SeekFromEachOriginAndRefusedModes) {
     }
 
     // Before the start, and past the 32-bit range: refused, the position stays.
-    EXPECT_EQ(failureOf([&] { file->seek(-9, File::FromCurrent); }), Plain);
-    EXPECT_EQ(failureOf([&] { file->seek(-1, File::FromStart); }), Plain);
-    EXPECT_EQ(failureOf([&] { file->seek(INT_MAX, File::FromEnd); }), Plain);
+    EXPECT_EQ(failureOf([&] { file->seek(-9, File::FromCurrent); }), BeforeTheStart);
+    EXPECT_EQ(failureOf([&] { file->seek(-1, File::FromStart); }), BeforeTheStart);
+    EXPECT_EQ(failureOf([&] { file->seek(INT_MAX, File::FromEnd); }), PastTheRange);
     EXPECT_EQ(file->tell(), 8);
     EXPECT_EQ(file->seek(INT_MAX, File::FromStart), INT_MAX);
-    EXPECT_EQ(failureOf([&] { file->seek(1, File::FromCurrent); }), Plain);
+    EXPECT_EQ(failureOf([&] { file->seek(1, File::FromCurrent); }), PastTheRange);
     EXPECT_EQ(file->tell(), INT_MAX);
 
     EXPECT_TRUE(file->rewind());
@@ -303,8 +392,8 @@ TEST_F(IoTest, ExplicitCloseEndsEveryOperation) {
     EXPECT_EQ(file->size(), -1);
     EXPECT_FALSE(file->flush());
     EXPECT_EQ(file->lastWriteTime().getValue(), 0u);
-    EXPECT_EQ(failureOf([&] { file->seek(0, File::FromStart); }), Plain);
-    EXPECT_EQ(failureOf([&] { file->rewind(); }), Plain);
+    EXPECT_EQ(failureOf([&] { file->seek(0, File::FromStart); }), InvalidHandle);
+    EXPECT_EQ(failureOf([&] { file->rewind(); }), InvalidHandle);
     EXPECT_NO_THROW(file->close());
     // Closed means unlocked: the file opens again while this object still exists.
     EXPECT_NE(openFile(path, ForBoth), nullptr);

@@ -1,7 +1,9 @@
+#include "quorin/object/Exception.h"
 #include "quorin/types/String.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -35,6 +37,96 @@ TEST(StringTest, CapacityRule) {
         expectTerminated(s);
     }
 }
+
+// The capacity rule's last step that 32 bits hold is 0xE0000000, so no longer content fits: such
+// a length is refused, neither wrapped round to a small buffer nor searched for forever.
+TEST(StringTest, CapacityNearThe32BitLimit) {
+    const struct {
+        std::uint32_t length;
+        std::uint32_t capacity;
+    } cases[] = {{0x7FFFFFFF, 0x80000000},
+                 {0x80000000, 0xA0000000},
+                 {0xBFFFFFFF, 0xC0000000},
+                 {0xC0000000, 0xE0000000},
+                 {0xDFFFFFFF, 0xE0000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(String::capacityFor(c.length), c.capacity);
+    }
+    EXPECT_EQ(String::MaxLength, 0xDFFFFFFFu);
+    for (std::uint32_t length : {0xE0000000u, 0xE0000001u, 0xF0000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(length);
+        EXPECT_THROW(String::capacityFor(length), quorin::object::Exception);
+    }
+}
+
+// Every operation that adds lengths (append, concat) takes its length from joinedLength, so a
+// sum past the limit, or one that wraps round 32 bits, is refused before anything is copied.
+TEST(StringTest, JoinedLengthsThatCannotBeHeldAreRefused) {
+    const struct {
+        std::uint32_t a;
+        std::uint64_t b;
+        std::uint32_t sum;
+    } fit[] = {{0, 0, 0},
+               {3, 4, 7},
+               {0, 0xDFFFFFFF, 0xDFFFFFFF},
+               {0xDFFFFFFF, 0, 0xDFFFFFFF},
+               {0x70000000, 0x6FFFFFFF, 0xDFFFFFFF}};
+    for (const auto& c : fit) {
+        SCOPED_TRACE(c.a);
+        EXPECT_EQ(String::joinedLength(c.a, c.b), c.sum);
+    }
+    const struct {
+        std::uint32_t a;
+        std::uint64_t b;
+    } refused[] = {
+        {0x70000000, 0x70000000},                           // 0xE0000000: one past the limit
+        {0xDFFFFFFF, 1},          {0x80000000, 0x80000000}, // wraps to 0
+        {0xFFFFFFFF, 1},                                    // wraps to 0
+        {0xC0000000, 0x50000000},                           // wraps to a small length
+        {0, 0x100000000},                                   // a text of 4 GiB: its low word is 0
+        {0, 0x100000005},                                   // ... or 5
+        {1, 0xFFFFFFFFFFFFFFFF},                            // a size_t sum that wraps too
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.a << " + " << c.b);
+        try {
+            String::joinedLength(c.a, c.b);
+            ADD_FAILURE() << "accepted";
+        } catch (const quorin::object::Exception& error) {
+            EXPECT_STREQ(error.getName().getText(), "Exception");
+            EXPECT_STREQ(error.getMessage().getText(), "String too long");
+        }
+    }
+}
+
+#if QUORIN_EXTENDED_TESTS
+// The real thing, with about 2 GiB of memory: appending a 1.75 GiB string to itself needs
+// 0xE0000000 characters, one past the limit (the capacity search used to spin on it), and
+// appending a 2 GiB string to itself wraps the sum to 0 (the text used to be copied past the
+// end of the buffer). Both are refused and leave the string as it was.
+TEST(StringTest, HugeAppendsAreRefusedAndChangeNothing) {
+    for (std::uint32_t length : {0x70000000u, 0x80000000u}) {
+        SCOPED_TRACE(length);
+        String chunk("0123456789abcdef");
+        while (chunk.getLength() < 0x10000000) {
+            chunk.append(chunk);
+        }
+        String s;
+        while (s.getLength() < length) {
+            s.append(chunk);
+        }
+        ASSERT_EQ(s.getLength(), length);
+        const std::uint32_t capacity = s.getCapacity();
+        EXPECT_THROW(s.append(s), quorin::object::Exception);
+        EXPECT_THROW(String::concat(s, s), quorin::object::Exception);
+        EXPECT_EQ(s.getLength(), length);
+        EXPECT_EQ(s.getCapacity(), capacity);
+        EXPECT_EQ(s.getText()[length - 1], 'f');
+        EXPECT_EQ(s.getText()[length], '\0');
+    }
+}
+#endif
 
 TEST(StringTest, EmptyStringHasNoBufferAndAStaticText) {
     const String a;

@@ -11,10 +11,15 @@ enum class Transfer { Reading, Writing };
 
 // The Win32 code for an errno value; errors without a closer code become "general failure" (31).
 std::uint32_t win32Error(int error, Transfer transfer);
-// Sets the calling thread's last error.
-void setLastError(std::uint32_t code);
+// Sets the calling thread's last error, with the errno value whose text describes it (0 when
+// the code's own text will do).
+void setLastError(std::uint32_t code, int cause = 0);
 // Sets the calling thread's last error from errno.
 void setLastErrorFromErrno(Transfer transfer);
+// The code for a path that answered ENOENT, which Linux gives for a missing file and for a
+// missing directory on the way alike: file not found (2) when the directory that should hold
+// the last name is there, else path not found (3).
+std::uint32_t missingFileError(const char* path);
 
 // What both files and directory entries report about a file.
 struct FileStatus {
@@ -56,6 +61,7 @@ public:
     bool skipStandardInput(std::int32_t count) override;
 
     std::uint32_t lastError() override;
+    bool errorText(std::uint32_t code, char* text, std::uint32_t size) override;
 };
 
 } // namespace quorin::platform::posix

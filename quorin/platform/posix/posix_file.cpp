@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@ namespace quorin::platform::posix {
 namespace {
 
 // Win32 codes that only this file produces.
+constexpr std::uint32_t ErrorPathNotFound = 3;
 constexpr std::uint32_t ErrorAccessDenied = 5;
 constexpr std::uint32_t ErrorGeneralFailure = 31;
 constexpr std::uint32_t ErrorNegativeSeek = 131;
@@ -71,69 +74,108 @@ int retryingOpen(const char* path, int flags) {
 
 // The refusal for a path that exists but is no regular file: a directory is denied as the
 // Win32 system denies it, anything else cannot be opened as a file at all.
-std::uint32_t refusalFor(FileStatus::Kind kind) {
-    return kind == FileStatus::Directory ? ErrorAccessDenied : FileSystem::ErrorOpenFailed;
+void refuse(FileStatus::Kind kind) {
+    if (kind == FileStatus::Directory) {
+        setLastError(ErrorAccessDenied, EISDIR);
+    } else {
+        setLastError(FileSystem::ErrorOpenFailed, ENXIO);
+    }
+}
+
+// The last error of a failed look at, or open of, `path`, from errno.
+void setLastErrorOfPath(const char* path) {
+    const int error = errno;
+    setLastError(error == ENOENT ? missingFileError(path) : win32Error(error, Transfer::Reading),
+                 error);
+}
+
+// errno values and their Win32 codes, when reading and when writing. An error may appear more
+// than once; its first row also gives the text of that code (errorText).
+struct ErrnoRow {
+    int error;
+    std::uint32_t reading;
+    std::uint32_t writing;
+};
+
+constexpr ErrnoRow errnoRows[] = {
+    {ENOENT, 2, 2},  // file not found
+    {ENOTDIR, 3, 3}, // path not found
+    {EMFILE, 4, 4},  // too many open files
+    {ENFILE, 4, 4},
+    {EACCES, ErrorAccessDenied, ErrorAccessDenied},
+    {EPERM, ErrorAccessDenied, ErrorAccessDenied},
+    {EISDIR, ErrorAccessDenied, ErrorAccessDenied},
+    {EBADF, FileSystem::ErrorInvalidHandle, FileSystem::ErrorInvalidHandle},
+    {ENOMEM, 8, 8},  // not enough memory
+    {EROFS, 19, 19}, // write protected
+    {EIO, 30, 29},   // read fault, write fault
+    // Also EWOULDBLOCK: a lease held by another process.
+    {EAGAIN, FileSystem::ErrorSharingViolation, FileSystem::ErrorSharingViolation},
+    {ETXTBSY, FileSystem::ErrorSharingViolation, FileSystem::ErrorSharingViolation},
+    {EEXIST, 80, 80}, // file exists
+    {EINVAL, FileSystem::ErrorInvalidParameter, FileSystem::ErrorInvalidParameter},
+    {ENXIO, FileSystem::ErrorOpenFailed, FileSystem::ErrorOpenFailed},
+    {ENODEV, FileSystem::ErrorOpenFailed, FileSystem::ErrorOpenFailed},
+    {ENOSPC, 112, 112}, // disk full
+    {EDQUOT, 112, 112},
+    {ESPIPE, 132, 132},        // seek on device
+    {ENAMETOOLONG, 206, 206},  // file name exceeds range
+    {EFBIG, 223, 223},         // file too large
+    {ESTALE, 1006, 1006},      // file invalid: the volume changed under an open file
+    {EMEDIUMTYPE, 1785, 1785}, // unrecognized media
+    {ELOOP, 1921, 1921},       // cannot resolve the file name
+};
+
+// What the last failure of the calling thread was, and the errno that says why (0 for none).
+thread_local int lastErrorCause = 0;
+
+// strerror_r comes as the GNU function, which answers its text, or as the POSIX one, which
+// fills the buffer and answers 0.
+[[maybe_unused]] const char* strerrorText(const char* text, const char*) {
+    return text;
+}
+[[maybe_unused]] const char* strerrorText(int result, const char* buffer) {
+    return result == 0 ? buffer : nullptr;
 }
 
 } // namespace
 
 std::uint32_t win32Error(int error, Transfer transfer) {
-    switch (error) {
-    case ENOENT:
-        return 2; // file not found
-    case ENOTDIR:
-        return 3; // path not found
-    case EMFILE:
-    case ENFILE:
-        return 4; // too many open files
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return ErrorAccessDenied;
-    case EBADF:
-        return FileSystem::ErrorInvalidHandle;
-    case ENOMEM:
-        return 8; // not enough memory
-    case EROFS:
-        return 19; // write protected
-    case EIO:
-        return transfer == Transfer::Writing ? 29 : 30; // write fault, read fault
-    case EAGAIN: // also EWOULDBLOCK: a lease held by another process
-    case ETXTBSY:
-        return FileSystem::ErrorSharingViolation;
-    case EEXIST:
-        return 80; // file exists
-    case EINVAL:
-        return FileSystem::ErrorInvalidParameter;
-    case ENXIO:
-    case ENODEV:
-        return FileSystem::ErrorOpenFailed;
-    case ENOSPC:
-    case EDQUOT:
-        return 112; // disk full
-    case ESPIPE:
-        return 132; // seek on device
-    case ENAMETOOLONG:
-        return 206; // file name exceeds range
-    case EFBIG:
-        return 223; // file too large
-    case ESTALE:
-        return 1006; // file invalid: the volume changed under an open file
-    case EMEDIUMTYPE:
-        return 1785; // unrecognized media
-    case ELOOP:
-        return 1921; // cannot resolve the file name
-    default:
-        return ErrorGeneralFailure;
+    for (const ErrnoRow& row : errnoRows) {
+        if (row.error == error) {
+            return transfer == Transfer::Writing ? row.writing : row.reading;
+        }
     }
+    return ErrorGeneralFailure;
 }
 
-void setLastError(std::uint32_t code) {
+void setLastError(std::uint32_t code, int cause) {
     lastErrorCode = code;
+    lastErrorCause = cause;
 }
 
 void setLastErrorFromErrno(Transfer transfer) {
-    lastErrorCode = win32Error(errno, transfer);
+    const int error = errno;
+    setLastError(win32Error(error, transfer), error);
+}
+
+std::uint32_t missingFileError(const char* path) {
+    // The parent is what precedes the last name; trailing slashes belong to that name.
+    std::size_t end = std::strlen(path);
+    while (end > 1 && path[end - 1] == '/') {
+        --end;
+    }
+    std::size_t slash = end;
+    while (slash > 0 && path[slash - 1] != '/') {
+        --slash;
+    }
+    if (slash == 0) {
+        return FileSystem::ErrorFileNotFound; // a name in the current directory
+    }
+    const std::string parent(path, slash == 1 ? 1 : slash - 1);
+    struct stat info {};
+    const bool there = stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return there ? FileSystem::ErrorFileNotFound : ErrorPathNotFound;
 }
 
 namespace {
@@ -177,11 +219,11 @@ NativeFile* PosixFileSystem::openFile(const char* path, bool read, bool write) {
     // wait for a writer forever.
     FileStatus status{};
     if (!statusOf(AT_FDCWD, path, true, status)) {
-        setLastErrorFromErrno(Transfer::Reading);
+        setLastErrorOfPath(path);
         return nullptr;
     }
     if (status.kind != FileStatus::Regular) {
-        setLastError(refusalFor(status.kind));
+        refuse(status.kind);
         return nullptr;
     }
 
@@ -190,12 +232,15 @@ NativeFile* PosixFileSystem::openFile(const char* path, bool read, bool write) {
     const int access = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
     const int descriptor = retryingOpen(path, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) {
-        setLastErrorFromErrno(Transfer::Reading);
+        setLastErrorOfPath(path);
         return nullptr;
     }
     if (!statusOfOpen(descriptor, status) || status.kind != FileStatus::Regular) {
-        setLastError(status.kind == FileStatus::Regular ? win32Error(errno, Transfer::Reading)
-                                                        : refusalFor(status.kind));
+        if (status.kind == FileStatus::Regular) {
+            setLastErrorFromErrno(Transfer::Reading);
+        } else {
+            refuse(status.kind);
+        }
         ::close(descriptor);
         return nullptr;
     }
@@ -284,11 +329,11 @@ std::int32_t PosixFileSystem::seekFile(NativeFile* file, std::int32_t distance, 
     }
     const std::int64_t target = base + distance;
     if (target < 0) {
-        setLastError(ErrorNegativeSeek);
+        setLastError(ErrorNegativeSeek, EINVAL);
         return -1;
     }
     if (target > std::numeric_limits<std::int32_t>::max()) {
-        setLastError(ErrorInvalidParameter);
+        setLastError(ErrorInvalidParameter, EOVERFLOW);
         return -1;
     }
     if (lseek(file->descriptor, target, SEEK_SET) < 0) {
@@ -377,6 +422,32 @@ bool PosixFileSystem::skipStandardInput(std::int32_t count) {
 
 std::uint32_t PosixFileSystem::lastError() {
     return lastErrorCode;
+}
+
+bool PosixFileSystem::errorText(std::uint32_t code, char* text, std::uint32_t size) {
+    if (size == 0) {
+        return false;
+    }
+    text[0] = '\0';
+    int cause = code == lastErrorCode ? lastErrorCause : 0;
+    for (const ErrnoRow& row : errnoRows) {
+        if (cause != 0) {
+            break;
+        }
+        if (row.reading == code || row.writing == code) {
+            cause = row.error;
+        }
+    }
+    if (code == 0 || cause == 0) {
+        return false;
+    }
+    char buffer[256];
+    const char* found = strerrorText(strerror_r(cause, buffer, sizeof buffer), buffer);
+    if (found == nullptr || found[0] == '\0') {
+        return false;
+    }
+    std::snprintf(text, size, "%s", found);
+    return true;
 }
 
 } // namespace quorin::platform::posix

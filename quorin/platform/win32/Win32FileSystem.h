@@ -32,6 +32,7 @@ public:
     bool skipStandardInput(std::int32_t count) override;
 
     std::uint32_t lastError() override;
+    bool errorText(std::uint32_t code, char* text, std::uint32_t size) override;
 };
 
 } // namespace quorin::platform::win32

@@ -233,4 +233,28 @@ std::uint32_t Win32FileSystem::lastError() {
     return lastErrorCode;
 }
 
+bool Win32FileSystem::errorText(std::uint32_t code, char* text, std::uint32_t size) {
+    if (size == 0) {
+        return false;
+    }
+    text[0] = '\0';
+    if (code == 0) {
+        return false; // "The operation completed successfully." says nothing about a failure
+    }
+    // The message in the user's language; inserts are never filled in (there is nothing to
+    // fill them with).
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, size, nullptr);
+    // Messages end with a line break.
+    while (length > 0 &&
+           (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) {
+        text[--length] = '\0';
+    }
+    if (length == 0) {
+        text[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
 } // namespace quorin::platform::win32

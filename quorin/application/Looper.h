@@ -44,6 +44,7 @@ public:
     // ended, or has not started) goes back to its pool and the answer is false.
     bool queueUrgentMessage(Message* message) override;
     bool queueMessage(Message* message) override;
+    // True: a looper delivers on a thread of its own.
     bool isLooper() const override { return true; }
 
     // Starts the thread and returns once its loop takes messages. False when the looper has a
@@ -54,6 +55,7 @@ public:
     // that handler returns; the thread object is given up on the next stop() or in the
     // destructor. False when the looper has no thread.
     bool stop();
+    // Whether the looper has a thread and that thread has not ended.
     bool isRunning() const noexcept;
 
 protected:

@@ -35,14 +35,18 @@ public:
     virtual bool queueUrgentMessage(Message* message) = 0;
     // To be delivered after the messages already waiting.
     virtual bool queueMessage(Message* message) = 0;
+    // Whether this messenger is a Looper, which delivers on a thread of its own.
     virtual bool isLooper() const = 0;
 
-    // Refuses the messenger itself. The caller makes sure `handler` has no other owner. Called
-    // on the messenger's thread, or before it has one.
+    // Adds `handler` at the end of the chain, with a reference of its own; refuses null and
+    // the messenger itself. The caller makes sure `handler` has no other owner. Called on the
+    // messenger's thread, or before it has one.
     bool addHandler(Handler* handler);
-    // Refuses the messenger itself. Releases the handler, which may destroy it; the messenger
-    // becomes the preferred handler again when `handler` was.
+    // Takes `handler` out of the chain; refuses null and the messenger itself. Releases the
+    // handler, which may destroy it; the messenger becomes the preferred handler again when
+    // `handler` was.
     bool removeHandler(Handler* handler);
+    // The handlers this messenger delivers to, in the order they were added.
     const container::Chain<Handler>& getHandlers() const noexcept { return handlers; }
 
     // The handler that gets messages posted without a target. Only removing it changes it.

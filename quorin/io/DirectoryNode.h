@@ -40,12 +40,14 @@ public:
     system::Timestamp getCreationTime() const noexcept {
         return system::Timestamp(record.creationTime);
     }
+    // The last read and the last write.
     system::Timestamp getLastAccessTime() const noexcept {
         return system::Timestamp(record.lastAccessTime);
     }
     system::Timestamp getLastWriteTime() const noexcept {
         return system::Timestamp(record.lastWriteTime);
     }
+    // The whole record the listing gave.
     const platform::FindRecord& getRecord() const noexcept { return record; }
 
 private:

@@ -23,6 +23,7 @@ public:
 
     // A node with the whole record zeroed.
     DirectoryNode() noexcept : record{} {}
+    // A node of one record of a listing.
     explicit DirectoryNode(const platform::FindRecord& record) noexcept : record(record) {}
     // Assignment copies the record; each node keeps its own reference count.
     DirectoryNode(const DirectoryNode&) noexcept = default;

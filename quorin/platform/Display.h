@@ -142,6 +142,7 @@ public:
                                    std::uint32_t flags) = 0;
     // Owner: style::Show, Hide, ... Answers whether the window was visible before.
     virtual bool showWindow(NativeWindow* window, int command) = 0;
+    // Whether the window is shown.
     virtual bool isWindowVisible(NativeWindow* window) = 0;
 
     // Any thread: how much larger than at 96 dots per inch the desktop wants things drawn

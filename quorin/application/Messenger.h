@@ -64,8 +64,9 @@ public:
     // Delivers a new message with code `what` and no parameters to `target`'s messenger.
     static bool post(Handler* target, std::int32_t what);
     // On the thread of `target`'s messenger, calls the target at once with a message on the
-    // stack; from any other thread, delivers a new message ahead of those waiting. Does not
-    // wait for the message to be handled.
+    // stack; from any other thread, queues a new message through queueUrgentMessage(): ahead
+    // of those waiting at the application and at an interface root, in posting order at a
+    // looper. Does not wait for the message to be handled.
     static bool send(Handler* target, std::int32_t what);
 
     // How many posting threads' count slots exist. A thread takes one with its first post and

@@ -28,6 +28,7 @@ public:
         // The thread that runs `looper`'s loop.
         explicit LooperThread(Looper* looper) noexcept : looper(looper) {}
         bool run() override;
+        // The looper whose loop it runs.
         Looper* getLooper() const noexcept { return looper; }
 
     private:

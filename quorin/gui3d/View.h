@@ -37,7 +37,8 @@ public:
 
     types::String getName() const override;
 
-    // Hooks: added to a root, taken off it, enabled, disabled.
+    // Hooks: added to a root, taken off it, made active, made inactive. The framework calls
+    // only the first two; setEnabled() calls neither of the others.
     virtual bool attached();
     virtual bool detached();
     virtual bool activate();

@@ -33,6 +33,7 @@ public:
         // The thread that runs `looper`'s loop.
         explicit LooperThread(Looper* looper) noexcept : looper(looper) {}
         bool run() override;
+        // The looper whose loop it runs.
         Looper* getLooper() const noexcept { return looper; }
 
     private:
@@ -49,6 +50,7 @@ public:
     // ended, or has not started) goes back to its pool and the answer is false.
     bool queueUrgentMessage(Message* message) override;
     bool queueMessage(Message* message) override;
+    // True: a looper delivers on a thread of its own.
     bool isLooper() const override { return true; }
 
     // Starts the thread and returns once its loop takes messages, and takes posts again. False
@@ -61,6 +63,7 @@ public:
     // may stop a looper at once: one gives its thread up, the others answer false once it has
     // ended.
     bool stop();
+    // Whether the looper has a thread and that thread has not ended.
     bool isRunning() const noexcept;
 
 protected:

@@ -128,6 +128,7 @@ public:
     Parameter* addDouble(const char* name, double real);
     // Retains `object` (which may be null) until the parameter goes back to its pool.
     Parameter* addObject(const char* name, object::Object* object);
+    // A rectangle, a point, a colour and a size: two or four float words.
     Parameter* addRect(const char* name, float x, float y, float width, float height);
     Parameter* addPoint(const char* name, float x, float y);
     Parameter* addColor(const char* name, float red, float green, float blue, float alpha);
@@ -136,6 +137,7 @@ public:
     // The first parameter added whose name equals `name` over 48 bytes (case-sensitive); null
     // when there is none.
     Parameter* findParameter(const char* name) const noexcept;
+    // All the parameters, in the order they were added.
     const container::Chain<Parameter>& getParameters() const noexcept { return parameters; }
     // Gives every parameter back to its pool.
     void clearParameters() noexcept;

@@ -11,6 +11,7 @@ namespace quorin::application::pool {
 void* takeMessageRecord();
 // A destroyed record back to its pool.
 void giveMessageRecord(Message* record) noexcept;
+// The same for parameter records.
 void* takeParameterRecord();
 void giveParameterRecord(Message::Parameter* record) noexcept;
 

@@ -35,16 +35,20 @@ public:
     virtual bool queueUrgentMessage(Message* message) = 0;
     // To be delivered after the messages already waiting.
     virtual bool queueMessage(Message* message) = 0;
+    // Whether this messenger is a Looper, which delivers on a thread of its own.
     virtual bool isLooper() const = 0;
 
-    // Refuses the messenger itself. The caller makes sure `handler` has no other owner. Called
-    // on the messenger's thread, or before it has one.
+    // Adds `handler` at the end of the chain, with a reference of its own; refuses null and
+    // the messenger itself. The caller makes sure `handler` has no other owner. Called on the
+    // messenger's thread, or before it has one.
     bool addHandler(Handler* handler);
-    // Refuses the messenger itself. Releases the handler, which may destroy it; the messenger
-    // becomes the preferred handler again when `handler` was. Messages for the handler that
-    // wait to be delivered are dropped: by the time the loop came to them, the handler might
-    // be gone. Called on the messenger's thread, or before it has one.
+    // Takes `handler` out of the chain; refuses null and the messenger itself. Releases the
+    // handler, which may destroy it; the messenger becomes the preferred handler again when
+    // `handler` was. Messages for the handler that wait to be delivered are dropped: by the
+    // time the loop came to them, the handler might be gone. Called on the messenger's thread,
+    // or before it has one.
     bool removeHandler(Handler* handler);
+    // The handlers this messenger delivers to, in the order they were added.
     const container::Chain<Handler>& getHandlers() const noexcept { return handlers; }
 
     // The handler that gets messages posted without a target. Only removing it changes it.
@@ -63,8 +67,9 @@ public:
     // Delivers a new message with code `what` and no parameters to `target`'s messenger.
     static bool post(Handler* target, std::int32_t what);
     // On the thread of `target`'s messenger, calls the target at once with a message on the
-    // stack; from any other thread, delivers a new message ahead of those waiting. Does not
-    // wait for the message to be handled.
+    // stack; from any other thread, queues a new message through queueUrgentMessage(): ahead
+    // of those waiting at the application and at an interface root, in posting order at a
+    // looper. Does not wait for the message to be handled.
     static bool send(Handler* target, std::int32_t what);
 
     // How many posting threads' count slots exist. A thread takes one with its first post and

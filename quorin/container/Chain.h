@@ -95,6 +95,7 @@ public:
         const Chainable<T>* link = element;
         return link->next == &sentinel ? nullptr : static_cast<T*>(link->next);
     }
+    // Whether the chain has no element, and how many it has.
     bool isEmpty() const noexcept { return sentinel.next == &sentinel; }
     std::int32_t getCount() const noexcept { return count; }
 

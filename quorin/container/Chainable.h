@@ -17,6 +17,7 @@ public:
     Chainable(const Chainable&) noexcept {}
     // Assigning leaves both elements' links as they are.
     Chainable& operator=(const Chainable&) noexcept { return *this; }
+    // Leaves its chain first, if it is in one.
     ~Chainable();
 
     // The chain this element is in; null when in none.

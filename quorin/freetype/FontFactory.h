@@ -64,6 +64,7 @@ public:
 
     // Empty, or ends in "/".
     const types::String& getDirectory() const noexcept { return directory; }
+    // The catalogue, in the order the files were added.
     const container::Array<FontInfo>& getFonts() const noexcept { return fonts; }
 
 private:

@@ -27,6 +27,7 @@ public:
     // The pixel memory, height × pitch bytes; null when it cannot be had (no memory, or a size
     // that has no valid layout: negative, or too large to address).
     virtual void* lock();
+    // Ends what lock() began; this image keeps its memory.
     virtual void unlock();
     // Copies the image's palette into `out`. False, and `out` untouched, when the image has no
     // palette.
@@ -36,6 +37,7 @@ public:
 
     // lock(), marking the image locked when it answers memory.
     void* lockPixels();
+    // unlock(), marking the image not locked; and whether it is locked.
     void unlockPixels();
     bool isLocked() const noexcept { return locked; }
 

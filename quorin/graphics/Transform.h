@@ -21,6 +21,7 @@ class Transform : public object::Object {
 public:
     // Starts as the identity, so that no owner can read coefficients nobody set.
     Transform() noexcept { setIdentity(); }
+    // The transform of coefficients `a` to `f`, and a copy.
     Transform(T a, T b, T c, T d, T e, T f) noexcept : a(a), b(b), c(c), d(d), e(e), f(f) {}
     Transform(const Transform& other) noexcept = default;
     // Copies the coefficients only: the receiver keeps its own object header and count.

@@ -61,6 +61,7 @@ public:
     ModeStack& getModeStack() noexcept { return modeStack; }
     // The drawable, which on this platform is the window itself.
     platform::NativeWindow* getWindow() const noexcept { return window; }
+    // The native rendering context whose state this record caches.
     platform::NativeGLContext* getRenderingContext() const noexcept { return renderingContext; }
 
 private:

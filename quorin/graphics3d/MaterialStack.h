@@ -22,6 +22,7 @@ public:
     }
     // Forgets the current material, so the next set applies whatever it is given.
     void reset() noexcept { material = nullptr; }
+    // The material applied last; null after reset().
     Material* get() const noexcept { return material; }
 
 private:

@@ -42,6 +42,7 @@ public:
     GLenum blendDestination = GL_ZERO;
     // Sent whenever the driver has the blend-equation extension, so it must always be valid.
     GLenum blendEquation = GL_FUNC_ADD;
+    // The blend colour, the colour channels written, and the alpha test (Off: none).
     float blendColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     bool colorWrite[4] = {true, true, true, true};
     GLenum alphaFunction = Off;

@@ -34,6 +34,7 @@ public:
             mode = nullptr;
         }
     }
+    // The mode applied last; null when none is.
     Mode* get() const noexcept { return mode; }
     // Forgets the current mode without a call, for one that is being destroyed.
     void forget(const Mode* gone) noexcept {

@@ -40,12 +40,14 @@ public:
             newShader->apply();
         }
     }
+    // Unapplies the current shader, if any, and forgets it.
     void reset() {
         if (shader != nullptr) {
             shader->unapply();
             shader = nullptr;
         }
     }
+    // The shader applied last; null when none is.
     Shader* get() const noexcept { return shader; }
     // Forgets the current shader without a call, for one that is being destroyed.
     void forget(const Shader* gone) noexcept {

@@ -26,6 +26,7 @@ public:
     // The pixel-format code of the level-0 internal format: palette index, 24-bit RGB or 32-bit
     // RGBA, 0 for any other.
     std::int32_t getFormat() const noexcept { return format; }
+    // The filters and wrap modes (nearest and repeat), the texture name and its target.
     GLenum getMinFilter() const noexcept { return minFilter; }
     GLenum getMagFilter() const noexcept { return magFilter; }
     GLenum getWrapS() const noexcept { return wrapS; }

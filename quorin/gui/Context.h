@@ -20,6 +20,7 @@ public:
     // The window drawn to and its drawable.
     platform::NativeWindow* getHandle() const noexcept { return handle; }
     platform::NativeWindow* getDeviceContext() const noexcept { return deviceContext; }
+    // Sets both.
     void set(platform::NativeWindow* window, platform::NativeWindow* drawable) noexcept {
         handle = window;
         deviceContext = drawable;

@@ -57,10 +57,16 @@ public:
     virtual bool attach();
     // Destroys the child window; false when there is none.
     virtual bool detach();
+    // The window became the active one, or stopped being it; the window passes both on to each
+    // view.
     virtual bool activated();
     virtual bool deactivated();
+    // The child window moved or took a new size (or, without one, applyFrame() changed the
+    // frame).
     virtual bool resized(Size size);
+    // The view lost the keyboard focus.
     virtual bool focusLost();
+    // Input hooks of the child window, in view coordinates; the defaults take the input (true).
     virtual bool keyDown(int key);
     virtual bool keyUp(int key);
     virtual bool keyChar(int character, std::uint32_t modifiers);
@@ -70,6 +76,7 @@ public:
     virtual bool mouseLeft();
     // The default takes no wheel turns (false).
     virtual bool mouseWheel(float delta, std::uint32_t buttons);
+    // worldTransform from localTransform, the frame's corner and the parent's world transform.
     virtual bool updateTransform();
 
     // Brings bounds, transform and the child window in line with a changed frame.
@@ -93,18 +100,23 @@ public:
     const graphics::Rect& getFrame() const noexcept { return frame; }
     // Changes the frame; applyFrame() makes it take effect.
     void setFrame(const graphics::Rect& rect) noexcept { frame = rect; }
+    // The Anchor bits the window re-anchors the view by when its size changes.
     std::uint32_t getAutoresizeMask() const noexcept { return autoresizeMask; }
     void setAutoresizeMask(std::uint32_t mask) noexcept { autoresizeMask = mask; }
+    // The name getName() answers.
     void setName(const char* text) { name = text; }
+    // From bounds coordinates to frame-relative ones; applyFrame() makes a new one take effect.
     const graphics::Transform<float>& getLocalTransform() const noexcept { return localTransform; }
     void setLocalTransform(const graphics::Transform<float>& transform) noexcept {
         localTransform = transform;
     }
+    // From bounds coordinates to the window's client area, as updateTransform() computed it last.
     const graphics::Transform<float>& getWorldTransform() const noexcept { return worldTransform; }
-    // Any thread (a redraw ticker asks for repaints through it).
+    // The child window; any thread may read it (a redraw ticker asks for repaints through it).
     platform::NativeWindow* getHandle() const noexcept {
         return handle.load(std::memory_order_acquire);
     }
+    // The drawable of the child window, and whether the pointer is inside it.
     platform::NativeWindow* getDeviceContext() const noexcept { return deviceContext; }
     bool isMouseInside() const noexcept { return mouseInside; }
 

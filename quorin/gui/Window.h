@@ -71,17 +71,24 @@ public:
     virtual bool detachViews();
     // The close box. The default hides the window.
     virtual bool closeRequested();
+    // The window became the active one, or stopped being it; the defaults pass it on to every
+    // view.
     virtual bool activated();
     virtual bool deactivated();
+    // The client area moved to `position` (screen coordinates); the default keeps the frame as
+    // the last one.
     virtual bool moved(graphics::Point position);
     // The default re-anchors the views by the change since the last time.
     virtual bool resized(Size size);
+    // The client area needs painting; the default paints nothing.
     virtual bool paint(Context& context, const graphics::Rect& update);
+    // Input of the client area outside the views; the defaults take it.
     virtual bool keyDown(int key);
     virtual bool keyUp(int key);
     virtual bool keyChar(int character, std::uint32_t modifiers);
     virtual bool mouseMoved(graphics::Point point, std::uint32_t buttons);
     virtual bool mouseButton(graphics::Point point, std::uint32_t button);
+    // The default hands the wheel to the view with the keyboard focus, if any.
     virtual bool mouseWheel(float delta, std::uint32_t buttons);
 
     // From another thread: opens the window and waits until its thread has created it. False

@@ -42,14 +42,21 @@ public:
     // Releases the font map.
     ~Button() override;
 
-    // A disabled button draws as such and takes no clicks.
+    // Set the state to normal, or to inactive. The inactive state is a look only: an inactive
+    // button still hovers, presses and fires (hit testing goes by the view's enabled flag).
     bool activate() override;
     bool deactivate() override;
+    // The face, the border and the centred caption in the colours of the current state.
     bool draw() override;
     // Takes every move over the button; the state does not change with moves.
     bool mouseMoved(graphics::Point point, std::uint32_t buttons) override;
+    // A left press presses the button; a left release over a pressed button releases and fires
+    // it, and any left release leaves it hovered. Every button is taken.
     bool mouseButton(graphics::Point point, std::uint32_t button) override;
+    // The pointer entering makes the button hover.
     bool mouseEntered(graphics::Point point, std::uint32_t buttons) override;
+    // The pointer leaving cancels a press (released() without firing) and makes the button
+    // normal.
     bool mouseLeft() override;
 
     // Hooks of the press: a left press over the button, and its end (by a release over it or
@@ -60,8 +67,10 @@ public:
     // The caption font (not owned); the next draw takes a new font map for it.
     void setFont(const freetype::Font* newFont);
     const freetype::Font* getFont() const noexcept { return font; }
+    // The caption, and the current State.
     const types::String& getText() const noexcept { return text; }
     std::int32_t getState() const noexcept { return state; }
+    // The colours of state `which`, and replacing them.
     const Look& getLook(State which) const noexcept { return looks[which]; }
     void setLook(State which, const Look& look) noexcept { looks[which] = look; }
     // The caption's measured box, taken at the first draw with a font map.

@@ -13,6 +13,7 @@ class Control : public View {
 public:
     // Keeps a copy of `message`, with "source" added.
     Control(const graphics::Rect& frame, const application::Message& message);
+    // Destroys the copy of the message, then the view.
     ~Control() override;
 
     // Posts a copy of the message through the root: to its target's messenger, or without a

@@ -49,6 +49,7 @@ public:
 
     // Re-anchors the views by the change since the last time.
     virtual bool resized(gui::Size newSize);
+    // Keys are taken and not delivered to views.
     virtual bool keyDown(int key);
     virtual bool keyUp(int key);
     virtual bool keyChar(int character, std::uint32_t modifiers);
@@ -57,6 +58,8 @@ public:
     virtual bool mouseButton(graphics::Point point, std::uint32_t button);
     // The wheel is not delivered to views.
     virtual bool mouseWheel(float delta, std::uint32_t buttons);
+    // The pointer entering goes to the first view under it that takes it; leaving goes to the
+    // hovered view.
     virtual bool mouseEntered(graphics::Point point, std::uint32_t buttons);
     virtual bool mouseLeft();
 

@@ -30,6 +30,7 @@ public:
     void setText(const types::String& newText);
     // The font (not owned); the next draw takes a new font map for it.
     void setFont(const freetype::Font* newFont);
+    // The colour of the text from the next draw on.
     void setColor(const Color& newColor) noexcept { color = newColor; }
 
     // The text, the font (null: nothing is drawn) and the colour.

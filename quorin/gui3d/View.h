@@ -37,15 +37,19 @@ public:
 
     types::String getName() const override;
 
-    // Hooks: added to a root, taken off it, enabled, disabled.
+    // Hooks: added to a root, taken off it, made active, made inactive. The framework calls
+    // only the first two; setEnabled() calls neither of the others.
     virtual bool attached();
     virtual bool detached();
     virtual bool activate();
     virtual bool deactivate();
     // Draws in bounds coordinates through getContext(); the default draws nothing.
     virtual bool draw();
+    // Called by applyFrame() with the new frame size; the default does nothing.
     virtual bool resized(gui::Size size);
+    // The frame's width and height.
     virtual gui::Size getSize();
+    // The view lost the keyboard focus; the default does nothing.
     virtual bool focusLost();
     // Input hooks answer true when they took the input; the defaults take none.
     virtual bool keyDown(int key);
@@ -66,20 +70,26 @@ public:
     View* getParent() const noexcept { return parent; }
     // The root's drawing context while the view belongs to a root; null otherwise.
     Context* getContext() const noexcept { return context; }
+    // The view's own coordinate space, and its place in the root's coordinates.
     const graphics::Rect& getBounds() const noexcept { return bounds; }
     const graphics::Rect& getFrame() const noexcept { return frame; }
     // Changes the frame; applyFrame() makes it take effect.
     void setFrame(const graphics::Rect& rect) noexcept { frame = rect; }
+    // From bounds coordinates to frame-relative ones; updateTransform() or applyFrame() makes a
+    // new one take effect.
     const graphics::Transform<float>& getLocalTransform() const noexcept { return localTransform; }
     void setLocalTransform(const graphics::Transform<float>& transform) noexcept {
         localTransform = transform;
     }
+    // From bounds coordinates to the root's, as updateTransform() computed it last.
     const graphics::Transform<float>& getWorldTransform() const noexcept { return worldTransform; }
+    // The Anchor bits the root re-anchors the view by when the window's size changes.
     std::uint32_t getAutoresizeMask() const noexcept { return autoresizeMask; }
     void setAutoresizeMask(std::uint32_t mask) noexcept { autoresizeMask = mask; }
     // A disabled view is still drawn but takes no part in hit testing.
     bool isEnabled() const noexcept { return enabled; }
     void setEnabled(bool value) noexcept { enabled = value; }
+    // The name getName() answers.
     void setName(const char* text) { name = text; }
 
 private:

@@ -23,6 +23,7 @@ public:
 
     // A node with the whole record zeroed.
     DirectoryNode() noexcept : record{} {}
+    // A node of one record of a listing.
     explicit DirectoryNode(const platform::FindRecord& record) noexcept : record(record) {}
     // Assignment copies the record; each node keeps its own reference count.
     DirectoryNode(const DirectoryNode&) noexcept = default;
@@ -40,12 +41,14 @@ public:
     system::Timestamp getCreationTime() const noexcept {
         return system::Timestamp(record.creationTime);
     }
+    // The last read and the last write.
     system::Timestamp getLastAccessTime() const noexcept {
         return system::Timestamp(record.lastAccessTime);
     }
     system::Timestamp getLastWriteTime() const noexcept {
         return system::Timestamp(record.lastWriteTime);
     }
+    // The whole record the listing gave.
     const platform::FindRecord& getRecord() const noexcept { return record; }
 
 private:

@@ -73,6 +73,7 @@ public:
     // Moves `offset` bytes from the place `mode` names (FromStart, FromCurrent, FromEnd) and
     // answers the new position. Past the end is allowed.
     virtual int seek(int offset, int mode) = 0;
+    // The position; back to the start; writes what is buffered.
     virtual int tell() = 0;
     virtual bool rewind() = 0;
     virtual bool flush() = 0;
@@ -81,8 +82,10 @@ public:
     // Makes the file `length` bytes long and answers it; the position stays where it was,
     // even if that is now past the end.
     virtual int truncate(int length) = 0;
+    // Whether the file was opened for writing, and for reading.
     virtual bool isWritable() = 0;
     virtual bool isReadable() = 0;
+    // The file's creation, last write and last read.
     virtual system::Timestamp creationTime() = 0;
     virtual system::Timestamp lastWriteTime() = 0;
     virtual system::Timestamp lastAccessTime() = 0;

@@ -47,12 +47,16 @@ public:
     int seek(int offset, int mode) override;
     // -1 when the position cannot be read.
     int tell() override;
+    // Back to the start, throwing the I/O exception when that fails; and writes what the system
+    // buffers, false when it cannot.
     bool rewind() override;
     bool flush() override;
+    // The length in bytes; the position stays where it was.
     int size() override;
     // Answers 0 and leaves the file alone when it is not writable or cannot be given that
     // length (a negative one, for example).
     int truncate(int length) override;
+    // Whether the file was opened ForWriting, and ForReading.
     bool isWritable() override;
     bool isReadable() override;
     // Where the file system records no birth time, the creation time is the last change of the

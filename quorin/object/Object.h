@@ -18,9 +18,11 @@ class Class;
 class Object {
 public:
     Object() noexcept = default;
-    // A copy is a new object: it starts with its own count of 1.
+    // A copy is a new object: it starts with its own count of 1; assignment leaves both counts
+    // as they are.
     Object(const Object&) noexcept {}
     Object& operator=(const Object&) noexcept { return *this; }
+    // Virtual, so that releasing through any base destroys the whole object.
     virtual ~Object();
 
     // The short name of the kind, a text for people, whether the object is sound, and its class
@@ -37,6 +39,7 @@ public:
     void retain() noexcept { ++count; }
     // Destroys the object when the caller held the last reference.
     void release() noexcept;
+    // The class of this object, named by its class path; and the references held now.
     Class getClass() const;
     std::int32_t getCount() const noexcept { return count; }
 

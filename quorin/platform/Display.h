@@ -110,6 +110,8 @@ public:
     // Owner: starts painting. Sends EraseBackground when the region asks for it, fills `info`
     // and validates the window. Answers the drawable, null on failure.
     virtual NativeWindow* beginPaint(NativeWindow* window, PaintInfo& info) = 0;
+    // Owner: ends the painting beginPaint() began; false for a window of another thread or a
+    // destroyed one.
     virtual bool endPaint(NativeWindow* window, const PaintInfo& info) = 0;
     // Owner: sends Paint at once when the update region is not empty.
     virtual bool updateWindow(NativeWindow* window) = 0;
@@ -140,6 +142,7 @@ public:
                                    std::uint32_t flags) = 0;
     // Owner: style::Show, Hide, ... Answers whether the window was visible before.
     virtual bool showWindow(NativeWindow* window, int command) = 0;
+    // Whether the window is shown.
     virtual bool isWindowVisible(NativeWindow* window) = 0;
 
     // Any thread: how much larger than at 96 dots per inch the desktop wants things drawn
@@ -163,6 +166,8 @@ public:
                                          bool background) = 0;
     // Answers the number of entries mapped into the system palette.
     virtual int realizePalette(NativeWindow* drawable) = 0;
+    // Reset a palette's mapping and destroy a palette; false where there are no palettes (a
+    // true-colour display) or on failure.
     virtual bool unrealizePalette(NativePalette* palette) = 0;
     virtual bool deletePalette(NativePalette* palette) = 0;
 };

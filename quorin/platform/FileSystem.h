@@ -108,6 +108,7 @@ public:
     virtual NativeSearch* findFirst(const char* pattern, FindRecord& record) = 0;
     // Fills `record` with the next match; false when there is none (or listing failed).
     virtual bool findNext(NativeSearch* search, FindRecord& record) = 0;
+    // Ends a search findFirst() began.
     virtual void findClose(NativeSearch* search) = 0;
 
     // The standard input.

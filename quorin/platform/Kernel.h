@@ -43,6 +43,7 @@ public:
     virtual void closeThread(NativeThread* thread) = 0;
     // A non-zero id, unique among the threads alive in the process.
     virtual std::uint32_t currentThreadId() = 0;
+    // Sleeps the calling thread for `milliseconds`.
     virtual void sleep(std::uint32_t milliseconds) = 0;
     // Makes every other thread of the process pass a full memory barrier before it returns, so
     // a thread that does something rarely can pair its own barrier with the mere program order
@@ -101,6 +102,7 @@ public:
     virtual NativeTimer* createTimer() = 0;
     // Arms the timer: the first signal comes at once, then one every `periodMs` milliseconds.
     virtual void setTimer(NativeTimer* timer, std::uint32_t periodMs) = 0;
+    // Disarms the timer, waits for its next signal, and destroys it.
     virtual void cancelTimer(NativeTimer* timer) = 0;
     virtual void waitTimer(NativeTimer* timer) = 0;
     virtual void destroyTimer(NativeTimer* timer) = 0;
@@ -120,6 +122,7 @@ public:
     virtual void waitWaker(NativeWaker* waker, int descriptor) = 0;
     // Readable while the waker is raised, for callers that sleep on it themselves.
     virtual int wakerDescriptor(NativeWaker* waker) = 0;
+    // Destroys the waker; null is ignored.
     virtual void destroyWaker(NativeWaker* waker) = 0;
 };
 

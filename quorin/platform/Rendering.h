@@ -75,10 +75,14 @@ public:
     // Makes the context current on the calling thread, drawing into the window; both null
     // releases the thread's context. False on failure.
     virtual bool makeCurrent(NativeWindow* window, NativeGLContext* context) = 0;
+    // Deletes a context of the calling thread, releasing it first when it is current; false for
+    // another thread's or an unknown one.
     virtual bool deleteContext(NativeGLContext* context) = 0;
+    // The context current on the calling thread, or null.
     virtual NativeGLContext* currentContext() = 0;
     // The window the calling thread's current context draws into.
     virtual NativeWindow* currentWindow() = 0;
+    // Shows what was drawn into the window's back buffer.
     virtual bool swapBuffers(NativeWindow* window) = 0;
 
     // The entry point of a function of the current context, or null when the context does not

@@ -19,6 +19,7 @@ inline constexpr std::uint32_t Move = 0x0003;
 inline constexpr std::uint32_t Size = 0x0005;
 // wParam low word: ActivateInactive, ActivateActive or ActivateClick.
 inline constexpr std::uint32_t Activate = 0x0006;
+// lParam: the new title text (Display::setWindowText sends it).
 inline constexpr std::uint32_t SetText = 0x000C;
 // Made by the queue when nothing else waits and the window's update region is not empty.
 inline constexpr std::uint32_t Paint = 0x000F;
@@ -26,6 +27,7 @@ inline constexpr std::uint32_t Paint = 0x000F;
 inline constexpr std::uint32_t Close = 0x0010;
 // Sent by beginPaint when the background needs erasing; an answer other than 0 means erased.
 inline constexpr std::uint32_t EraseBackground = 0x0014;
+// wParam: 1 before a hidden window is shown, 0 before a visible one is hidden.
 inline constexpr std::uint32_t ShowWindow = 0x0018;
 // lParam points to a MinMaxInfo; sent before Create and whenever sizes are tracked.
 inline constexpr std::uint32_t GetMinMaxInfo = 0x0024;

@@ -39,6 +39,8 @@ public:
     // thread that was never started or has ended already, and on an adopted thread (one the
     // framework did not start, the main thread among them).
     bool join();
+    // Whether the thread's body is running, and the system's id of the thread (0 once it has
+    // ended, or before it started).
     bool isRunning() const noexcept { return running.isSet(); }
     std::uint32_t getId() const noexcept;
 

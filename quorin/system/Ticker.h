@@ -58,6 +58,7 @@ public:
     // (unless stop() is called from tick() itself, which ends the thread after that tick).
     // Harmless on a ticker that is not ticking.
     void stop();
+    // Whether the ticker is ticking.
     bool isActive() const noexcept { return active.load(std::memory_order_acquire); }
 
 private:

@@ -38,7 +38,8 @@ public:
     static String concat(const String& a, const String& b);
     String toLowerCase() const;
 
-    // A string without a buffer answers a static empty text.
+    // The text, terminated by a null byte: a string without a buffer answers a static empty
+    // one. Its length, the room of its buffer, and whether it is empty.
     const char* getText() const noexcept;
     std::uint32_t getLength() const noexcept { return length; }
     std::uint32_t getCapacity() const noexcept { return capacity; }

@@ -12,5 +12,5 @@
 #if defined(_WIN32)
 #define QUORIN_EXPORT
 #else
-#define QUORIN_EXPORT __attribute__((visibility("default")))
+#define QUORIN_EXPORT [[gnu::visibility("default")]]
 #endif

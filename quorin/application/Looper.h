@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/application/Messenger.h"
 #include "quorin/system/Signal.h"
 #include "quorin/system/Thread.h"
@@ -16,7 +17,7 @@ namespace quorin::application {
 // Messages are handled in the order they were posted; a looper does not put urgent messages
 // first. A class derived from Looper stops it in its own destructor, before its part of the
 // object is gone, since the loop may still call its handlers until stop() returns.
-class Looper : public Messenger {
+class QUORIN_EXPORT Looper : public Messenger {
     QUORIN_CLASS_PATH(Messenger, "Looper")
 
 public:

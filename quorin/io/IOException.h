@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Exception.h"
 
 #include <cstdint>
@@ -8,7 +9,7 @@ namespace quorin::io {
 
 // The root of the input/output errors. Its message is the system's text for the error, or
 // "IOException" for an error without a text of its own.
-class IOException : public object::Exception {
+class QUORIN_EXPORT IOException : public object::Exception {
     QUORIN_CLASS_PATH(Exception, "IOException")
 
 public:
@@ -21,9 +22,9 @@ public:
 
 // Throws the I/O exception for a system error code (the Win32 numbering): its own kind and
 // text for the codes that have one, a plain IOException("IOException") for every other.
-[[noreturn]] void raiseError(std::uint32_t code);
+QUORIN_EXPORT [[noreturn]] void raiseError(std::uint32_t code);
 
 // raiseError() for the calling thread's last failed file-system operation.
-[[noreturn]] void raiseLastError();
+QUORIN_EXPORT [[noreturn]] void raiseLastError();
 
 } // namespace quorin::io

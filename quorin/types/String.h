@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace quorin::types {
 // quarter-step past the highest power of two not above the length (64 -> 80, 100 -> 112,
 // 1024 -> 1280), so repeated appends reallocate rarely. An empty string owns no buffer.
 // Not thread-safe.
-class String : public object::Object {
+class QUORIN_EXPORT String : public object::Object {
     QUORIN_CLASS_PATH(Object, "String")
 
 public:

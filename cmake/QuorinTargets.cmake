@@ -54,6 +54,13 @@ function(quorin_add_subsystem name)
         SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
         INSTALL_RPATH "${QUORIN_LIBRARY_RPATH}"
         EXPORT_NAME ${name})
+    # Hidden symbols: a library exports what quorin/Export.h marks (its public classes and
+    # functions), not the backends and helpers inside it. Windows DLLs export by their own rule.
+    if(NOT WIN32)
+        set_target_properties(${target} PROPERTIES
+            CXX_VISIBILITY_PRESET hidden
+            VISIBILITY_INLINES_HIDDEN ON)
+    endif()
     target_compile_features(${target} PUBLIC cxx_std_20)
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>

@@ -76,6 +76,16 @@ root=$out/root
 for deb in "$out"/packages/*.deb; do
     dpkg-deb -x "$deb" "$root"
 done
+if [ "$shared" = ON ]; then
+    # The backends' classes are no part of the shared libraries' interface.
+    platform=$root/$libdir/libquorin_platform.so.$soversion
+    exported=$(nm -DC --defined-only "$platform" | grep -cE 'quorin::platform::(x11|posix)::') ||
+        true
+    [ "$exported" -eq 0 ] ||
+        fail "libquorin_platform exports $exported symbols of the X11 and POSIX backends"
+    nm -DC --defined-only "$platform" | grep -q 'quorin::platform::display()' ||
+        fail "libquorin_platform does not export quorin::platform::display()"
+fi
 # The examples against it through find_package, and what that found, dpkg's owner of each file
 # being a package libquorin-dev must depend on.
 cmake -DPREFIX="$root/usr" -DSOURCE="$source/examples" -DBINARY="$out/examples" \

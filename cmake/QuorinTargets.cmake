@@ -38,8 +38,10 @@ set(QUORIN_LIBRARY_RPATH "$ORIGIN")
 # Declares the library quorin_<name> (alias Quorin::<name>, the package's component <name>).
 # DIRS are the folders under quorin/ whose public headers it owns, listed bottom-up: a folder
 # may include the folders before it in the list and those of the DEPENDS, transitively.
-# They are installed as include/quorin/<dir>/. Backend folders (posix/, x11/) stay private to
-# the platform library.
+# They are installed as include/quorin/<dir>/. The backend folders (posix/, x11/, win32/) stay
+# private to the platform library on every platform: no public header includes them.
+# A shared library is the runtime component (its versioned files) and the rest is devel, so
+# the Debian packages split as Debian's own libraries do.
 function(quorin_add_subsystem name)
     cmake_parse_arguments(ARG "" "" "DIRS;SOURCES;DEPENDS;PRIVATE_LIBS;PUBLIC_LIBS" ${ARGN})
     set(target quorin_${name})
@@ -52,6 +54,13 @@ function(quorin_add_subsystem name)
         SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
         INSTALL_RPATH "${QUORIN_LIBRARY_RPATH}"
         EXPORT_NAME ${name})
+    # Hidden symbols: a library exports what quorin/Export.h marks (its public classes and
+    # functions), not the backends and helpers inside it. Windows DLLs export by their own rule.
+    if(NOT WIN32)
+        set_target_properties(${target} PROPERTIES
+            CXX_VISIBILITY_PRESET hidden
+            VISIBILITY_INLINES_HIDDEN ON)
+    endif()
     target_compile_features(${target} PUBLIC cxx_std_20)
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
@@ -69,8 +78,9 @@ function(quorin_add_subsystem name)
     if(QUORIN_INSTALL)
         install(TARGETS ${target} EXPORT QuorinTargets
             ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel
-            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel
-            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT devel)
+            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+                NAMELINK_COMPONENT devel
+            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
         foreach(dir IN LISTS ARG_DIRS)
             install(DIRECTORY ${PROJECT_SOURCE_DIR}/quorin/${dir}/
                     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorin/${dir}
@@ -78,9 +88,29 @@ function(quorin_add_subsystem name)
                     FILES_MATCHING PATTERN "*.h"
                     PATTERN "posix" EXCLUDE
                     PATTERN "x11" EXCLUDE
+                    PATTERN "win32" EXCLUDE
                     PATTERN "private" EXCLUDE)
         endforeach()
     endif()
+endfunction()
+
+# quorin_system_dependency(FIND <find_dependency arguments>... PC <module>... DEB <package>...
+#                          [PUBLIC])
+# Records a system library a subsystem links, for the three ways the installed tree is found
+# again: the find_dependency() line of the CMake package, the pkg-config modules of quorin.pc
+# and the Debian -dev packages libquorin-dev depends on (those that give what the first two
+# look for). PUBLIC marks a library the public headers hand to programs (OpenGL's headers):
+# a shared install still names it in quorin.pc's Requires, so a program that calls it links.
+function(quorin_system_dependency)
+    cmake_parse_arguments(ARG "PUBLIC" "" "FIND;PC;DEB" ${ARGN})
+    list(JOIN ARG_FIND " " find)
+    set_property(GLOBAL APPEND PROPERTY QUORIN_CONFIG_DEPENDENCIES "find_dependency(${find})")
+    if(ARG_PUBLIC)
+        set_property(GLOBAL APPEND PROPERTY QUORIN_PC_REQUIRES_PUBLIC ${ARG_PC})
+    else()
+        set_property(GLOBAL APPEND PROPERTY QUORIN_PC_REQUIRES_PRIVATE ${ARG_PC})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QUORIN_DEB_DEV_DEPENDS ${ARG_DEB})
 endfunction()
 
 # quorin_layer_exception(<folder or file> <folder>)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/application/MessageQueue.h"
 #include "quorin/application/Messenger.h"
 #include "quorin/container/Queue.h"
@@ -22,7 +23,7 @@ namespace quorin::application {
 // The loop ends when it takes a Message::Quit whose target is the application itself.
 // Urgent messages (send() from another thread) are handled before every message waiting when
 // they arrive, normal ones in the order they were posted.
-class Application : public Messenger {
+class QUORIN_EXPORT Application : public Messenger {
     QUORIN_CLASS_PATH(Messenger, "Application")
 
 public:

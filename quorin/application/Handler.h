@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/container/Chainable.h"
 #include "quorin/object/Object.h"
 
@@ -16,7 +17,8 @@ class Messenger;
 // Every thread that posts to a handler reads its owner. The handler's own fields therefore
 // fill a cache line by themselves, so the state of a derived class, which its messenger's
 // thread writes while it handles messages, never shares a line with them.
-class alignas(64) Handler : public object::Object, public container::Chainable<Handler> {
+class QUORIN_EXPORT alignas(64) Handler : public object::Object,
+                                          public container::Chainable<Handler> {
     QUORIN_CLASS_PATH(Object, "Handler")
 
 public:

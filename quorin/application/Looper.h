@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/application/Messenger.h"
 #include "quorin/system/Mutex.h"
 #include "quorin/system/Signal.h"
@@ -21,7 +22,7 @@ namespace quorin::application {
 //
 // Every post that answers true is delivered: stopping (and destroying, from another thread)
 // first stops the posts, so the quit message comes behind every post that was taken.
-class Looper : public Messenger {
+class QUORIN_EXPORT Looper : public Messenger {
     QUORIN_CLASS_PATH(Messenger, "Looper")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/container/Chain.h"
 #include "quorin/container/Queue.h"
 #include "quorin/object/Object.h"
@@ -24,7 +25,7 @@ class Handler;
 // the target's handleMessage() returns, the deliverer calls releaseMessage(); a handler that
 // keeps a message raises its count first and releases it itself later. The count is not
 // atomic: a message belongs to one party at a time.
-class Message : public container::Queueable<Message> {
+class QUORIN_EXPORT Message : public container::Queueable<Message> {
 public:
     // The kinds of parameter values, by the codes the framework has always used.
     enum Kind : std::int32_t {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/application/Message.h"
 
 // The message and parameter pools behind Message's records, for Message.cpp: each thread takes
@@ -8,11 +9,11 @@
 namespace quorin::application::pool {
 
 // Raw storage for one record; the caller constructs it in place.
-void* takeMessageRecord();
+QUORIN_EXPORT void* takeMessageRecord();
 // A destroyed record back to its pool.
-void giveMessageRecord(Message* record) noexcept;
+QUORIN_EXPORT void giveMessageRecord(Message* record) noexcept;
 // The same for parameter records.
-void* takeParameterRecord();
-void giveParameterRecord(Message::Parameter* record) noexcept;
+QUORIN_EXPORT void* takeParameterRecord();
+QUORIN_EXPORT void giveParameterRecord(Message::Parameter* record) noexcept;
 
 } // namespace quorin::application::pool

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/application/Message.h"
 #include "quorin/container/Queue.h"
 #include "quorin/object/Object.h"
@@ -8,7 +9,7 @@ namespace quorin::application {
 
 // A queue of messages that owns them: destroying it releases every message still waiting.
 // Not thread-safe; its owner guards it.
-class MessageQueue : public object::Object {
+class QUORIN_EXPORT MessageQueue : public object::Object {
     QUORIN_CLASS_PATH(Object, "MessageQueue")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/application/Handler.h"
 #include "quorin/container/Chain.h"
 
@@ -19,7 +20,7 @@ class Message;
 // loop, a looper posts it to its thread's message queue.
 //
 // The messenger is the first handler of its own chain; that link holds no reference.
-class Messenger : public Handler {
+class QUORIN_EXPORT Messenger : public Handler {
     QUORIN_CLASS_PATH(Handler, "Messenger")
 
 public:

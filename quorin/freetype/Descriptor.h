@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 
 #include <cstdint>
@@ -8,7 +9,7 @@ namespace quorin::freetype {
 
 // What a caller asks of a font, and what a loaded font turned out to be: family, style, pixel
 // size and the encoding identifier of the character map to use.
-class Descriptor : public object::Object {
+class QUORIN_EXPORT Descriptor : public object::Object {
     QUORIN_CLASS_PATH(Object, "Descriptor")
 
 public:

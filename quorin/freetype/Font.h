@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/freetype/Descriptor.h"
 #include "quorin/freetype/FontGlyph.h"
 #include "quorin/graphics/Image.h"
@@ -11,7 +12,7 @@ namespace quorin::freetype {
 // A loaded bitmap font: what it is, one 8-bit alpha atlas holding every distinct glyph of the
 // character codes 0 to 255, and the record of each code. Once loaded it needs neither its file
 // nor FreeType.
-class Font : public object::Object {
+class QUORIN_EXPORT Font : public object::Object {
     QUORIN_CLASS_PATH(Object, "Font")
 
 public:

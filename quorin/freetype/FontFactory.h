@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/container/Array.h"
 #include "quorin/freetype/Descriptor.h"
 #include "quorin/freetype/Font.h"
@@ -17,7 +18,7 @@ namespace quorin::freetype {
 // Every FreeType call runs under the process-wide font lock, so factories on different threads
 // may load at the same time; one factory belongs to one thread. If FreeType itself could not be
 // initialised, every operation that needs it throws FreetypeException.
-class FontFactory : public object::Object {
+class QUORIN_EXPORT FontFactory : public object::Object {
     QUORIN_CLASS_PATH(Object, "FontFactory")
 
 public:

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 #include <cstdint>
 
 namespace quorin::freetype {
 
 // Where one character's glyph lies in its font's atlas and how it is placed on a line. A
 // plain record: a font keeps 256 of them by value.
-struct FontGlyph {
+struct QUORIN_EXPORT FontGlyph {
     // Top-left corner of the glyph's cell in the atlas, in pixels; the bitmap starts there.
     std::int32_t x = 0;
     std::int32_t y = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics/Palette.h"
 #include "quorin/object/Object.h"
 
@@ -11,7 +12,7 @@ namespace quorin::graphics {
 // A block of pixels in memory: a pixel-format code (graphics/PixelFormat.h), a size, the bytes per
 // row that the format gives for the width, and an optional palette. The pixel memory is allocated
 // on the first lock, all zero, and stays at one address until the image is destroyed.
-class Image : public object::Object {
+class QUORIN_EXPORT Image : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "Image")
 
 public:

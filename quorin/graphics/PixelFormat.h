@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 #include <cstdint>
 
 // Pixel-format codes of images and textures. A code packs three fields: the class in bits 24 to
@@ -50,9 +52,9 @@ inline constexpr std::int32_t Bgra32 = code(0, 32, 8);
 
 // Bytes per row of `width` pixels: 0 for a code the framework does not know (0 among them), for
 // a negative width, and for a row too long for a 32-bit stride.
-std::int32_t pitch(std::int32_t format, std::int32_t width) noexcept;
+QUORIN_EXPORT std::int32_t pitch(std::int32_t format, std::int32_t width) noexcept;
 
 // Whether pitch() knows the code.
-bool isKnown(std::int32_t format) noexcept;
+QUORIN_EXPORT bool isKnown(std::int32_t format) noexcept;
 
 } // namespace quorin::graphics::pixelformat

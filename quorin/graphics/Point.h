@@ -1,9 +1,11 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 namespace quorin::graphics {
 
 // A position in a 2D coordinate space. A plain value: no object header, no reference count.
-struct Point {
+struct QUORIN_EXPORT Point {
     // The coordinates.
     float x = 0.0f;
     float y = 0.0f;

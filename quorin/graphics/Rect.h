@@ -1,11 +1,12 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics/Point.h"
 
 namespace quorin::graphics {
 
 // An axis-aligned rectangle: (x, y) is its top-left corner. A plain value like Point.
-struct Rect {
+struct QUORIN_EXPORT Rect {
     // The top left corner and the size.
     float x = 0.0f;
     float y = 0.0f;

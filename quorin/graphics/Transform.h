@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics/Point.h"
 #include "quorin/graphics/Rect.h"
 #include "quorin/object/Object.h"
@@ -15,7 +16,7 @@ namespace quorin::graphics {
 // Transforms are values: owners embed them, the operations return new ones, and the reference
 // count of a transform never governs its lifetime.
 template <typename T>
-class Transform : public object::Object {
+class QUORIN_EXPORT Transform : public object::Object {
     QUORIN_CLASS_PATH(Object, "Transform")
 
 public:

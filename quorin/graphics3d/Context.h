@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/container/Chainable.h"
 #include "quorin/graphics3d/Extensions.h"
 #include "quorin/graphics3d/FrameBuffer.h"
@@ -22,7 +23,7 @@ namespace quorin::graphics3d {
 // A process-wide registry finds the record of a rendering context; each thread remembers the
 // record it last looked up or made current. Stack operations act on the calling thread's record
 // and take no lock. Records live until the process ends.
-class Context : public object::Object, public container::Chainable<Context> {
+class QUORIN_EXPORT Context : public object::Object, public container::Chainable<Context> {
     QUORIN_CLASS_PATH(object::Object, "Context")
 
 public:

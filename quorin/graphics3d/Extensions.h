@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics3d/ExtensionList.h"
 #include "quorin/object/Object.h"
 #include "quorin/platform/Rendering.h"
@@ -14,7 +15,7 @@ namespace quorin::graphics3d {
 // which the rest of the framework calls these functions. Two entries are called without a test
 // (unit selection for textures, transposed matrix loads), so a context that lacks either is
 // refused when its table is built.
-class Extensions : public object::Object {
+class QUORIN_EXPORT Extensions : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "Extensions")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 #include "quorin/platform/NativeMessage.h"
 
@@ -8,7 +9,7 @@
 namespace quorin::graphics3d {
 
 // The pixel size of the window a rendering context draws into, as the window system reports it.
-class FrameBuffer : public object::Object {
+class QUORIN_EXPORT FrameBuffer : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "FrameBuffer")
 
 public:

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics3d/Resource.h"
 
 namespace quorin::graphics3d {
 
 // One OpenGL light, sent into a numbered light (GL_LIGHT0 + index) by LightStack::set, which
 // has enabled that light already.
-class Light : public Resource {
+class QUORIN_EXPORT Light : public Resource {
     QUORIN_CLASS_PATH(Resource, "Light")
 
 public:

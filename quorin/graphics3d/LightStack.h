@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics3d/Light.h"
 #include "quorin/object/Object.h"
 
@@ -9,7 +10,7 @@ namespace quorin::graphics3d {
 
 // The lights bound to OpenGL lights GL_LIGHT0 to GL_LIGHT7. A slot that holds a light means that
 // its OpenGL light is enabled.
-class LightStack : public object::Object {
+class QUORIN_EXPORT LightStack : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "LightStack")
 
 public:

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics3d/Resource.h"
 
 namespace quorin::graphics3d {
 
 // Surface properties. The base sends nothing; subclasses give the OpenGL material calls.
 // Applied only through MaterialStack::set.
-class Material : public Resource {
+class QUORIN_EXPORT Material : public Resource {
     QUORIN_CLASS_PATH(Resource, "Material")
 
 public:

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics3d/Material.h"
 #include "quorin/object/Object.h"
 
 namespace quorin::graphics3d {
 
 // The material in force. Setting the same material again sends nothing.
-class MaterialStack : public object::Object {
+class QUORIN_EXPORT MaterialStack : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "MaterialStack")
 
 public:

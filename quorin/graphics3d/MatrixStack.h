@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 
 #include "quorin/graphics3d/GL.h"
@@ -8,7 +9,7 @@ namespace quorin::graphics3d {
 
 // The matrix mode last selected through the cache. Code that changes the mode behind its back
 // restores the mode before it returns.
-class MatrixStack : public object::Object {
+class QUORIN_EXPORT MatrixStack : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "MatrixStack")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics3d/Resource.h"
 
 #include "quorin/graphics3d/GL.h"
@@ -9,7 +10,7 @@ namespace quorin::graphics3d {
 // A complete render mode: depth, stencil, blending, colour writes and the alpha test. Applying
 // a mode states every piece of state it covers, so the result never depends on the mode before.
 // Users set the fields after construction; the mode is applied through ModeStack::set.
-class Mode : public Resource {
+class QUORIN_EXPORT Mode : public Resource {
     QUORIN_CLASS_PATH(Resource, "Mode")
 
 public:

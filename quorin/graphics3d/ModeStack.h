@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics3d/Mode.h"
 #include "quorin/object/Object.h"
 
@@ -8,7 +9,7 @@
 namespace quorin::graphics3d {
 
 // The render mode in force, and the stencil comparison of the last mode applied.
-class ModeStack : public object::Object {
+class QUORIN_EXPORT ModeStack : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "ModeStack")
 
 public:

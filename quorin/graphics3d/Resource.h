@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 #include "quorin/types/String.h"
 
@@ -11,7 +12,7 @@ namespace quorin::graphics3d {
 //
 // Stacks hold resources without a reference. A resource set on a stack must stay alive while it
 // is set, or be destroyed on the thread that draws, which takes it off that thread's stacks.
-class Resource : public object::Object {
+class QUORIN_EXPORT Resource : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "Resource")
 
 public:

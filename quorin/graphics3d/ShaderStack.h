@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics3d/Resource.h"
 #include "quorin/object/Object.h"
 
@@ -7,7 +8,7 @@ namespace quorin::graphics3d {
 
 // The shader program in force. The framework ships no shader, but the interface pass resets
 // this stack so a program a subclass set never leaks into it.
-class ShaderStack : public object::Object {
+class QUORIN_EXPORT ShaderStack : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "ShaderStack")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics3d/Resource.h"
 
 #include "quorin/graphics3d/GL.h"
@@ -10,7 +11,7 @@ namespace quorin::graphics3d {
 
 // An OpenGL texture object with its filter and wrap settings. Drawing binds it through
 // TextureStack::bind of the current context.
-class Texture : public Resource {
+class QUORIN_EXPORT Texture : public Resource {
     QUORIN_CLASS_PATH(Resource, "Texture")
 
 public:

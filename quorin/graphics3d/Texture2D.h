@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics/Image.h"
 #include "quorin/graphics3d/Texture.h"
 
@@ -10,7 +11,7 @@ namespace quorin::graphics3d {
 // A 2D texture with power-of-two sides, made for images of a pixel format and filled from them.
 // An image that is not a power-of-two size fills the top-left corner; the texels beyond it are
 // undefined until written. Use and destroy it on the thread whose OpenGL context holds it.
-class Texture2D : public Texture {
+class QUORIN_EXPORT Texture2D : public Texture {
     QUORIN_CLASS_PATH(Texture, "Texture2D")
 
 public:

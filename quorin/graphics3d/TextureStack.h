@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics3d/Extensions.h"
 #include "quorin/graphics3d/Texture.h"
 #include "quorin/object/Object.h"
@@ -10,7 +11,7 @@ namespace quorin::graphics3d {
 
 // The texture bound on each of eight texture units, and the target last recorded for each. The
 // framework binds through unit 0 only; the other units are only ever cleared.
-class TextureStack : public object::Object {
+class QUORIN_EXPORT TextureStack : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "TextureStack")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 
 namespace quorin::platform {
@@ -10,7 +11,7 @@ namespace quorin::gui {
 
 // What `paint` draws into: a native window and its drawable. The context owns neither; the
 // window or view that fills it in gives them back.
-class Context : public object::Object {
+class QUORIN_EXPORT Context : public object::Object {
     QUORIN_CLASS_PATH(Object, "Context")
 
 public:

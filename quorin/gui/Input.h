@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics/Point.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ class InputHooks;
 // The one decoder of the key and pointer messages of native windows, with the bits the input
 // hooks get. Every window procedure hands its input messages to decode() and turns the result
 // into its own answer.
-class Input {
+class QUORIN_EXPORT Input {
 public:
     // Button bits of the mouse hooks. For moves and the wheel each button has exactly one of
     // its two bits set, plus shift and control when held; a button hook gets one transition.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics/Point.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace quorin::gui {
 // (a top-level window's, a view's, an interface root's) passes an adapter onto its own hooks:
 // a window sends keys to its focus view, a root to its focus view, a view takes them itself.
 // The bits are those of Input.
-class InputHooks {
+class QUORIN_EXPORT InputHooks {
 public:
     // The hooks of Window and View, with their meaning there; each answers whether it took the
     // input.

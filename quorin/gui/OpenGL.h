@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/gui/View.h"
 #include "quorin/platform/PaletteEntry.h"
 #include "quorin/platform/Rendering.h"
@@ -20,7 +21,7 @@ namespace quorin::gui {
 // A child view that renders with OpenGL. Attaching gives its child window a pixel format, a
 // palette where the display needs one and a rendering context current on the window's thread;
 // every paint request then makes the context current, calls render() and swaps the buffers.
-class OpenGL : public View {
+class QUORIN_EXPORT OpenGL : public View {
     QUORIN_CLASS_PATH(View, "OpenGL")
 
 public:

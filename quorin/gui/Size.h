@@ -1,9 +1,11 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 namespace quorin::gui {
 
 // A width and a height, as floats; a plain value with no object header.
-struct Size {
+struct QUORIN_EXPORT Size {
     // The sides.
     float width = 0.0f;
     float height = 0.0f;

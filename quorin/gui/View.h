@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/application/Handler.h"
 #include "quorin/container/Chainable.h"
 #include "quorin/graphics/Point.h"
@@ -23,7 +24,7 @@ class Window;
 // A rectangle of a top-level window with a native child window of its own. The child window's
 // input and paint events reach the view's hooks on the window's thread; as a handler of the
 // window, the view gets its messages there too.
-class View : public application::Handler, public container::Chainable<View> {
+class QUORIN_EXPORT View : public application::Handler, public container::Chainable<View> {
     QUORIN_CLASS_PATH(Handler, "View")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/application/Looper.h"
 #include "quorin/container/Chain.h"
 #include "quorin/graphics/Point.h"
@@ -29,7 +30,7 @@ namespace quorin::gui {
 //
 // A subclass calls hide() in its own destructor: until the thread has stopped it may call the
 // subclass's hooks, and by the time this class's destructor runs, that part is gone.
-class Window : public application::Looper {
+class QUORIN_EXPORT Window : public application::Looper {
     QUORIN_CLASS_PATH(Looper, "Window")
 
 public:

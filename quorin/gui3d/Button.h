@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/gui3d/Color.h"
 #include "quorin/gui3d/Control.h"
 #include "quorin/types/String.h"
@@ -17,7 +18,7 @@ class FontMap;
 // A push button with a caption: it fires when the left button goes down and comes up again
 // over it. Leaving it while the button is held cancels the press. Four looks (normal, hover,
 // pressed, inactive), each a text, fill and border colour. Without a font it draws nothing.
-class Button : public Control {
+class QUORIN_EXPORT Button : public Control {
     QUORIN_CLASS_PATH(Control, "Button")
 
 public:

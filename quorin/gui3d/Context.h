@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/graphics/Point.h"
 #include "quorin/graphics/Rect.h"
 #include "quorin/gui3d/Color.h"
@@ -23,7 +24,7 @@ class FontMap;
 // y down) over the 3D state of a rendering context, with filled rectangles, outlines and text.
 // Consecutive shapes of one kind share one glBegin, and a text run binds its texture once.
 // Everything runs on the thread where the rendering context is current.
-class Context : public object::Object {
+class QUORIN_EXPORT Context : public object::Object {
     QUORIN_CLASS_PATH(Object, "Context")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/application/Message.h"
 #include "quorin/gui3d/View.h"
 
@@ -7,7 +8,7 @@ namespace quorin::gui3d {
 
 // A view with a prepared message that it sends when it fires. The message carries the pointer
 // parameter "source" naming the control, so one handler can tell several controls apart.
-class Control : public View {
+class QUORIN_EXPORT Control : public View {
     QUORIN_CLASS_PATH(View, "Control")
 
 public:

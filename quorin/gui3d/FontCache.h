@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/container/Map.h"
 #include "quorin/object/Object.h"
 
@@ -13,7 +14,7 @@ class FontMap;
 
 // One font map per font, made on first request and kept until the cache goes, so each font is
 // uploaded once per drawing context.
-class FontCache : public object::Object {
+class QUORIN_EXPORT FontCache : public object::Object {
     QUORIN_CLASS_PATH(Object, "FontCache")
 
 public:

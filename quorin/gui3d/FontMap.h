@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/gui3d/Glyph.h"
 #include "quorin/object/Object.h"
 
@@ -18,7 +19,7 @@ namespace quorin::gui3d {
 // The texture form of one font: its glyph atlas uploaded into an OpenGL texture, and for each
 // of the 256 character codes the glyph's texture rectangle and placement. Made, used and
 // destroyed on the thread whose rendering context holds the texture.
-class FontMap : public object::Object {
+class QUORIN_EXPORT FontMap : public object::Object {
     QUORIN_CLASS_PATH(Object, "FontMap")
 
 public:

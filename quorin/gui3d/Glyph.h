@@ -1,10 +1,12 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 namespace quorin::gui3d {
 
 // One character of a font map: where its bitmap lies in the atlas texture and how it sits on a
 // line. Nine floats, no object header.
-struct Glyph {
+struct QUORIN_EXPORT Glyph {
     // Texture coordinates of the bitmap's corners, in the power-of-two texture.
     float s0 = 0.0f;
     float t0 = 0.0f;

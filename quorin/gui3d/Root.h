@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/application/MessageQueue.h"
 #include "quorin/application/Messenger.h"
 #include "quorin/container/Chain.h"
@@ -30,7 +31,7 @@ namespace quorin::gui3d {
 // them, once a frame, right before draw().
 //
 // Destroy the root before the window it hooks: its destructor puts the old procedure back.
-class Root : public application::Messenger {
+class QUORIN_EXPORT Root : public application::Messenger {
     QUORIN_CLASS_PATH(Messenger, "Root")
 
 public:

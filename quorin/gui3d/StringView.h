@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/gui3d/Color.h"
 #include "quorin/gui3d/View.h"
 #include "quorin/types/String.h"
@@ -14,7 +15,7 @@ class FontMap;
 
 // A line of text in one colour. Its baseline is the top edge of its frame: the glyphs rise
 // above the frame's y and only descenders reach into it. Without a font it draws nothing.
-class StringView : public View {
+class QUORIN_EXPORT StringView : public View {
     QUORIN_CLASS_PATH(View, "StringView")
 
 public:

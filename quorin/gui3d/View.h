@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/application/Handler.h"
 #include "quorin/container/Chainable.h"
 #include "quorin/graphics/Point.h"
@@ -20,7 +21,7 @@ class Root;
 // coordinate space of its own. It has no native window: the root hit-tests it, calls its hooks
 // with points in its own coordinates and draws it with its world transform loaded. As a
 // handler of the root it gets its messages when the root delivers them, once a frame.
-class View : public application::Handler, public container::Chainable<View> {
+class QUORIN_EXPORT View : public application::Handler, public container::Chainable<View> {
     QUORIN_CLASS_PATH(Handler, "View")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/container/Array.h"
 #include "quorin/io/DirectoryNode.h"
 #include "quorin/object/Object.h"
@@ -18,7 +19,7 @@ namespace quorin::io {
 // subdirectories come as the system lists them, and callers choose by attribute.
 //
 // A plain value; it belongs to one thread at a time.
-class Directory : public object::Object {
+class QUORIN_EXPORT Directory : public object::Object {
     QUORIN_CLASS_PATH(Object, "Directory")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 #include "quorin/platform/FileSystem.h"
 #include "quorin/system/Timestamp.h"
@@ -9,7 +10,7 @@
 namespace quorin::io {
 
 // One entry of a directory listing: the whole record the system gave for it.
-class DirectoryNode : public object::Object {
+class QUORIN_EXPORT DirectoryNode : public object::Object {
     QUORIN_CLASS_PATH(Object, "DirectoryNode")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/io/InputStream.h"
 #include "quorin/io/OutputStream.h"
 #include "quorin/io/StreamFactory.h"
@@ -11,7 +12,7 @@ namespace quorin::io {
 //
 // The two streams live inside the file and end with it. getInputStream() and getOutputStream()
 // add no reference; a caller that keeps a stream beyond its use of the file retains the file.
-class File : public StreamFactory {
+class QUORIN_EXPORT File : public StreamFactory {
     QUORIN_CLASS_PATH(StreamFactory, "File")
 
 public:

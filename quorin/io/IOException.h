@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Exception.h"
 
 #include <cstdint>
@@ -8,7 +9,7 @@ namespace quorin::io {
 
 // The root of the input/output errors. Its message is the system's text for the error, or
 // "IOException" for an error the system has no text for.
-class IOException : public object::Exception {
+class QUORIN_EXPORT IOException : public object::Exception {
     QUORIN_CLASS_PATH(Exception, "IOException")
 
 public:
@@ -23,9 +24,9 @@ public:
 // text for the codes of the error table, for every other a plain IOException with the
 // system's text for the code (for the calling thread's last error, the text of what went wrong
 // there), or "IOException" where the system has none.
-[[noreturn]] void raiseError(std::uint32_t code);
+QUORIN_EXPORT [[noreturn]] void raiseError(std::uint32_t code);
 
 // raiseError() for the calling thread's last failed file-system operation.
-[[noreturn]] void raiseLastError();
+QUORIN_EXPORT [[noreturn]] void raiseLastError();
 
 } // namespace quorin::io

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/io/FileSeekException.h"
 
 namespace quorin::io {
 
 // seek() was given a mode other than File::FromStart, FromCurrent or FromEnd.
-class IllegalPositionModeException : public FileSeekException {
+class QUORIN_EXPORT IllegalPositionModeException : public FileSeekException {
     QUORIN_CLASS_PATH(FileSeekException, "IllegalPositionModeException")
 
 public:

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/io/Stream.h"
 
 namespace quorin::io {
 
 // A source of bytes.
-class InputStream : public Stream {
+class QUORIN_EXPORT InputStream : public Stream {
     QUORIN_CLASS_PATH(Stream, "InputStream")
 
 public:

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/io/Stream.h"
 
 namespace quorin::io {
 
 // A sink of bytes.
-class OutputStream : public Stream {
+class QUORIN_EXPORT OutputStream : public Stream {
     QUORIN_CLASS_PATH(Stream, "OutputStream")
 
 public:

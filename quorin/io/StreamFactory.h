@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/io/InputStream.h"
 #include "quorin/io/OutputStream.h"
 #include "quorin/object/Object.h"
@@ -7,7 +8,7 @@
 namespace quorin::io {
 
 // Something that hands out streams over itself.
-class StreamFactory : public object::Object {
+class QUORIN_EXPORT StreamFactory : public object::Object {
     QUORIN_CLASS_PATH(Object, "StreamFactory")
 
 public:

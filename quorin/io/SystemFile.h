@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/io/File.h"
 
 namespace quorin::platform {
@@ -18,7 +19,7 @@ namespace quorin::io {
 // Only regular files open. A directory, FIFO, socket or device is refused at once, without
 // waiting and without reading from it, so whoever opens every entry of a directory can never
 // hang. Positions and sizes are 32-bit: positions past 2^31 - 1 cannot be reached.
-class SystemFile : public File {
+class QUORIN_EXPORT SystemFile : public File {
     QUORIN_CLASS_PATH(File, "SystemFile")
 
 public:

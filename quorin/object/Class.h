@@ -1,12 +1,13 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 #include "quorin/types/String.h"
 
 namespace quorin::object {
 
 // A run-time class description: the class path it was made from.
-class Class : public Object {
+class QUORIN_EXPORT Class : public Object {
     QUORIN_CLASS_PATH(Object, "Class")
 
 public:

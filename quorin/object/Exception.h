@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 
 namespace quorin::object {
@@ -7,7 +8,7 @@ namespace quorin::object {
 // The root of every error of the framework. Exceptions are thrown by value and caught by
 // reference; each answers its kind name (the class name) to getName() and its message to
 // toString().
-class Exception : public Object {
+class QUORIN_EXPORT Exception : public Object {
     QUORIN_CLASS_PATH(Object, "Exception")
 
 public:
@@ -30,7 +31,7 @@ private:
 // Declares an exception kind: its class path element and kind name are both `Name`, and it is
 // constructed from its message like its parent.
 #define QUORIN_EXCEPTION(Name, Parent)                                                             \
-    class Name : public Parent {                                                                   \
+    class QUORIN_EXPORT Name : public Parent {                                                     \
         QUORIN_CLASS_PATH(Parent, #Name)                                                           \
                                                                                                    \
     public:                                                                                        \

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 #include <cstdint>
 
 namespace quorin::types {
@@ -15,7 +17,7 @@ class Class;
 //
 // An object is either created on the heap and shared through retain()/release(), or embedded by
 // value in another object or on the stack; an embedded object is never released to zero.
-class Object {
+class QUORIN_EXPORT Object {
 public:
     Object() noexcept = default;
     // A copy is a new object: it starts with its own count of 1; assignment leaves both counts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 #include <atomic>
 
 namespace quorin::platform {
@@ -36,7 +38,7 @@ namespace quorin::platform {
 // unlock that serves it already wakes the next sleeper. A short patience keeps the longest
 // wait of sixteen threads near std::mutex's; runs of twenty microseconds still carry hundreds
 // of posts.
-class BackoffLock {
+class QUORIN_EXPORT BackoffLock {
 public:
     static constexpr long long patience = 20'000; // nanoseconds
 

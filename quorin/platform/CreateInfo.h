@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 #include <cstdint>
 
 namespace quorin::platform {
@@ -8,7 +10,7 @@ struct NativeWindow;
 
 // The message::Create record: what createWindow was given. `parameter` comes first, as
 // procedures read it.
-struct CreateInfo {
+struct QUORIN_EXPORT CreateInfo {
     // The creation parameter, the parent, the class and title, the style bits and the frame.
     void* parameter = nullptr;
     NativeWindow* parent = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/platform/NativeMessage.h"
 #include "quorin/platform/PaintInfo.h"
 #include "quorin/platform/PaletteEntry.h"
@@ -25,7 +26,7 @@ struct NativePalette;
 // A window handle stays unique for the life of the process: an operation given the handle of
 // a destroyed window fails (answers false, null or 0) and does nothing. Without a display every
 // window operation fails, after one error line through the ErrorSink.
-class Display {
+class QUORIN_EXPORT Display {
 public:
     virtual ~Display() = default;
 
@@ -173,6 +174,6 @@ public:
 };
 
 // The process's window system, created on first use and never destroyed.
-Display& display();
+QUORIN_EXPORT Display& display();
 
 } // namespace quorin::platform

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 namespace quorin::platform {
 
 // Where the backends' errors go: one line each, starting with the backend's prefix ("X11: ",
 // "GLX: "). The framework has no logging; these lines are for the person running the program,
 // and tests capture them. The default handler writes each line to the standard error stream.
-class ErrorSink {
+class QUORIN_EXPORT ErrorSink {
 public:
     // Takes one line of error text.
     using Handler = void (*)(const char* line);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/platform/NativeMessage.h"
 
 namespace quorin::platform {
@@ -9,7 +10,7 @@ class ThreadQueue;
 // The window system's side of one thread's message queue. The window backend attaches one to
 // the queue of every thread that owns windows; the queue asks it for native events whenever it
 // runs dry, and sleeps on its descriptor as well as on its own wake-up.
-class EventSource {
+class QUORIN_EXPORT EventSource {
 public:
     virtual ~EventSource() = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 #include <cstdint>
 
 namespace quorin::platform {
@@ -10,7 +12,7 @@ struct NativeSearch;
 
 // One entry of a directory enumeration, filled whole by the backend (every byte it does not set
 // is zero).
-struct FindRecord {
+struct QUORIN_EXPORT FindRecord {
     // FileSystem::Attribute* bits.
     std::uint32_t attributes;
     // File times in 100-nanosecond intervals since 1 January 1601 (UTC). The creation time is
@@ -31,7 +33,7 @@ struct FindRecord {
 // denied, 32 sharing violation, ...), so one error table above serves every backend.
 //
 // Every operation may be called from any thread; one handle is used by one thread at a time.
-class FileSystem {
+class QUORIN_EXPORT FileSystem {
 public:
     // Where a seek counts from.
     enum Origin { FromStart, FromCurrent, FromEnd };
@@ -129,6 +131,6 @@ public:
 };
 
 // The process's file-system backend, created on first use and never destroyed.
-FileSystem& fileSystem();
+QUORIN_EXPORT FileSystem& fileSystem();
 
 } // namespace quorin::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 #include <string>
 
 namespace quorin::platform {
@@ -10,10 +12,10 @@ namespace quorin::platform {
 // the current context advertises that extension.
 //
 // The extension that brings the function `name`, or null when none of the known ones does.
-const char* extensionOf(const char* name);
+QUORIN_EXPORT const char* extensionOf(const char* name);
 // The name ends in a vendor's suffix (ARB, EXT, NV, ...): the function of some extension.
-bool hasVendorSuffix(const char* name);
+QUORIN_EXPORT bool hasVendorSuffix(const char* name);
 // `word` is one of the space-separated words of `list` (an extension string).
-bool hasWord(const std::string& list, const char* word);
+QUORIN_EXPORT bool hasWord(const std::string& list, const char* word);
 
 } // namespace quorin::platform

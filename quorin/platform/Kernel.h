@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -18,7 +20,7 @@ struct NativeWaker;
 // compile error in the backend, not a link error in some program.
 //
 // Every operation may be called from any thread unless it says otherwise.
-class Kernel {
+class QUORIN_EXPORT Kernel {
 public:
     // A thread's body.
     using ThreadEntry = void (*)(void* argument);
@@ -161,6 +163,6 @@ inline constexpr bool threadLocalsOutliveSlotEnds = true;
 
 // The process's kernel backend. It is created on first use, so process-wide objects may use it
 // while they are constructed before main(), and it is never destroyed.
-Kernel& kernel();
+QUORIN_EXPORT Kernel& kernel();
 
 } // namespace quorin::platform

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 namespace quorin::platform {
 
 // The message::GetMinMaxInfo record: the procedure may change the tracking sizes, which bound
 // the window's size whoever changes it (the program or the user through the window manager).
-struct MinMaxInfo {
+struct QUORIN_EXPORT MinMaxInfo {
     // The smallest and the largest outer size the user may drag the window to.
     int minTrackWidth = 1;
     int minTrackHeight = 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 #include <cstdint>
 
 namespace quorin::platform {
@@ -10,7 +12,7 @@ struct NativeWindow;
 // One entry of a thread's message queue: a thread message (no window) or a message for one of
 // the thread's windows. The codes and the packing of the two parameter words are the ones the
 // framework's window procedures expect.
-struct NativeMessage {
+struct QUORIN_EXPORT NativeMessage {
     // The window (null for a thread message), the code and its two parameters.
     NativeWindow* window = nullptr;
     std::uint32_t code = 0;

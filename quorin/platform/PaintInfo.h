@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/platform/WindowRect.h"
 
 namespace quorin::platform {
@@ -7,7 +8,7 @@ namespace quorin::platform {
 struct NativeWindow;
 
 // Filled by Display::beginPaint: what is to be painted.
-struct PaintInfo {
+struct QUORIN_EXPORT PaintInfo {
     // The drawable to paint into (the window itself).
     NativeWindow* drawable = nullptr;
     // The background still needs erasing: the erase message answered 0.

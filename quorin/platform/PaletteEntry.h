@@ -1,11 +1,13 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 #include <cstdint>
 
 namespace quorin::platform {
 
 // One colour of a logical palette.
-struct PaletteEntry {
+struct QUORIN_EXPORT PaletteEntry {
     // Flags.
     static constexpr std::uint8_t NoCollapse = 0x04;
 

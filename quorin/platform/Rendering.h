@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/platform/NativeMessage.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ struct NativeGLContext;
 
 // What a window's pixels are made of, requested and described back. The field meanings are the
 // classic pixel-format descriptor's; counts are 8-bit.
-struct PixelFormat {
+struct QUORIN_EXPORT PixelFormat {
     // Flags.
     static constexpr std::uint32_t DrawToWindow = 0x04;
     static constexpr std::uint32_t SupportOpenGL = 0x20;
@@ -53,7 +54,7 @@ struct PixelFormat {
 //
 // A context is current on one thread at a time; the "current" operations answer for the
 // calling thread.
-class Rendering {
+class QUORIN_EXPORT Rendering {
 public:
     // An OpenGL entry point as the window system hands it out.
     using Procedure = void (*)();
@@ -92,6 +93,6 @@ public:
 };
 
 // The process's rendering backend, created on first use and never destroyed.
-Rendering& rendering();
+QUORIN_EXPORT Rendering& rendering();
 
 } // namespace quorin::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/platform/NativeMessage.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ struct NativeQueue;
 // recently paid (a reply usually comes within that time, and waking a sleeping core costs
 // more; see WaitPolicy), and only then sleeps on its own wake-up and on the source's
 // descriptor together. Posts to an owner that is not asleep make no system call.
-class ThreadQueue {
+class QUORIN_EXPORT ThreadQueue {
 public:
     ThreadQueue(const ThreadQueue&) = delete;
     ThreadQueue& operator=(const ThreadQueue&) = delete;

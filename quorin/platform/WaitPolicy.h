@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/platform/Kernel.h"
 
 #include <cstddef>
@@ -10,7 +11,7 @@ namespace quorin::platform {
 // True when the calling thread may run on more than one processor, so that another thread can
 // change what it spins on while it spins. Read from the affinity at most every few tens of
 // milliseconds (a change of affinity is seen that late).
-bool spinningCanPay();
+QUORIN_EXPORT bool spinningCanPay();
 
 // How the owner of a queue that posters fill waits for its next message: the one rule of the
 // thread queues and of the application loop. One owner thread uses an object; the owner's
@@ -30,7 +31,7 @@ bool spinningCanPay();
 // - decideToSleep(): the owner decides to sleep under the posters' lock, after a last look, and
 //   a poster that finds it asleep raises its wake-up, which stays raised until the owner lowers
 //   it: no post is missed, and posts to an owner that is not asleep make no system call.
-class WaitPolicy {
+class QUORIN_EXPORT WaitPolicy {
 public:
     // The longest look, and how soon after running dry a sleep must end with work for looking
     // to start again (a sleep's own wake-up is part of that time).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/platform/NativeMessage.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ using WindowProcedure = std::intptr_t (*)(NativeWindow* window, std::uint32_t co
 
 // What every window of a class shares. Classes are process-wide and live until the process
 // ends.
-struct WindowClass {
+struct QUORIN_EXPORT WindowClass {
     // The class name and the procedure of its windows.
     const char* name = nullptr;
     WindowProcedure procedure = nullptr;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "quorin/Export.h"
+
 namespace quorin::platform {
 
 // A rectangle of whole pixels, right and bottom exclusive: width = right - left.
-struct WindowRect {
+struct QUORIN_EXPORT WindowRect {
     // The edges.
     int left = 0;
     int top = 0;

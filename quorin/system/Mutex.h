@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 
 namespace quorin::platform {
@@ -9,7 +10,7 @@ struct NativeLock;
 namespace quorin::system {
 
 // A recursive lock: the thread that holds it may lock it again.
-class Mutex : public object::Object {
+class QUORIN_EXPORT Mutex : public object::Object {
     QUORIN_CLASS_PATH(Object, "Mutex")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 
 #include <atomic>
@@ -12,7 +13,7 @@ namespace quorin::system {
 
 // A flag paired with a manual-reset event: the framework's one way for a thread to wait for
 // another. Waiters read the flag again after wait() returns.
-class Signal : public object::Object {
+class QUORIN_EXPORT Signal : public object::Object {
     QUORIN_CLASS_PATH(Object, "Signal")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/io/InputStream.h"
 #include "quorin/io/OutputStream.h"
 #include "quorin/object/Object.h"
@@ -11,7 +12,7 @@ namespace quorin::system {
 //
 // Built into the quorin_io library: the streams are io streams, and io itself builds on this
 // layer (docs/internal.md).
-class System : public object::Object {
+class QUORIN_EXPORT System : public object::Object {
 public:
     // Reads and skips standard input. The streams declare no class path of their own.
     class StandardInputStream : public io::InputStream {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/container/Chainable.h"
 #include "quorin/object/Object.h"
 #include "quorin/system/Signal.h"
@@ -19,7 +20,7 @@ namespace quorin::system {
 // A started thread holds a reference to its object until its body has ended, so an owner may
 // release its own reference while the thread runs. An object whose body has ended can be
 // started again.
-class Thread : public object::Object, public container::Chainable<Thread> {
+class QUORIN_EXPORT Thread : public object::Object, public container::Chainable<Thread> {
     QUORIN_CLASS_PATH(Object, "Thread")
 
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 #include "quorin/system/Thread.h"
 
@@ -19,7 +20,7 @@ namespace quorin::system {
 // tick() runs on the ticker's thread, so what it touches must be safe to touch from there. A
 // class that overrides tick() calls stop() in its own destructor: by the time this class's
 // destructor stops the thread, the derived part is gone.
-class Ticker : public object::Object {
+class QUORIN_EXPORT Ticker : public object::Object {
     QUORIN_CLASS_PATH(Object, "Ticker")
 
 public:

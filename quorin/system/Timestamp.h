@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 
 #include <compare>
@@ -9,7 +10,7 @@ namespace quorin::system {
 
 // A point in time: a count of 100-nanosecond intervals since 1 January 1601, UTC. Made of two
 // 32-bit words, it is the high word shifted left by 32 plus the low word.
-class Timestamp : public object::Object {
+class QUORIN_EXPORT Timestamp : public object::Object {
     QUORIN_CLASS_PATH(Object, "Timestamp")
 
 public:

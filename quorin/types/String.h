@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorin/Export.h"
 #include "quorin/object/Object.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace quorin::types {
 // 1024 -> 1280), so repeated appends reallocate rarely. An empty string owns no buffer.
 // Lengths are 32-bit: an operation whose result would be longer than MaxLength throws
 // object::Exception("String too long") and leaves the string alone. Not thread-safe.
-class String : public object::Object {
+class QUORIN_EXPORT String : public object::Object {
     QUORIN_CLASS_PATH(Object, "String")
 
 public:

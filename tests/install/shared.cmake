@@ -29,3 +29,7 @@ run("the examples against the moved shared install" ${CMAKE_COMMAND} -DPREFIX=${
     -DCXX=${CXX} -DFLAGS=${FLAGS} -DDISPLAY_RUNNER=${DISPLAY_RUNNER} -P ${CONSUME})
 run("pkg-config against the moved shared install" sh ${PKGCONFIG} ${moved}
     ${EXAMPLES}/loopers.cpp ${BINARY}/shared-pc-loopers ${CXX} "${FLAGS}")
+# A program that calls OpenGL itself links with pkg-config's flags alone: the public headers
+# hand OpenGL to programs, so a shared install requires it publicly.
+run("an OpenGL program with pkg-config against the moved shared install" sh ${PKGCONFIG} ${moved}
+    ${GL_CONSUMER} ${BINARY}/shared-pc-gl ${CXX} "${FLAGS}")

@@ -329,7 +329,10 @@ private:
         }
         // Made before the fork: the child only execs.
         const std::string descriptor = std::to_string(ends[1]);
-        const std::string number = ":" + std::to_string(display);
+        // Appended, not ":" + std::to_string(): GCC 12 at -O3 warns falsely (-Wrestrict) on
+        // that form.
+        std::string number(":");
+        number += std::to_string(display);
         std::vector<const char*> arguments = {"Xvfb"};
         if (display >= 0) {
             arguments.push_back(number.c_str());
@@ -352,7 +355,8 @@ private:
         pollfd ready{ends[0], POLLIN, 0};
         char text[16] = {};
         if (poll(&ready, 1, 30000) == 1 && read(ends[0], text, sizeof text - 1) > 0) {
-            name = ":" + std::to_string(std::atoi(text));
+            name = ":";
+            name += std::to_string(std::atoi(text));
         }
         close(ends[0]);
     }

@@ -43,6 +43,7 @@ if(QUORIN_BUILD_DOCS)
         install(DIRECTORY ${quorin_docs_dir}/html/
                 DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorin/html
                 COMPONENT doc)
+        set_property(GLOBAL APPEND PROPERTY QUORIN_PACKAGE_COMPONENTS doc)
     endif()
 endif()
 

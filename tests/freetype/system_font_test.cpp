@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
+
+#if !defined(_WIN32)
+#include "FontconfigSetting.h"
+#endif
 
 namespace quorin::freetype {
 namespace {
@@ -33,44 +35,7 @@ TEST(SystemFontTest, WithoutFontconfigTheSystemOffersNone) {
 
 #else
 
-// FONTCONFIG_FILE names a configuration whose one font directory is `fonts()` (with its cache
-// beside it), or with no directory at all, while the object lives.
-class Fontconfig {
-public:
-    explicit Fontconfig(bool withFonts = true) {
-        std::filesystem::create_directory(root / "fonts");
-        std::ofstream file(root / "fonts.conf", std::ios::trunc);
-        file << "<?xml version=\"1.0\"?>\n<fontconfig>\n";
-        if (withFonts) {
-            file << "  <dir>" << fonts().string() << "</dir>\n  <cachedir>"
-                 << (root / "cache").string() << "</cachedir>\n";
-        }
-        file << "</fontconfig>\n";
-        if (const char* set = std::getenv("FONTCONFIG_FILE")) {
-            previous = set;
-        }
-        setenv("FONTCONFIG_FILE", (root / "fonts.conf").c_str(), 1);
-    }
-    ~Fontconfig() {
-        if (previous) {
-            setenv("FONTCONFIG_FILE", previous->c_str(), 1);
-        } else {
-            unsetenv("FONTCONFIG_FILE");
-        }
-    }
-    Fontconfig(const Fontconfig&) = delete;
-    Fontconfig& operator=(const Fontconfig&) = delete;
-
-    std::filesystem::path fonts() const { return root / "fonts"; }
-    std::string add(const std::filesystem::path& from, const std::string& name) const {
-        std::filesystem::copy_file(from, fonts() / name);
-        return (fonts() / name).string();
-    }
-
-private:
-    TemporaryDirectory root;
-    std::optional<std::string> previous;
-};
+using Fontconfig = testing::FontconfigSetting;
 
 TEST(SystemFontTest, AnswersTheNearestFileOfTheConfiguration) {
     Fontconfig system;

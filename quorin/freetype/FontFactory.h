@@ -12,7 +12,8 @@ class File;
 namespace quorin::freetype {
 
 // The font catalogue of one directory: the family and style of every file in it that FreeType
-// can open, and the loading of the best match for a wanted descriptor into a Font.
+// can open, with any files added one by one (by path, or as fontconfig's match for a pattern),
+// and the loading of the best match for a wanted descriptor into a Font.
 //
 // Every FreeType call runs under the process-wide font lock, so factories on different threads
 // may load at the same time; one factory belongs to one thread. If FreeType itself could not be

@@ -89,17 +89,17 @@ freetype::Font* InterfaceFont::load() {
     wanted.family = Gui::FontFamily;
     wanted.size.width = Gui::FontSize;
     wanted.size.height = Gui::FontSize;
-    types::String local;
+    types::String localFailure;
     try {
         freetype::FontFactory factory;
         return factory.getFont(wanted);
     } catch (const object::Exception& error) {
-        local = describe(error);
+        localFailure = describe(error);
     }
     // The working directory gives none (an installed program starts anywhere): the system's
     // narrow sans face, which keeps every caption inside its button.
-    types::String system;
-    if (freetype::Font* font = loadSystemFont(wanted, system)) {
+    types::String systemFailure;
+    if (freetype::Font* font = loadSystemFont(wanted, systemFailure)) {
         return font;
     }
     // Buttons and labels without a font draw nothing but still take the pointer; the scene is
@@ -107,7 +107,7 @@ freetype::Font* InterfaceFont::load() {
     std::fprintf(stderr,
                  "intersection: no interface font in the working directory (%s) nor on the "
                  "system (%s); the buttons and the label are not drawn\n",
-                 local.getText(), system.getText());
+                 localFailure.getText(), systemFailure.getText());
     return nullptr;
 }
 

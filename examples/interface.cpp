@@ -4,8 +4,8 @@
 //   interface            runs until Escape
 //   interface --check    reads the first frame back, checks the button and the text, quits
 //
-// The font is whatever fontconfig answers for "sans-serif" (`fc-match`); QUORIN_FONT names a
-// font file instead.
+// The font is the system's sans-serif face, as fontconfig picks it (FontFactory::addSystemFont);
+// QUORIN_FONT names a font file instead.
 
 #include <quorin/application/Application.h>
 #include <quorin/application/Message.h>
@@ -46,40 +46,37 @@ void quit() {
     application::Messenger::post(application::Application::current(), application::Message::Quit);
 }
 
-// The file fontconfig picks for a sans-serif face, or QUORIN_FONT.
-std::string systemFontFile() {
-    if (const char* chosen = std::getenv("QUORIN_FONT")) {
-        return chosen;
-    }
-    std::string path;
-    if (FILE* answer = popen("fc-match -f '%{file}' sans-serif 2>/dev/null", "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, answer) != nullptr) {
-            path += buffer;
-        }
-        pclose(answer);
-    }
-    return path;
-}
-
-// A font at 20 pixels from that file; null (and a line that says why) when there is none.
+// A font at 20 pixels from the file QUORIN_FONT names, or else from the system's sans-serif
+// face as fontconfig picks it; null (and a line that says why) when there is none.
 freetype::Font* loadFont() {
-    const std::string file = systemFontFile();
+    constexpr const char* Pattern = "sans-serif";
+    const char* named = std::getenv("QUORIN_FONT");
+    // The factory catalogues the working directory first; the file added after it is the one
+    // to load.
     freetype::FontFactory factory;
-    if (file.empty() || !factory.addFont(file.c_str())) {
+    if (named != nullptr ? !factory.addFont(named) : !factory.addSystemFont(Pattern)) {
         std::fprintf(stderr,
-                     "interface: no usable font (fc-match answered \"%s\"); install "
-                     "fonts-dejavu-core or set QUORIN_FONT to a font file\n",
-                     file.c_str());
+                     "interface: no usable font (%s \"%s\"); install fonts-dejavu-core or set "
+                     "QUORIN_FONT to a font file\n",
+                     named != nullptr ? "QUORIN_FONT names" : "fontconfig answered",
+                     named != nullptr ? named
+                                      : freetype::FontFactory::findSystemFont(Pattern).getText());
         return nullptr;
     }
+    const freetype::FontFactory::FontInfo& added =
+        factory.getFonts()[factory.getFonts().getCount() - 1];
     try {
+        // Its own family and style: no file of the working directory matches better, and of
+        // equal matches the later one wins.
         freetype::Descriptor wanted;
+        wanted.family = added.family;
+        wanted.style = added.style;
         wanted.size.width = 20.0f;
         wanted.size.height = 20.0f;
         return factory.getFont(wanted);
     } catch (const object::Exception& error) {
-        std::fprintf(stderr, "interface: %s: %s\n", file.c_str(), error.getMessage().getText());
+        std::fprintf(stderr, "interface: %s: %s\n", added.path.getText(),
+                     error.getMessage().getText());
         return nullptr;
     }
 }

@@ -3,6 +3,7 @@
 #include "quorin/freetype/FreetypeException.h"
 #include "quorin/freetype/private/AtlasBuilder.h"
 #include "quorin/freetype/private/FileStream.h"
+#include "quorin/freetype/private/SystemFont.h"
 #include "quorin/io/Directory.h"
 #include "quorin/io/File.h"
 #include "quorin/io/SystemFile.h"
@@ -154,6 +155,15 @@ bool FontFactory::addFont(const char* path) {
     info.style = style;
     info.family = family;
     return true;
+}
+
+bool FontFactory::addSystemFont(const char* pattern) {
+    const types::String path = findSystemFont(pattern);
+    return !path.isEmpty() && addFont(path.getText());
+}
+
+types::String FontFactory::findSystemFont(const char* pattern) {
+    return systemFontPath(pattern);
 }
 
 Font* FontFactory::getFont(const Descriptor& wanted) const {

@@ -13,7 +13,8 @@ class File;
 namespace quorin::freetype {
 
 // The font catalogue of one directory: the family and style of every file in it that FreeType
-// can open, and the loading of the best match for a wanted descriptor into a Font.
+// can open, with any files added one by one (by path, or as fontconfig's match for a pattern),
+// and the loading of the best match for a wanted descriptor into a Font.
 //
 // Every FreeType call runs under the process-wide font lock, so factories on different threads
 // may load at the same time; one factory belongs to one thread. If FreeType itself could not be
@@ -44,6 +45,18 @@ public:
     // not one of the codes 0 to 255 gives a glyph with an extent (a cut-short or damaged font,
     // whose text would be blank).
     bool addFont(const char* path);
+    // Catalogues the file that fontconfig matches best to `pattern` (see findSystemFont), as
+    // addFont does; false, and nothing changed, when there is none or it cannot be used.
+    bool addSystemFont(const char* pattern);
+
+    // The file of the system's best match for a fontconfig pattern: families in order of
+    // preference and properties, as "Liberation Sans Narrow,sans-serif:width=75:style=Regular".
+    // Fontconfig answers the nearest font it has, so a family it lacks still gives a file.
+    // Empty when there is none: a pattern fontconfig cannot read, a configuration without
+    // fonts, or a system without fontconfig (Windows). The configuration is read anew for each
+    // call (a few milliseconds), as the environment and the installed fonts are then. Only
+    // face 0 of the file is ever loaded, so a match inside a collection gives its first face.
+    static types::String findSystemFont(const char* pattern);
 
     // Loads the catalogued font that matches best: 100 points for the family, 50 for the style
     // (both compared without letter case), ties to the later entry, so some font is found

@@ -22,6 +22,12 @@ public:
     // The interface font: the best match the working directory's font files offer.
     static constexpr const char* FontFamily = "Accidental Presidency";
     static constexpr float FontSize = 24.0f;
+    // Where the working directory has none, the system's face for this fontconfig pattern:
+    // Liberation Sans Narrow (fonts-liberation), else the narrowest sans face there is, else
+    // the plain one. The buttons are laid out for the narrow face: in it "Rand Aligned Box"
+    // stays inside its 170 pixels.
+    static constexpr const char* SystemFontPattern =
+        "Liberation Sans Narrow,sans-serif:width=75:style=Regular";
 
     // On the window's thread, with `context` current. The font comes from `source` (loaded
     // there ahead, perhaps), or without one is loaded here. Without a usable font file the

@@ -3,12 +3,56 @@
 #include "quorin/freetype/Descriptor.h"
 #include "quorin/freetype/Font.h"
 #include "quorin/freetype/FontFactory.h"
+#include "quorin/io/SystemFile.h"
 #include "quorin/object/Exception.h"
 #include "samples/intersection/Gui.h"
 
 #include <cstdio>
 
 namespace quorin::intersection {
+
+namespace {
+
+// The exception's class name, and its message too where that says more: the font exceptions
+// carry their class name, the I/O exceptions the system's text.
+types::String describe(const object::Exception& error) {
+    types::String text = error.getName();
+    if (error.getMessage() != text && !error.getMessage().isEmpty()) {
+        text.append(": ");
+        text.append(error.getMessage());
+    }
+    return text;
+}
+
+// The system's narrow sans face at the wanted size; null with the reason in `failure`.
+freetype::Font* loadSystemFont(const freetype::Descriptor& wanted, types::String& failure) {
+    const types::String path = freetype::FontFactory::findSystemFont(Gui::SystemFontPattern);
+    if (path.isEmpty()) {
+        failure = "none found";
+        return nullptr;
+    }
+    failure = types::String::concat(path, ": ");
+    try {
+        io::SystemFile* file = io::SystemFile::open(path.getText(), io::SystemFile::ForReading);
+        freetype::Font* font = nullptr;
+        try {
+            font = freetype::FontFactory::load(wanted, *file);
+        } catch (...) {
+            file->release();
+            throw;
+        }
+        file->release();
+        if (font == nullptr) {
+            failure.append("FormatException");
+        }
+        return font;
+    } catch (const object::Exception& error) {
+        failure.append(describe(error));
+        return nullptr;
+    }
+}
+
+} // namespace
 
 InterfaceFont::~InterfaceFont() {
     if (waiting != nullptr) {
@@ -20,36 +64,51 @@ void InterfaceFont::loadAhead() {
     // Held while loading: a taker that comes meanwhile waits for this font rather than
     // loading a second one.
     system::Mutex::Guard held(lock);
-    if (waiting == nullptr && !taken) {
+    if (!loadedAhead && !taken) {
         waiting = load();
+        loadedAhead = true;
     }
 }
 
 freetype::Font* InterfaceFont::take() {
     system::Mutex::Guard held(lock);
     taken = true;
+    if (!loadedAhead) {
+        return load();
+    }
+    // What the load ahead gave, a font or none: a failed search is not made again (and its
+    // line not written twice).
+    loadedAhead = false;
     freetype::Font* font = waiting;
     waiting = nullptr;
-    return font != nullptr ? font : load();
+    return font;
 }
 
 freetype::Font* InterfaceFont::load() {
+    freetype::Descriptor wanted;
+    wanted.family = Gui::FontFamily;
+    wanted.size.width = Gui::FontSize;
+    wanted.size.height = Gui::FontSize;
+    types::String localFailure;
     try {
         freetype::FontFactory factory;
-        freetype::Descriptor wanted;
-        wanted.family = Gui::FontFamily;
-        wanted.size.width = Gui::FontSize;
-        wanted.size.height = Gui::FontSize;
         return factory.getFont(wanted);
     } catch (const object::Exception& error) {
-        // Buttons and labels without a font draw nothing but still take the pointer; the
-        // scene is what the program is for, so it goes on.
-        std::fprintf(stderr,
-                     "intersection: no interface font in the working directory (%s: %s); the "
-                     "buttons and the label are not drawn\n",
-                     error.getName().getText(), error.getMessage().getText());
-        return nullptr;
+        localFailure = describe(error);
     }
+    // The working directory gives none (an installed program starts anywhere): the system's
+    // narrow sans face, which keeps every caption inside its button.
+    types::String systemFailure;
+    if (freetype::Font* font = loadSystemFont(wanted, systemFailure)) {
+        return font;
+    }
+    // Buttons and labels without a font draw nothing but still take the pointer; the scene is
+    // what the program is for, so it goes on.
+    std::fprintf(stderr,
+                 "intersection: no interface font in the working directory (%s) nor on the "
+                 "system (%s); the buttons and the label are not drawn\n",
+                 localFailure.getText(), systemFailure.getText());
+    return nullptr;
 }
 
 } // namespace quorin::intersection

@@ -2,6 +2,7 @@
 // when the window is closed, and without a display it says so and fails. A hostile display ends
 // it as soundly: its window destroyed by another client, or the X server itself gone.
 
+#include "tests/freetype/FontconfigSetting.h"
 #include "tests/intersection/ProgramSupport.h"
 #include "tests/support/DisplaySupport.h"
 
@@ -279,6 +280,101 @@ TEST(Program, AWindowTakenAwayByAnotherClientEndsItAsTheCloseBoxDoes) {
         // Never more than one processor busy on average on the way out.
         EXPECT_LE(program.processorAtEnd - processorBefore, seconds + 0.1) << each.what;
     }
+}
+
+// Pixels of a rectangle of the window that `wanted` takes (given 0xRRGGBB); -1 when it
+// cannot be read.
+int countPixels(::Display* display, ::Window window, int x, int y, int width, int height,
+                const std::function<bool(unsigned long)>& wanted) {
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return -1;
+    }
+    int found = 0;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            found += wanted(XGetPixel(image, column, row) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return found;
+}
+
+// Pixels in the captions' light grey (every channel above 180): the buttons' face is dark
+// grey, the scene behind them black or a solid's colour.
+int captionPixels(::Display* display, ::Window window, int x, int y, int width, int height) {
+    return countPixels(display, window, x, y, width, height, [](unsigned long rgb) {
+        return ((rgb >> 16) & 0xFF) > 180 && ((rgb >> 8) & 0xFF) > 180 && (rgb & 0xFF) > 180;
+    });
+}
+
+// The buttons' frames, top to bottom.
+constexpr int ButtonX = 10;
+constexpr int ButtonWidth = 170;
+constexpr int ButtonHeight = 40;
+constexpr int ButtonTops[] = {10, 60, 110};
+
+// Installed, the program starts in any folder: with no font file there it captions its
+// buttons in the system's narrow sans face, which fontconfig finds.
+TEST(Program, StartedInAFolderWithoutFontsItCaptionsItsButtonsInTheSystemsFont) {
+    TestConnection server;
+    if (!server.isOpen()) {
+        GTEST_SKIP() << "no X display";
+    }
+    test::TempDirectory empty;
+    RunningProgram program(empty.path(), "");
+    const ::Window window = shownWindow(server.get());
+    ASSERT_NE(window, 0u) << "the program never showed its window";
+    for (const int top : ButtonTops) {
+        EXPECT_TRUE(eventually([&] {
+            return captionPixels(server.get(), window, ButtonX, top, ButtonWidth, ButtonHeight) >
+                   100;
+        })) << "the button at y "
+            << top << " has no caption";
+    }
+    if (std::filesystem::exists(
+            "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf")) {
+        // In the narrow face the longest caption keeps clear of its button's sides.
+        const int top = ButtonTops[1];
+        EXPECT_EQ(captionPixels(server.get(), window, ButtonX, top, 3, ButtonHeight), 0);
+        EXPECT_EQ(
+            captionPixels(server.get(), window, ButtonX + ButtonWidth - 3, top, 3, ButtonHeight),
+            0);
+    }
+    server.requestClose(window);
+    ASSERT_TRUE(program.waitForEnd(30.0));
+    EXPECT_EQ(program.exitStatus, 0);
+    EXPECT_EQ(program.lines(), std::vector<std::string>{}) << "a font was found: nothing to say";
+}
+
+// With no font in the folder nor on the system (fontconfig given a configuration without
+// fonts) it says so in one line, searches once, and goes on without captions.
+TEST(Program, WithNoFontAnywhereItSaysSoOnceAndGoesOnWithoutCaptions) {
+    TestConnection server;
+    if (!server.isOpen()) {
+        GTEST_SKIP() << "no X display";
+    }
+    freetype::testing::FontconfigSetting nothing(false);
+    test::TempDirectory empty;
+    RunningProgram program(empty.path(), "");
+    const ::Window window = shownWindow(server.get());
+    ASSERT_NE(window, 0u) << "the program never showed its window";
+    // A frame is drawn once the scene shows: some pixel other than black.
+    EXPECT_TRUE(eventually([&] {
+        return countPixels(server.get(), window, 0, 0, 300, 300,
+                           [](unsigned long rgb) { return rgb != 0; }) > 0;
+    })) << "the scene is not drawn";
+    for (const int top : ButtonTops) {
+        EXPECT_EQ(captionPixels(server.get(), window, ButtonX, top, ButtonWidth, ButtonHeight), 0);
+    }
+    server.requestClose(window);
+    ASSERT_TRUE(program.waitForEnd(30.0));
+    EXPECT_EQ(program.exitStatus, 0);
+    EXPECT_EQ(program.lines(),
+              std::vector<std::string>{
+                  "intersection: no interface font in the working directory (NoMatchException) "
+                  "nor on the system (none found); the buttons and the label are not drawn"});
 }
 
 // An X server of the test's own, which it can kill. Its name is checked: with servers started

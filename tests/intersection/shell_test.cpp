@@ -18,6 +18,7 @@
 #include "samples/intersection/RandomObjects.h"
 #include "samples/intersection/SampleApplication.h"
 #include "samples/intersection/TestView.h"
+#include "tests/freetype/FontconfigSetting.h"
 #include "tests/intersection/ProgramSupport.h"
 #include "tests/intersection/oracle.h"
 
@@ -363,6 +364,8 @@ TEST_F(ShellTest, TheMainWindowOpensWithItsViewAndInterface) {
 }
 
 TEST_F(ShellTest, WithoutAFontFileTheProgramRunsWithAnInterfaceWithoutText) {
+    // None in the working directory, and fontconfig finds none on the system either.
+    freetype::testing::FontconfigSetting nothing(false);
     test::TempDirectory empty;
     ::testing::internal::CaptureStderr();
     runScriptIn(empty.path(), [](ScriptedApplication& program) {
@@ -383,9 +386,10 @@ TEST_F(ShellTest, WithoutAFontFileTheProgramRunsWithAnInterfaceWithoutText) {
         EXPECT_EQ(after.label, after.expectedLabel);
     });
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("intersection: no interface font in the working directory"),
-              std::string::npos)
-        << said;
+    const std::string line = "intersection: no interface font in the working directory";
+    const std::size_t found = said.find(line);
+    EXPECT_NE(found, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, found + 1), std::string::npos) << "said more than once: " << said;
 }
 
 TEST_F(ShellTest, TheTickerRepaintsTheViewWithoutBeingAsked) {

@@ -1,5 +1,7 @@
 # Sourced by tools/test-windows and tools/run: Wine for the programs of a Windows cross build.
-# Wine's own diagnostics stay out of the output; a program's own stderr is kept.
+# Wine's own diagnostics stay out of the output; a program's own stderr is kept. The tests'
+# runner, tools/wine-test, turns Wine's errors on again for its programs and shows them when a
+# program fails.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -1,6 +1,9 @@
 # Sourced by tools/test-windows and tools/run: Wine for the programs of a Windows cross build.
-# Wine's own diagnostics stay out of the output; a program's own stderr is kept.
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+# Wine's own diagnostics stay out of the output; a program's own stderr is kept. The tests'
+# runner, tools/wine-test, turns Wine's errors on again for its programs and shows them when a
+# program fails.
+# Wine itself through tools/wine-run, which starts it as every start must (see there).
+wine="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-run"
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 

@@ -172,11 +172,13 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
         return connection.formats;
     }
     connection.formatsRead = true;
+    // The first of these loads the driver and reads the server's configurations.
+    GlxSetUp setUp(connection);
     ::Display* display = connection.display;
     int errorBase = 0;
     int eventBase = 0;
     const bool glx = glXQueryExtension(display, &errorBase, &eventBase);
-    if (connection.lost.load(std::memory_order_acquire)) {
+    if (connectionClosed(connection)) {
         return connection.formats;
     }
     if (!glx) {
@@ -228,7 +230,7 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     if (configs != nullptr) {
         XFree(configs);
     }
-    if (connection.formats.empty()) {
+    if (connection.formats.empty() && !connectionClosed(connection)) {
         ErrorSink::report(glxPrefix, "no frame-buffer configuration draws to windows in RGBA");
     }
     return connection.formats;
@@ -310,6 +312,7 @@ int GlxRendering::choosePixelFormat(NativeWindow* handle, const PixelFormat& req
             return std::intptr_t(0);
         }
         Connection& connection = *window->owner->connection;
+        GlxSetUp setUp(connection);
         const auto& formats = formatsOf(connection);
         int defaultDepth = DefaultDepth(connection.display, connection.screen);
         bool doubleBuffer = (request.flags & PixelFormat::DoubleBuffer) != 0;
@@ -379,8 +382,11 @@ bool GlxRendering::setPixelFormat(NativeWindow* handle, int format) {
         const Connection::Format& chosen = *formats[format - 1];
         if (chosen.visual != window->visual &&
             !recreateWindow(window, chosen.visual, chosen.depth)) {
-            ErrorSink::report(glxPrefix, "cannot give window 0x%lx the visual of format %d",
-                              window->xid, format);
+            // A window or connection that went meanwhile is said once, as such.
+            if (isLive(window) && !connectionClosed(*window->owner->connection)) {
+                ErrorSink::report(glxPrefix, "cannot give window 0x%lx the visual of format %d",
+                                  window->xid, format);
+            }
             return std::intptr_t(0);
         }
         std::lock_guard<std::mutex> held(registry().lock);
@@ -421,13 +427,16 @@ NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
         return nullptr;
     }
     ::Display* display = state->connection->display;
+    GlxSetUp setUp(*state->connection);
     ErrorTrap trap(display);
     GLXContext context =
         glXCreateNewContext(display, formats[format - 1]->config, GLX_RGBA_TYPE, nullptr, True);
     int error = trap.check();
     if (context == nullptr || error != 0) {
-        ErrorSink::report(glxPrefix, "cannot create a context for format %d (X error %d)", format,
-                          error);
+        if (isLive(window) && !connectionClosed(*state->connection)) {
+            ErrorSink::report(glxPrefix, "cannot create a context for format %d (X error %d)",
+                              format, error);
+        }
         if (context != nullptr) {
             glXDestroyContext(display, context);
         }
@@ -471,6 +480,8 @@ bool GlxRendering::makeCurrent(NativeWindow* handle, NativeGLContext* contextHan
         return true;
     }
     ::Display* display = window->owner->connection->display;
+    // Binding a drawable makes the library's record of it, with the server's help.
+    GlxSetUp setUp(*window->owner->connection);
     ErrorTrap trap(display);
     Bool made = glXMakeCurrent(display, xid, record->context);
     if (!made || trap.check() != 0) {

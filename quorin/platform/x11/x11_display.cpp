@@ -8,6 +8,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -28,6 +31,8 @@ constexpr std::size_t maxIdleConnections = 4;
 
 thread_local ErrorTrap* currentTrap = nullptr;
 thread_local ThreadState* threadState = nullptr;
+// The connection of the GlxSetUp under way on this thread, if any.
+thread_local Connection* glxSetUp = nullptr;
 
 // Takes the thread's windows down if it ends while it still has some, so their X resources and
 // the connection do not outlive it.
@@ -159,9 +164,7 @@ int handleIOError(::Display*) {
     return 0;
 }
 
-void markLost(::Display*, void* connection) {
-    static_cast<Connection*>(connection)->lost.store(true, std::memory_order_release);
-}
+void ignoreLoss(::Display*, void*) {}
 
 // An atom only this process interns, on every connection it opens: atoms last as long as the
 // server, so a server that knows it is the one the process was talking to, and not another
@@ -171,14 +174,99 @@ const char* processMark() {
     return mark.c_str();
 }
 
-void displayLost(const char* name) {
+// Whether the server `name` reaches still answers and is the one this process talked to: then
+// it closed only one connection of the process (a client killed it), else the display is gone.
+bool serverStillThere(const char* name) {
+    ::Display* probe = XOpenDisplay(name);
+    if (probe == nullptr) {
+        return false;
+    }
+    // A server that goes while it is asked is gone: no answer, and the process goes on.
+    XSetIOErrorExitHandler(probe, &ignoreLoss, nullptr);
+    const bool ours = XInternAtom(probe, processMark(), True) != 0;
+    XCloseDisplay(probe);
+    return ours;
+}
+
+void reportClosedConnection(const char* name) {
+    ErrorSink::report(x11Prefix,
+                      "the display \"%s\" closed a connection of this program; "
+                      "the windows on it are gone",
+                      name);
+}
+
+bool reportDisplayLost(const char* name) {
     if (displayLostReported.exchange(true, std::memory_order_acq_rel)) {
-        return;
+        return false;
     }
     ErrorSink::report(x11Prefix, "lost the connection to the display \"%s\"", name);
+    return true;
+}
+
+void displayLost(const char* name) {
+    if (!reportDisplayLost(name)) {
+        return;
+    }
     if (Display::LostHandler handler = lostHandler.load(std::memory_order_acquire)) {
         handler();
     }
+}
+
+// Whether the server has closed the socket: it went away, or closed this connection alone.
+// Only a system call, so a fault handler may ask too.
+bool peerClosed(::Display* display) {
+    pollfd socket{ConnectionNumber(display), POLLRDHUP, 0};
+    return poll(&socket, 1, 0) == 1 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// The connection died inside GLX set-up (see GlxSetUp): nothing may return into the GL library,
+// so the process ends here, with the outcome the loss has later in its life.
+[[noreturn]] void endInGlxSetUp(Connection& connection) {
+    const char* name = DisplayString(connection.display);
+    if (serverStillThere(name)) {
+        reportClosedConnection(name);
+        _exit(0);
+    }
+    reportDisplayLost(name);
+    _exit(1);
+}
+
+// The GL library reads its own XCB requests' replies, and some of its set-up takes a reply that
+// never came (the closed socket makes it null) as if it had: it faults. A fault inside GLX
+// set-up on a connection whose server has closed it is that, and ends as the loss does; any
+// other goes on to the handler that was there before.
+struct sigaction faultedBefore[2];
+
+void onFault(int signal, siginfo_t*, void*) {
+    Connection* connection = glxSetUp;
+    if (connection != nullptr && peerClosed(connection->display)) {
+        endInGlxSetUp(*connection);
+    }
+    // Returning runs the faulting instruction again, under the earlier handler.
+    sigaction(signal, &faultedBefore[signal == SIGBUS ? 1 : 0], nullptr);
+}
+
+void catchGlxFaults() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action = {};
+        action.sa_sigaction = &onFault;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &faultedBefore[0]);
+        sigaction(SIGBUS, &action, &faultedBefore[1]);
+    });
+}
+
+void markLost(::Display*, void* data) {
+    auto* connection = static_cast<Connection*>(data);
+    if (glxSetUp == connection) {
+        endInGlxSetUp(*connection);
+    }
+    // Xlib returns into the call under way, which goes on building requests: the buffer takes
+    // them.
+    discardRequests(*connection);
+    connection->lost.store(true, std::memory_order_release);
 }
 
 bool hasWindowManager(Connection& connection) {
@@ -212,8 +300,9 @@ Connection* openConnection() {
         return nullptr;
     }
     auto* connection = new Connection();
-    XSetIOErrorExitHandler(display, &markLost, connection);
     connection->display = display;
+    connection->requestBuffer = requestBufferRoom(display);
+    XSetIOErrorExitHandler(display, &markLost, connection);
     connection->screen = DefaultScreen(display);
     connection->root = RootWindow(display, connection->screen);
     Bool supported = False;
@@ -230,6 +319,8 @@ Connection* openConnection() {
                      const_cast<char*>(processMark())};
     Atom atoms[std::size(names)] = {};
     XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
+    // Xlib holds the socket after a request of its own, and its buffer is whole then.
+    connection->requestBuffer = std::max(connection->requestBuffer, requestBufferRoom(display));
     connection->wmProtocols = atoms[0];
     connection->wmDeleteWindow = atoms[1];
     connection->netWmPing = atoms[2];
@@ -310,6 +401,10 @@ void forgetFormats(Connection* connection);
 namespace {
 
 void closeConnection(Connection* connection) {
+    if (connection->lost.load(std::memory_order_acquire)) {
+        // What GLX and Xlib still write on the way out must find room.
+        discardRequests(*connection);
+    }
     forgetFormats(connection);
     forgetKeyboard(connection);
     if (!connection->lost.load(std::memory_order_acquire) && connection->arrow != 0) {
@@ -403,6 +498,27 @@ int ThreadState::descriptor() {
                                                             : ConnectionNumber(connection->display);
 }
 
+GlxSetUp::GlxSetUp(Connection& connection) : outer(glxSetUp) {
+    catchGlxFaults();
+    glxSetUp = &connection;
+}
+
+bool connectionClosed(Connection& connection) {
+    if (connection.lost.load(std::memory_order_acquire)) {
+        return true;
+    }
+    if (!peerClosed(connection.display)) {
+        return false;
+    }
+    // Xlib notices at its next read and runs markLost then.
+    connection.lost.store(true, std::memory_order_release);
+    return true;
+}
+
+GlxSetUp::~GlxSetUp() {
+    glxSetUp = outer;
+}
+
 bool isLive(const WindowRecord* window) {
     return !window->gone && !window->owner->connection->lost.load(std::memory_order_acquire);
 }
@@ -416,17 +532,9 @@ void ThreadState::connectionLost() {
     // windows on it went away under the program, as if destroyed, and get their close
     // handling. No answer: the display itself is gone, for every thread at once.
     const char* name = DisplayString(connection->display);
-    ::Display* probe = XOpenDisplay(name);
-    if (probe != nullptr && XInternAtom(probe, processMark(), True) == 0) {
-        XCloseDisplay(probe);
-        probe = nullptr;
-    }
-    if (probe != nullptr) {
-        XCloseDisplay(probe);
-        ErrorSink::report(x11Prefix,
-                          "the display \"%s\" closed a connection of this program; "
-                          "the windows on it are gone",
-                          name);
+    const bool closedOnly = serverStillThere(name);
+    if (closedOnly) {
+        reportClosedConnection(name);
     } else {
         displayLost(name);
     }
@@ -438,7 +546,7 @@ void ThreadState::connectionLost() {
     }
     for (WindowRecord* window : topLevel) {
         window->goneReported = true;
-        windowGone(window, probe != nullptr);
+        windowGone(window, closedOnly);
     }
 }
 

@@ -278,6 +278,9 @@ struct ContextRecord {
     Visual* visual = nullptr;
     std::string extensions;
     bool extensionsRead = false;
+    // A frame has been swapped: what GLX sets up for the first is there (the shared-memory
+    // image, among others).
+    bool framed = false;
 };
 
 std::mutex contextsLock;
@@ -535,6 +538,13 @@ bool GlxRendering::swapBuffers(NativeWindow* handle) {
         std::lock_guard<std::mutex> held(registry().lock);
         xid = window->xid;
     }
+    ContextRecord* record = currentDrawable == handle ? currentRecord : nullptr;
+    if (record != nullptr && !record->framed) {
+        GlxSetUp setUp(*window->owner->connection);
+        glXSwapBuffers(window->owner->connection->display, xid);
+        record->framed = true;
+        return true;
+    }
     glXSwapBuffers(window->owner->connection->display, xid);
     return true;
 }
@@ -553,6 +563,7 @@ Rendering::Procedure GlxRendering::getProcAddress(const char* name) {
             record->extensionsRead = true;
             const auto* gl = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
             record->extensions = gl != nullptr ? gl : "";
+            GlxSetUp setUp(*record->owner->connection);
             const char* glx = glXQueryExtensionsString(record->owner->connection->display,
                                                        record->owner->connection->screen);
             if (glx != nullptr) {

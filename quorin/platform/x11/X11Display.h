@@ -258,6 +258,8 @@ private:
 // talks through XCB); its callers, Mesa among them, write through the null request they get.
 // Owner only, or Xlib's I/O-error path on the owner.
 void discardRequests(Connection& connection);
+// Xlib has been through its I/O-error path for the connection (on whichever thread used it).
+bool connectionBroken(::Display* display);
 // The room Xlib's request buffer has now: its full size while Xlib holds the socket, 0 while
 // XCB does.
 long requestBufferRoom(::Display* display);

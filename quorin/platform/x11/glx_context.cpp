@@ -278,9 +278,6 @@ struct ContextRecord {
     Visual* visual = nullptr;
     std::string extensions;
     bool extensionsRead = false;
-    // A frame has been swapped: what GLX sets up for the first is there (the shared-memory
-    // image, among others).
-    bool framed = false;
 };
 
 std::mutex contextsLock;
@@ -537,13 +534,6 @@ bool GlxRendering::swapBuffers(NativeWindow* handle) {
     {
         std::lock_guard<std::mutex> held(registry().lock);
         xid = window->xid;
-    }
-    ContextRecord* record = currentDrawable == handle ? currentRecord : nullptr;
-    if (record != nullptr && !record->framed) {
-        GlxSetUp setUp(*window->owner->connection);
-        glXSwapBuffers(window->owner->connection->display, xid);
-        record->framed = true;
-        return true;
     }
     glXSwapBuffers(window->owner->connection->display, xid);
     return true;

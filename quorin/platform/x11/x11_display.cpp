@@ -8,6 +8,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xext.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -166,6 +167,17 @@ int handleIOError(::Display*) {
 
 void ignoreLoss(::Display*, void*) {}
 
+// An extension library (the GL library's shared-memory images, say) that finds its extension
+// missing. On a dead connection every extension is, and the first frame's swap asks three
+// times: the loss is said once, as such.
+int handleMissingExtension(::Display* display, const char* name, const char* reason) {
+    if (!connectionBroken(display)) {
+        ErrorSink::report(x11Prefix, "extension \"%s\" %s on display \"%s\"", name, reason,
+                          DisplayString(display));
+    }
+    return 0;
+}
+
 // An atom only this process interns, on every connection it opens: atoms last as long as the
 // server, so a server that knows it is the one the process was talking to, and not another
 // started since under the same name.
@@ -290,6 +302,7 @@ Connection* openConnection() {
     std::call_once(handlers, [] {
         XSetErrorHandler(&handleXError);
         XSetIOErrorHandler(&handleIOError);
+        XSetExtensionErrorHandler(&handleMissingExtension);
     });
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -334,7 +347,24 @@ Connection* openConnection() {
 
 void closeConnection(Connection* connection);
 
+// A write to a connection the server has closed raises SIGPIPE, whose default action ends the
+// process before Xlib sees the loss. Blocked on each thread that talks to a server, the write
+// fails instead and Xlib takes its I/O-error path; the signal, meant for that thread alone,
+// stays pending and is never delivered.
+void blockBrokenPipes() {
+    thread_local bool blocked = false;
+    if (blocked) {
+        return;
+    }
+    blocked = true;
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
 Connection* acquireConnection() {
+    blockBrokenPipes();
     Registry& shared = registry();
     for (;;) {
         Connection* connection = nullptr;

@@ -6,6 +6,10 @@
 
 namespace quorin::platform::x11 {
 
+bool connectionBroken(::Display* display) {
+    return (display->flags & XlibDisplayIOError) != 0;
+}
+
 long requestBufferRoom(::Display* display) {
     return static_cast<long>(display->bufmax - display->buffer);
 }

@@ -431,8 +431,9 @@ void forgetFormats(Connection* connection);
 namespace {
 
 void closeConnection(Connection* connection) {
-    if (connection->lost.load(std::memory_order_acquire)) {
-        // What GLX and Xlib still write on the way out must find room.
+    if (connectionBroken(connection->display)) {
+        // What GLX and Xlib still write on the way out must find room. (A connection marked
+        // lost that Xlib has not seen die yet gets there in XCloseDisplay, through markLost.)
         discardRequests(*connection);
     }
     forgetFormats(connection);

@@ -281,6 +281,10 @@ private:
     Connection* outer;
 };
 
+// Missing extensions go to the error sink, and on a broken connection say nothing, once the
+// extension library is loaded (the GL library brings it). Any thread.
+void catchMissingExtensions();
+
 // Whether the connection is dead: marked lost, or closed by the server though Xlib has not
 // read that yet (the GL library's own XCB requests see it first and tell no one); a closed one
 // is marked lost. Owner only.

@@ -188,6 +188,7 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(display, connection.screen, &count);
     keepDriverLoaded();
+    catchMissingExtensions();
     std::vector<bool> usable(static_cast<std::size_t>(std::max(count, 0)), false);
     std::unordered_map<GLXFBConfig, int> position;
     for (int i = 0; i < count; ++i) {

@@ -8,7 +8,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
-#include <X11/extensions/Xext.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -302,7 +302,6 @@ Connection* openConnection() {
     std::call_once(handlers, [] {
         XSetErrorHandler(&handleXError);
         XSetIOErrorHandler(&handleIOError);
-        XSetExtensionErrorHandler(&handleMissingExtension);
     });
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -527,6 +526,26 @@ int ThreadState::descriptor() {
     // A dead connection's descriptor stays readable (hung up): nothing to wait for there.
     return connection->lost.load(std::memory_order_acquire) ? -1
                                                             : ConnectionNumber(connection->display);
+}
+
+void catchMissingExtensions() {
+    // The handler is the extension library's (libXext), which the framework does not link:
+    // the GL library does, and it is there once the GL library is.
+    using Handler = int (*)(::Display*, const char*, const char*);
+    using Setter = Handler (*)(Handler);
+    static std::atomic<bool> caught{false};
+    if (caught.load(std::memory_order_acquire)) {
+        return;
+    }
+    static std::mutex lock;
+    std::lock_guard<std::mutex> held(lock);
+    if (caught.load(std::memory_order_relaxed)) {
+        return;
+    }
+    if (auto set = reinterpret_cast<Setter>(dlsym(RTLD_DEFAULT, "XSetExtensionErrorHandler"))) {
+        set(&handleMissingExtension);
+        caught.store(true, std::memory_order_release);
+    }
 }
 
 GlxSetUp::GlxSetUp(Connection& connection) : outer(glxSetUp) {

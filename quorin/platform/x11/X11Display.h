@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <setjmp.h>
 
 #include <atomic>
 #include <bitset>
@@ -267,9 +268,18 @@ long requestBufferRoom(::Display* display);
 // While one lives, the calling thread is inside GLX on the connection, setting up what a view's
 // first frame needs (configurations, contexts, binding a drawable). A connection that dies
 // there cannot be handed back to the GL library: its error path goes on as if the replies had
-// come (null replies read, sizes never answered), so Xlib's I/O-error path ends the process
-// itself, as the loss would a moment later: one line, status 1 for a lost display, 0 when only
-// the connection was closed (a killed client; its windows are gone). Owner only.
+// come (null replies read, sizes never answered), so the process ends instead, as the loss
+// would a moment later: one line, status 1 for a lost display, 0 when only the connection was
+// closed (a killed client; its windows are gone). Xlib's I/O-error path ends it at once; a
+// fault of the GL library on the closed connection lands at `faulted`, which the frame that
+// made the object sets right after it, and ends it there, out of the signal handler:
+//
+//     GlxSetUp setUp(connection);
+//     if (sigsetjmp(setUp.faulted, 1) != 0) {
+//         setUp.end();
+//     }
+//
+// Owner only.
 class GlxSetUp {
 public:
     explicit GlxSetUp(Connection& connection);
@@ -277,8 +287,11 @@ public:
     GlxSetUp(const GlxSetUp&) = delete;
     GlxSetUp& operator=(const GlxSetUp&) = delete;
 
-private:
-    Connection* outer;
+    [[noreturn]] void end();
+
+    Connection& connection;
+    GlxSetUp* const outer;
+    sigjmp_buf faulted;
 };
 
 // Missing extensions go to the error sink, and on a broken connection say nothing, once the

@@ -174,6 +174,9 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     connection.formatsRead = true;
     // The first of these loads the driver and reads the server's configurations.
     GlxSetUp setUp(connection);
+    if (sigsetjmp(setUp.faulted, 1) != 0) {
+        setUp.end();
+    }
     ::Display* display = connection.display;
     int errorBase = 0;
     int eventBase = 0;
@@ -314,6 +317,9 @@ int GlxRendering::choosePixelFormat(NativeWindow* handle, const PixelFormat& req
         }
         Connection& connection = *window->owner->connection;
         GlxSetUp setUp(connection);
+        if (sigsetjmp(setUp.faulted, 1) != 0) {
+            setUp.end();
+        }
         const auto& formats = formatsOf(connection);
         int defaultDepth = DefaultDepth(connection.display, connection.screen);
         bool doubleBuffer = (request.flags & PixelFormat::DoubleBuffer) != 0;
@@ -429,6 +435,9 @@ NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
     }
     ::Display* display = state->connection->display;
     GlxSetUp setUp(*state->connection);
+    if (sigsetjmp(setUp.faulted, 1) != 0) {
+        setUp.end();
+    }
     ErrorTrap trap(display);
     GLXContext context =
         glXCreateNewContext(display, formats[format - 1]->config, GLX_RGBA_TYPE, nullptr, True);
@@ -483,6 +492,9 @@ bool GlxRendering::makeCurrent(NativeWindow* handle, NativeGLContext* contextHan
     ::Display* display = window->owner->connection->display;
     // Binding a drawable makes the library's record of it, with the server's help.
     GlxSetUp setUp(*window->owner->connection);
+    if (sigsetjmp(setUp.faulted, 1) != 0) {
+        setUp.end();
+    }
     ErrorTrap trap(display);
     Bool made = glXMakeCurrent(display, xid, record->context);
     if (!made || trap.check() != 0) {
@@ -555,6 +567,9 @@ Rendering::Procedure GlxRendering::getProcAddress(const char* name) {
             const auto* gl = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
             record->extensions = gl != nullptr ? gl : "";
             GlxSetUp setUp(*record->owner->connection);
+            if (sigsetjmp(setUp.faulted, 1) != 0) {
+                setUp.end();
+            }
             const char* glx = glXQueryExtensionsString(record->owner->connection->display,
                                                        record->owner->connection->screen);
             if (glx != nullptr) {

@@ -32,8 +32,8 @@ constexpr std::size_t maxIdleConnections = 4;
 
 thread_local ErrorTrap* currentTrap = nullptr;
 thread_local ThreadState* threadState = nullptr;
-// The connection of the GlxSetUp under way on this thread, if any.
-thread_local Connection* glxSetUp = nullptr;
+// The innermost GlxSetUp under way on this thread, if any.
+thread_local GlxSetUp* glxSetUp = nullptr;
 
 // Takes the thread's windows down if it ends while it still has some, so their X resources and
 // the connection do not outlive it.
@@ -250,9 +250,12 @@ bool peerClosed(::Display* display) {
 struct sigaction faultedBefore[2];
 
 void onFault(int signal, siginfo_t*, void*) {
-    Connection* connection = glxSetUp;
-    if (connection != nullptr && peerClosed(connection->display)) {
-        endInGlxSetUp(*connection);
+    GlxSetUp* setUp = glxSetUp;
+    if (setUp != nullptr && peerClosed(setUp->connection.display)) {
+        // The end needs what a signal handler may not call (a connection to ask the server,
+        // the error sink): it runs in the frame that began the set-up. Nothing returns into
+        // the frames left behind.
+        siglongjmp(setUp->faulted, 1);
     }
     // Returning runs the faulting instruction again, under the earlier handler.
     sigaction(signal, &faultedBefore[signal == SIGBUS ? 1 : 0], nullptr);
@@ -272,7 +275,7 @@ void catchGlxFaults() {
 
 void markLost(::Display*, void* data) {
     auto* connection = static_cast<Connection*>(data);
-    if (glxSetUp == connection) {
+    if (glxSetUp != nullptr && &glxSetUp->connection == connection) {
         endInGlxSetUp(*connection);
     }
     // Xlib returns into the call under way, which goes on building requests: the buffer takes
@@ -548,9 +551,13 @@ void catchMissingExtensions() {
     }
 }
 
-GlxSetUp::GlxSetUp(Connection& connection) : outer(glxSetUp) {
+GlxSetUp::GlxSetUp(Connection& connection) : connection(connection), outer(glxSetUp) {
     catchGlxFaults();
-    glxSetUp = &connection;
+    glxSetUp = this;
+}
+
+void GlxSetUp::end() {
+    endInGlxSetUp(connection);
 }
 
 bool connectionClosed(Connection& connection) {

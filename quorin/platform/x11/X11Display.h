@@ -47,8 +47,9 @@ struct Connection {
     // window.
     struct Keyboard;
     Keyboard* keyboard = nullptr;
-    // Set by Xlib's I/O-error path, on the thread that used the connection: it is dead, and
-    // nothing may wait on it or send it anything again (only freeing what it holds).
+    // Set by Xlib's I/O-error path, on the thread that used the connection, or by
+    // connectionClosed on the owner: it is dead, and nothing may wait on it or send it anything
+    // again (only freeing what it holds).
     std::atomic<bool> lost{false};
     // The size of Xlib's request buffer, read while Xlib held the socket (see discardRequests).
     long requestBuffer = 0;

@@ -158,9 +158,10 @@ std::atomic<bool> displayLostReported{false};
 std::atomic<Display::LostHandler> lostHandler{nullptr};
 
 // Xlib's I/O-error path: the handler first (the default one prints and ends the process), then
-// the connection's exit handler (the default one ends the process). Both return here, and
-// Xlib answers every later call on that connection at once without reading or writing; the
-// thread that uses it notices the mark at its next pump.
+// the connection's exit handler (the default one ends the process). Both return here (but for
+// a connection that dies inside GLX set-up, see GlxSetUp), and Xlib answers every later call on
+// that connection at once without reading or writing; the thread that uses it notices the mark
+// at its next pump.
 int handleIOError(::Display*) {
     return 0;
 }

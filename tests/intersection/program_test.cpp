@@ -507,6 +507,160 @@ TEST(Program, LosingTheDisplayEndsItWithOneLineAndAFailure) {
     EXPECT_LE(program.processorAtEnd - processorBefore, seconds + 0.1);
 }
 
+// Polls the server without pause until `condition` holds, for at most `seconds`: a program's
+// set-up is over in tens of milliseconds, and each poll is a round trip. Answers when it held.
+template <typename Condition>
+std::chrono::steady_clock::time_point pollUntil(Condition&& condition, double seconds, bool& held) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!(held = condition()) && std::chrono::steady_clock::now() < until) {
+    }
+    return std::chrono::steady_clock::now();
+}
+
+// A top-level window of the program (on a server of the test's own, the only other client), or
+// 0.
+::Window anyTopLevel(::Display* display) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    ::Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0 &&
+        count > 0) {
+        found = children[0];
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+bool viewable(::Display* display, ::Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+double secondsBetween(std::chrono::steady_clock::time_point from,
+                      std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// How long an undisturbed start takes on this build and machine from the program's main window
+// appearing to its being shown: what lies between is the OpenGL set-up of its view
+// (configurations, pixel format, context), and the first frame follows right after.
+struct SetUpSpans {
+    double fromWindow = 0;
+};
+
+SetUpSpans measureSetUp() {
+    SetUpSpans spans;
+    PrivateServer server;
+    ::Display* display = server.name.empty() ? nullptr : server.connect();
+    if (display == nullptr) {
+        return spans;
+    }
+    FontDirectory fonts;
+    RunningProgram program(fonts.path(), server.name);
+    bool held = false;
+    ::Window window = 0;
+    const auto created = pollUntil([&] { return (window = anyTopLevel(display)) != 0; }, 30, held);
+    const auto shown = pollUntil([&] { return viewable(display, window); }, 30, held);
+    if (held) {
+        spans.fromWindow = secondsBetween(created, shown);
+    }
+    XCloseDisplay(display);
+    return spans;
+}
+
+// The moments of the sweeps: from the start of the span to half as long again after it, so the
+// first frame's binding is among them too.
+constexpr int SweepSteps = 12;
+std::chrono::duration<double> sweepDelay(double span, int step) {
+    return std::chrono::duration<double>(span * 1.5 * step / (SweepSteps - 1));
+}
+
+std::string allOf(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) {
+        all += line + "\n";
+    }
+    return all;
+}
+
+// The display goes away while the program sets up the OpenGL view of its main window (from the
+// window's appearance on: before it the window cannot open, which the program says instead),
+// the connection dying inside the GL library's own calls: the program ends as it does when the
+// display goes later, with a failure and one line, and never by a signal.
+TEST(Program, LosingTheDisplayDuringItsOpenGLSetUpEndsItWithOneLineAndAFailure) {
+    const SetUpSpans spans = measureSetUp();
+    ASSERT_GT(spans.fromWindow, 0) << "the program never showed its window";
+    for (int step = 0; step < SweepSteps; ++step) {
+        const auto delay = sweepDelay(spans.fromWindow, step);
+        const std::string when =
+            std::to_string(delay.count() * 1000) + " ms after the window appeared";
+        PrivateServer server;
+        ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+        ::Display* display = server.connect();
+        ASSERT_NE(display, nullptr);
+        FontDirectory fonts;
+        RunningProgram program(fonts.path(), server.name);
+        bool appeared = false;
+        const auto at = pollUntil([&] { return anyTopLevel(display) != 0; }, 30, appeared);
+        // The test's own connection goes before the server does.
+        XCloseDisplay(display);
+        ASSERT_TRUE(appeared) << when << ": the program never made its window";
+        std::this_thread::sleep_until(at + delay);
+        server.stop();
+        ASSERT_TRUE(program.waitForEnd(Promptly + 20)) << when << ": still running";
+        const std::vector<std::string> said = program.lines();
+        EXPECT_EQ(program.exitStatus, 1) << when << " (negative: ended by that signal)\n"
+                                         << allOf(said);
+        ASSERT_EQ(said.size(), 1u) << when << "\n" << allOf(said);
+        EXPECT_EQ(said[0], "X11: lost the connection to the display \"" + server.name + "\"")
+            << when;
+    }
+}
+
+// Another client kills the program's connection (as `xkill` or `xdotool windowkill` do) as
+// soon as its main window appears, and at moments through the OpenGL set-up after that: the
+// program ends as from the close box, with one line that says so, never by a signal.
+TEST(Program, ItsClientKilledDuringItsOpenGLSetUpEndsItAsTheCloseBoxDoes) {
+    const SetUpSpans spans = measureSetUp();
+    ASSERT_GT(spans.fromWindow, 0) << "the program never showed its window";
+    PrivateServer server;
+    ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+    ::Display* display = server.connect();
+    ASSERT_NE(display, nullptr);
+    for (int step = 0; step < SweepSteps; ++step) {
+        const auto delay = sweepDelay(spans.fromWindow, step);
+        const std::string when =
+            std::to_string(delay.count() * 1000) + " ms after the window appeared";
+        FontDirectory fonts;
+        RunningProgram program(fonts.path(), server.name);
+        ::Window window = 0;
+        bool appeared = false;
+        const auto at =
+            pollUntil([&] { return (window = anyTopLevel(display)) != 0; }, 30, appeared);
+        ASSERT_TRUE(appeared) << when << ": the program never made its window";
+        std::this_thread::sleep_until(at + delay);
+        XKillClient(display, window);
+        XSync(display, False);
+        ASSERT_TRUE(program.waitForEnd(Promptly + 20)) << when << ": still running";
+        const std::vector<std::string> said = program.lines();
+        EXPECT_EQ(program.exitStatus, 0) << when << " (negative: ended by that signal)\n"
+                                         << allOf(said);
+        ASSERT_EQ(said.size(), 1u) << when << "\n" << allOf(said);
+        EXPECT_EQ(said[0], "X11: the display \"" + server.name +
+                               "\" closed a connection of this program; the windows on it are gone")
+            << when;
+        // Nothing of it is left on the server for the next round.
+        XSync(display, False);
+        EXPECT_EQ(anyTopLevel(display), 0u) << when;
+    }
+    XCloseDisplay(display);
+}
+
 std::mutex sinkLock;
 std::vector<std::string> sunk;
 

@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <setjmp.h>
 
 #include <atomic>
 #include <bitset>
@@ -46,9 +47,12 @@ struct Connection {
     // window.
     struct Keyboard;
     Keyboard* keyboard = nullptr;
-    // Set by Xlib's I/O-error path, on the thread that used the connection: it is dead, and
-    // nothing may wait on it or send it anything again (only freeing what it holds).
+    // Set by Xlib's I/O-error path, on the thread that used the connection, or by
+    // connectionClosed on the owner: it is dead, and nothing may wait on it or send it anything
+    // again (only freeing what it holds).
     std::atomic<bool> lost{false};
+    // The size of Xlib's request buffer, read while Xlib held the socket (see discardRequests).
+    long requestBuffer = 0;
 };
 
 struct ThreadState;
@@ -249,6 +253,56 @@ private:
     int error = 0;
     friend int handleXError(::Display*, XErrorEvent*);
 };
+
+// A dead connection's request buffer, empty and of its full size again: what is written there
+// is never sent. Xlib hands out no request at all while the buffer is full or while XCB holds
+// the socket, and that is for good on a connection that died while XCB held it (Mesa's GLX
+// talks through XCB); its callers, Mesa among them, write through the null request they get.
+// Owner only, or Xlib's I/O-error path on the owner.
+void discardRequests(Connection& connection);
+// Xlib has been through its I/O-error path for the connection (on whichever thread used it).
+bool connectionBroken(::Display* display);
+// The room Xlib's request buffer has now: its full size while Xlib holds the socket, 0 while
+// XCB does.
+long requestBufferRoom(::Display* display);
+
+// While one lives, the calling thread is inside GLX on the connection, setting up what a view's
+// first frame needs (configurations, contexts, binding a drawable). A connection that dies
+// there cannot be handed back to the GL library: its error path goes on as if the replies had
+// come (null replies read, sizes never answered), so the process ends instead, as the loss
+// would a moment later: one line, status 1 for a lost display, 0 when only the connection was
+// closed (a killed client; its windows are gone). Xlib's I/O-error path ends it at once; a
+// fault of the GL library on the closed connection lands at `faulted`, which the frame that
+// made the object sets right after it, and ends it there, out of the signal handler:
+//
+//     GlxSetUp setUp(connection);
+//     if (sigsetjmp(setUp.faulted, 1) != 0) {
+//         setUp.end();
+//     }
+//
+// Owner only.
+class GlxSetUp {
+public:
+    explicit GlxSetUp(Connection& connection);
+    ~GlxSetUp();
+    GlxSetUp(const GlxSetUp&) = delete;
+    GlxSetUp& operator=(const GlxSetUp&) = delete;
+
+    [[noreturn]] void end();
+
+    Connection& connection;
+    GlxSetUp* const outer;
+    sigjmp_buf faulted;
+};
+
+// Missing extensions go to the error sink, and on a broken connection say nothing, once the
+// extension library is loaded (the GL library brings it). Any thread.
+void catchMissingExtensions();
+
+// Whether the connection is dead: marked lost, or closed by the server though Xlib has not
+// read that yet (the GL library's own XCB requests see it first and tell no one); a closed one
+// is marked lost. Owner only.
+bool connectionClosed(Connection& connection);
 
 // Neither the window nor its connection is gone: requests for it reach a live X window.
 bool isLive(const WindowRecord* window);

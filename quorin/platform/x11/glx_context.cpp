@@ -172,11 +172,16 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
         return connection.formats;
     }
     connection.formatsRead = true;
+    // The first of these loads the driver and reads the server's configurations.
+    GlxSetUp setUp(connection);
+    if (sigsetjmp(setUp.faulted, 1) != 0) {
+        setUp.end();
+    }
     ::Display* display = connection.display;
     int errorBase = 0;
     int eventBase = 0;
     const bool glx = glXQueryExtension(display, &errorBase, &eventBase);
-    if (connection.lost.load(std::memory_order_acquire)) {
+    if (connectionClosed(connection)) {
         return connection.formats;
     }
     if (!glx) {
@@ -186,6 +191,7 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(display, connection.screen, &count);
     keepDriverLoaded();
+    catchMissingExtensions();
     std::vector<bool> usable(static_cast<std::size_t>(std::max(count, 0)), false);
     std::unordered_map<GLXFBConfig, int> position;
     for (int i = 0; i < count; ++i) {
@@ -228,7 +234,7 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
     if (configs != nullptr) {
         XFree(configs);
     }
-    if (connection.formats.empty()) {
+    if (connection.formats.empty() && !connectionClosed(connection)) {
         ErrorSink::report(glxPrefix, "no frame-buffer configuration draws to windows in RGBA");
     }
     return connection.formats;
@@ -310,6 +316,10 @@ int GlxRendering::choosePixelFormat(NativeWindow* handle, const PixelFormat& req
             return std::intptr_t(0);
         }
         Connection& connection = *window->owner->connection;
+        GlxSetUp setUp(connection);
+        if (sigsetjmp(setUp.faulted, 1) != 0) {
+            setUp.end();
+        }
         const auto& formats = formatsOf(connection);
         int defaultDepth = DefaultDepth(connection.display, connection.screen);
         bool doubleBuffer = (request.flags & PixelFormat::DoubleBuffer) != 0;
@@ -379,8 +389,11 @@ bool GlxRendering::setPixelFormat(NativeWindow* handle, int format) {
         const Connection::Format& chosen = *formats[format - 1];
         if (chosen.visual != window->visual &&
             !recreateWindow(window, chosen.visual, chosen.depth)) {
-            ErrorSink::report(glxPrefix, "cannot give window 0x%lx the visual of format %d",
-                              window->xid, format);
+            // A window or connection that went meanwhile is said once, as such.
+            if (isLive(window) && !connectionClosed(*window->owner->connection)) {
+                ErrorSink::report(glxPrefix, "cannot give window 0x%lx the visual of format %d",
+                                  window->xid, format);
+            }
             return std::intptr_t(0);
         }
         std::lock_guard<std::mutex> held(registry().lock);
@@ -421,13 +434,19 @@ NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
         return nullptr;
     }
     ::Display* display = state->connection->display;
+    GlxSetUp setUp(*state->connection);
+    if (sigsetjmp(setUp.faulted, 1) != 0) {
+        setUp.end();
+    }
     ErrorTrap trap(display);
     GLXContext context =
         glXCreateNewContext(display, formats[format - 1]->config, GLX_RGBA_TYPE, nullptr, True);
     int error = trap.check();
     if (context == nullptr || error != 0) {
-        ErrorSink::report(glxPrefix, "cannot create a context for format %d (X error %d)", format,
-                          error);
+        if (isLive(window) && !connectionClosed(*state->connection)) {
+            ErrorSink::report(glxPrefix, "cannot create a context for format %d (X error %d)",
+                              format, error);
+        }
         if (context != nullptr) {
             glXDestroyContext(display, context);
         }
@@ -471,6 +490,11 @@ bool GlxRendering::makeCurrent(NativeWindow* handle, NativeGLContext* contextHan
         return true;
     }
     ::Display* display = window->owner->connection->display;
+    // Binding a drawable makes the library's record of it, with the server's help.
+    GlxSetUp setUp(*window->owner->connection);
+    if (sigsetjmp(setUp.faulted, 1) != 0) {
+        setUp.end();
+    }
     ErrorTrap trap(display);
     Bool made = glXMakeCurrent(display, xid, record->context);
     if (!made || trap.check() != 0) {
@@ -542,6 +566,10 @@ Rendering::Procedure GlxRendering::getProcAddress(const char* name) {
             record->extensionsRead = true;
             const auto* gl = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
             record->extensions = gl != nullptr ? gl : "";
+            GlxSetUp setUp(*record->owner->connection);
+            if (sigsetjmp(setUp.faulted, 1) != 0) {
+                setUp.end();
+            }
             const char* glx = glXQueryExtensionsString(record->owner->connection->display,
                                                        record->owner->connection->screen);
             if (glx != nullptr) {

@@ -8,6 +8,9 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -28,6 +32,8 @@ constexpr std::size_t maxIdleConnections = 4;
 
 thread_local ErrorTrap* currentTrap = nullptr;
 thread_local ThreadState* threadState = nullptr;
+// The innermost GlxSetUp under way on this thread, if any.
+thread_local GlxSetUp* glxSetUp = nullptr;
 
 // Takes the thread's windows down if it ends while it still has some, so their X resources and
 // the connection do not outlive it.
@@ -152,15 +158,25 @@ std::atomic<bool> displayLostReported{false};
 std::atomic<Display::LostHandler> lostHandler{nullptr};
 
 // Xlib's I/O-error path: the handler first (the default one prints and ends the process), then
-// the connection's exit handler (the default one ends the process). Both return here, and
-// Xlib answers every later call on that connection at once without reading or writing; the
-// thread that uses it notices the mark at its next pump.
+// the connection's exit handler (the default one ends the process). Both return here (but for
+// a connection that dies inside GLX set-up, see GlxSetUp), and Xlib answers every later call on
+// that connection at once without reading or writing; the thread that uses it notices the mark
+// at its next pump.
 int handleIOError(::Display*) {
     return 0;
 }
 
-void markLost(::Display*, void* connection) {
-    static_cast<Connection*>(connection)->lost.store(true, std::memory_order_release);
+void ignoreLoss(::Display*, void*) {}
+
+// An extension library (the GL library's shared-memory images, say) that finds its extension
+// missing. On a dead connection every extension is, and the first frame's swap asks three
+// times: the loss is said once, as such.
+int handleMissingExtension(::Display* display, const char* name, const char* reason) {
+    if (!connectionBroken(display)) {
+        ErrorSink::report(x11Prefix, "extension \"%s\" %s on display \"%s\"", name, reason,
+                          DisplayString(display));
+    }
+    return 0;
 }
 
 // An atom only this process interns, on every connection it opens: atoms last as long as the
@@ -171,14 +187,102 @@ const char* processMark() {
     return mark.c_str();
 }
 
-void displayLost(const char* name) {
+// Whether the server `name` reaches still answers and is the one this process talked to: then
+// it closed only one connection of the process (a client killed it), else the display is gone.
+bool serverStillThere(const char* name) {
+    ::Display* probe = XOpenDisplay(name);
+    if (probe == nullptr) {
+        return false;
+    }
+    // A server that goes while it is asked is gone: no answer, and the process goes on.
+    XSetIOErrorExitHandler(probe, &ignoreLoss, nullptr);
+    const bool ours = XInternAtom(probe, processMark(), True) != 0;
+    XCloseDisplay(probe);
+    return ours;
+}
+
+void reportClosedConnection(const char* name) {
+    ErrorSink::report(x11Prefix,
+                      "the display \"%s\" closed a connection of this program; "
+                      "the windows on it are gone",
+                      name);
+}
+
+bool reportDisplayLost(const char* name) {
     if (displayLostReported.exchange(true, std::memory_order_acq_rel)) {
-        return;
+        return false;
     }
     ErrorSink::report(x11Prefix, "lost the connection to the display \"%s\"", name);
+    return true;
+}
+
+void displayLost(const char* name) {
+    if (!reportDisplayLost(name)) {
+        return;
+    }
     if (Display::LostHandler handler = lostHandler.load(std::memory_order_acquire)) {
         handler();
     }
+}
+
+// Whether the server has closed the socket: it went away, or closed this connection alone.
+// Only a system call, so a fault handler may ask too.
+bool peerClosed(::Display* display) {
+    pollfd socket{ConnectionNumber(display), POLLRDHUP, 0};
+    return poll(&socket, 1, 0) == 1 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// The connection died inside GLX set-up (see GlxSetUp): nothing may return into the GL library,
+// so the process ends here, with the outcome the loss has later in its life.
+[[noreturn]] void endInGlxSetUp(Connection& connection) {
+    const char* name = DisplayString(connection.display);
+    if (serverStillThere(name)) {
+        reportClosedConnection(name);
+        _exit(0);
+    }
+    reportDisplayLost(name);
+    _exit(1);
+}
+
+// The GL library reads its own XCB requests' replies, and some of its set-up takes a reply that
+// never came (the closed socket makes it null) as if it had: it faults. A fault inside GLX
+// set-up on a connection whose server has closed it is that, and ends as the loss does; any
+// other goes on to the handler that was there before.
+struct sigaction faultedBefore[2];
+
+void onFault(int signal, siginfo_t*, void*) {
+    GlxSetUp* setUp = glxSetUp;
+    if (setUp != nullptr && peerClosed(setUp->connection.display)) {
+        // The end needs what a signal handler may not call (a connection to ask the server,
+        // the error sink): it runs in the frame that began the set-up. Nothing returns into
+        // the frames left behind.
+        siglongjmp(setUp->faulted, 1);
+    }
+    // Returning runs the faulting instruction again, under the earlier handler.
+    sigaction(signal, &faultedBefore[signal == SIGBUS ? 1 : 0], nullptr);
+}
+
+void catchGlxFaults() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action = {};
+        action.sa_sigaction = &onFault;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &faultedBefore[0]);
+        sigaction(SIGBUS, &action, &faultedBefore[1]);
+    });
+}
+
+void markLost(::Display*, void* data) {
+    auto* connection = static_cast<Connection*>(data);
+    if (glxSetUp != nullptr && &glxSetUp->connection == connection) {
+        endInGlxSetUp(*connection);
+    }
+    // Xlib returns into the call under way, which goes on building requests: the buffer takes
+    // them.
+    discardRequests(*connection);
+    connection->lost.store(true, std::memory_order_release);
 }
 
 bool hasWindowManager(Connection& connection) {
@@ -212,8 +316,9 @@ Connection* openConnection() {
         return nullptr;
     }
     auto* connection = new Connection();
-    XSetIOErrorExitHandler(display, &markLost, connection);
     connection->display = display;
+    connection->requestBuffer = requestBufferRoom(display);
+    XSetIOErrorExitHandler(display, &markLost, connection);
     connection->screen = DefaultScreen(display);
     connection->root = RootWindow(display, connection->screen);
     Bool supported = False;
@@ -230,6 +335,8 @@ Connection* openConnection() {
                      const_cast<char*>(processMark())};
     Atom atoms[std::size(names)] = {};
     XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
+    // Xlib holds the socket after a request of its own, and its buffer is whole then.
+    connection->requestBuffer = std::max(connection->requestBuffer, requestBufferRoom(display));
     connection->wmProtocols = atoms[0];
     connection->wmDeleteWindow = atoms[1];
     connection->netWmPing = atoms[2];
@@ -243,7 +350,24 @@ Connection* openConnection() {
 
 void closeConnection(Connection* connection);
 
+// A write to a connection the server has closed raises SIGPIPE, whose default action ends the
+// process before Xlib sees the loss. Blocked on each thread that talks to a server, the write
+// fails instead and Xlib takes its I/O-error path; the signal, meant for that thread alone,
+// stays pending and is never delivered.
+void blockBrokenPipes() {
+    thread_local bool blocked = false;
+    if (blocked) {
+        return;
+    }
+    blocked = true;
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
 Connection* acquireConnection() {
+    blockBrokenPipes();
     Registry& shared = registry();
     for (;;) {
         Connection* connection = nullptr;
@@ -310,6 +434,11 @@ void forgetFormats(Connection* connection);
 namespace {
 
 void closeConnection(Connection* connection) {
+    if (connectionBroken(connection->display)) {
+        // What GLX and Xlib still write on the way out must find room. (A connection marked
+        // lost that Xlib has not seen die yet gets there in XCloseDisplay, through markLost.)
+        discardRequests(*connection);
+    }
     forgetFormats(connection);
     forgetKeyboard(connection);
     if (!connection->lost.load(std::memory_order_acquire) && connection->arrow != 0) {
@@ -403,6 +532,51 @@ int ThreadState::descriptor() {
                                                             : ConnectionNumber(connection->display);
 }
 
+void catchMissingExtensions() {
+    // The handler is the extension library's (libXext), which the framework does not link:
+    // the GL library does, and it is there once the GL library is.
+    using Handler = int (*)(::Display*, const char*, const char*);
+    using Setter = Handler (*)(Handler);
+    static std::atomic<bool> caught{false};
+    if (caught.load(std::memory_order_acquire)) {
+        return;
+    }
+    static std::mutex lock;
+    std::lock_guard<std::mutex> held(lock);
+    if (caught.load(std::memory_order_relaxed)) {
+        return;
+    }
+    if (auto set = reinterpret_cast<Setter>(dlsym(RTLD_DEFAULT, "XSetExtensionErrorHandler"))) {
+        set(&handleMissingExtension);
+        caught.store(true, std::memory_order_release);
+    }
+}
+
+GlxSetUp::GlxSetUp(Connection& connection) : connection(connection), outer(glxSetUp) {
+    catchGlxFaults();
+    glxSetUp = this;
+}
+
+void GlxSetUp::end() {
+    endInGlxSetUp(connection);
+}
+
+bool connectionClosed(Connection& connection) {
+    if (connection.lost.load(std::memory_order_acquire)) {
+        return true;
+    }
+    if (!peerClosed(connection.display)) {
+        return false;
+    }
+    // Xlib notices at its next read and runs markLost then.
+    connection.lost.store(true, std::memory_order_release);
+    return true;
+}
+
+GlxSetUp::~GlxSetUp() {
+    glxSetUp = outer;
+}
+
 bool isLive(const WindowRecord* window) {
     return !window->gone && !window->owner->connection->lost.load(std::memory_order_acquire);
 }
@@ -416,17 +590,9 @@ void ThreadState::connectionLost() {
     // windows on it went away under the program, as if destroyed, and get their close
     // handling. No answer: the display itself is gone, for every thread at once.
     const char* name = DisplayString(connection->display);
-    ::Display* probe = XOpenDisplay(name);
-    if (probe != nullptr && XInternAtom(probe, processMark(), True) == 0) {
-        XCloseDisplay(probe);
-        probe = nullptr;
-    }
-    if (probe != nullptr) {
-        XCloseDisplay(probe);
-        ErrorSink::report(x11Prefix,
-                          "the display \"%s\" closed a connection of this program; "
-                          "the windows on it are gone",
-                          name);
+    const bool closedOnly = serverStillThere(name);
+    if (closedOnly) {
+        reportClosedConnection(name);
     } else {
         displayLost(name);
     }
@@ -438,7 +604,7 @@ void ThreadState::connectionLost() {
     }
     for (WindowRecord* window : topLevel) {
         window->goneReported = true;
-        windowGone(window, probe != nullptr);
+        windowGone(window, closedOnly);
     }
 }
 

@@ -81,5 +81,7 @@ if(QUORIN_BUILD_TESTS)
                          ${PROJECT_SOURCE_DIR}/tools/doc-filter
                  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/docs)
         set_tests_properties(docs.Filter PROPERTIES LABELS docs TIMEOUT 60)
+        # The sanitizer options every test gets (tests/CMakeLists.txt).
+        quorin_test_environment()
     endif()
 endif()

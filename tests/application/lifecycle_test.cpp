@@ -140,7 +140,11 @@ TEST(LifecycleTest, MessagesWaitingForAHandlerDestroyedInItsChainAreDropped) {
     std::atomic<int> destroyed{0};
     auto victim = std::make_unique<Victim>(delivered, destroyed);
     Recorder last;
+    Signal gate;
     last.onMessage = [&](Message* m) {
+        if (m->getWhat() == 0) {
+            gate.wait();
+        }
         if (m->getWhat() == 1) {
             victim.reset();
         }
@@ -150,6 +154,9 @@ TEST(LifecycleTest, MessagesWaitingForAHandlerDestroyedInItsChainAreDropped) {
     looper.addHandler(victim.get());
     ASSERT_TRUE(looper.start());
     Handler* target = victim.get();
+    // Held at the gate, so the victim is still there while the posts name it, and every one of
+    // them waits in the queue when it goes.
+    ASSERT_TRUE(Messenger::post(&last, 0));
     std::thread([&] {
         ASSERT_TRUE(Messenger::post(&last, 1));
         for (int i = 0; i < 3; ++i) {
@@ -157,7 +164,8 @@ TEST(LifecycleTest, MessagesWaitingForAHandlerDestroyedInItsChainAreDropped) {
         }
         ASSERT_TRUE(Messenger::post(&last, 3));
     }).join();
-    ASSERT_TRUE(eventually([&] { return last.count == 2; }));
+    gate.set();
+    ASSERT_TRUE(eventually([&] { return last.count == 3; }));
     EXPECT_TRUE(looper.stop());
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(delivered, 0);

@@ -21,8 +21,12 @@ namespace quorin::object {
 //   Ref<T>::retain(p), object::retain(p)  takes one more reference; the caller keeps its own
 //   object::make<T>(args...)              a new T, adopted
 // and release() hands the reference back out as a raw pointer, for an interface that takes
-// it over. Note that ref.release() gives up the handle's hold without touching the count,
-// whereas ref->release() would lower the count under the handle: the first is [[nodiscard]].
+// it over. Each operation of the framework that answers its caller a new reference (a
+// creator, a loader, an open) has a sibling of the same name with "Ref" appended that answers
+// it adopted: FontFactory::getFontRef(), FontFactory::loadRef(), SystemFile::openRef(),
+// Texture2D::createRef(), gui3d::FontMap::createRef(). Note that ref.release() gives up the
+// handle's hold without touching the count, whereas ref->release() would lower the count under the
+// handle: the first is [[nodiscard]].
 //
 // Threads. retain() and release() are neither atomic nor locked, so copying, assigning and
 // destroying a Ref change the count on the calling thread exactly as those calls do, and two

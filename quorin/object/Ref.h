@@ -21,21 +21,22 @@ namespace quorin::object {
 //   Ref<T>::retain(p), object::retain(p)  takes one more reference; the caller keeps its own
 //   object::make<T>(args...)              a new T, adopted
 // and release() hands the reference back out as a raw pointer, for an interface that takes
-// it over. Each operation of the framework that answers its caller a new reference (a
-// creator, a loader, an open) has a sibling of the same name with "Ref" appended that answers
-// it adopted: FontFactory::getFontRef(), FontFactory::loadRef(), SystemFile::openRef(),
-// Texture2D::createRef(), gui3d::FontMap::createRef(). Note that ref.release() gives up the
-// handle's hold without touching the count, whereas ref->release() would lower the count under the
-// handle: the first is [[nodiscard]].
+// it over. Mind the two releases: ref.release() empties the handle and leaves the count alone
+// (so it is [[nodiscard]]), whereas ref->release() is the object's own and lowers the count
+// under the handle.
+//
+// Each operation of the framework that answers its caller a new reference (a creator, a
+// loader, an open) has a sibling of the same name with "Ref" appended that answers it adopted:
+// FontFactory::getFontRef() and loadRef(), SystemFile::openRef(), Texture2D::createRef(),
+// gui3d::FontMap::createRef().
 //
 // Threads. retain() and release() are neither atomic nor locked, so copying, assigning and
 // destroying a Ref change the count on the calling thread exactly as those calls do, and two
-// threads must never change one object's count at the same time. A thread changes an object's
-// count only while no other thread can, which the framework orders as follows:
+// threads must never change one object's count at the same time. Who may, and when:
 //   - Strings, containers, exceptions, files, directories, font factories and fonts, and every
-//     graphics3d and gui3d object (contexts, resources, textures, font maps, roots and their
-//     views) belong to one thread at a time: the thread using them, or the next one after a
-//     hand-over through a lock, a Signal, a message, or a thread's start or join.
+//     graphics3d and gui3d object (contexts, resources, textures, font maps, interface roots
+//     and their views): the one thread using them, or the next one after a hand-over through
+//     a lock, a Signal, a message, or a thread's start or join.
 //   - A gui::Window and its views: any one thread while the window is closed (before show(),
 //     after hide()). While it is open, its own thread changes the views' counts (addView() and
 //     removeView() from another thread are carried out there while the caller waits), so the
@@ -43,10 +44,10 @@ namespace quorin::object {
 //   - An object carried in a message (Message::addObject) is retained by the poster and
 //     released by the deliverer on the receiving thread: once it is posted, nobody else
 //     changes its count until the message has been handled.
-//   - A started system::Thread (a Looper, a Window, a Ticker's thread) drops its body's own
-//     reference on its own thread when the body ends, under the thread registry's mutex: let
-//     the owner's Ref go after the thread has been stopped or joined.
-// The Application is made, run and released on the main thread.
+//   - A started system::Thread drops its running body's reference on its own thread as the
+//     body ends: let the other references go after join(). (Loopers, windows and tickers
+//     start, stop and keep their threads themselves.)
+//   - The Application: the main thread, which makes it, runs it and releases it.
 template <class T>
 class Ref {
     using Counted = std::remove_const_t<T>;

@@ -53,11 +53,12 @@ class Ref {
     using Counted = std::remove_const_t<T>;
 
 public:
+    // The class of the object held.
     using element_type = T;
 
-    // Empty.
+    // Empty: null is an empty handle wherever one is expected.
     constexpr Ref() noexcept = default;
-    constexpr Ref(std::nullptr_t) noexcept {} // NOLINT: null is an empty handle wherever one goes
+    constexpr Ref(std::nullptr_t) noexcept {}
 
     // Takes over the reference the caller holds on `object` (null gives an empty handle).
     [[nodiscard]] static Ref adopt(T* object) noexcept { return Ref(object); }
@@ -69,16 +70,18 @@ public:
         return Ref(object);
     }
 
+    // A copy retains the object; a move hands the reference on and leaves the other empty.
+    // Either works from a handle of a derived class.
     Ref(const Ref& other) noexcept : Ref(retain(other.object)) {}
     Ref(Ref&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
-    // From a handle of a derived class.
     template <class U>
     requires std::convertible_to<U*, T*> Ref(const Ref<U>& other)
-    noexcept : Ref(retain(other.get())) {} // NOLINT: as T* from U*
+    noexcept : Ref(retain(other.get())) {}
     template <class U>
     requires std::convertible_to<U*, T*> Ref(Ref<U>&& other)
-    noexcept : object(other.release()) {} // NOLINT: as T* from U*
+    noexcept : object(other.release()) {}
 
+    // Releases the object.
     ~Ref() { reset(); }
 
     // The new object is retained before the old one is released, so assigning a handle to
@@ -111,8 +114,10 @@ public:
             counted(old)->release();
         }
     }
+    // Trades objects with `other`, counts untouched.
     void swap(Ref& other) noexcept { std::swap(object, other.object); }
 
+    // Whether both name the same object (or both none).
     template <class U>
     bool operator==(const Ref<U>& other) const noexcept {
         return object == other.get();

@@ -41,9 +41,10 @@ TEST(ExceptionTest, CaughtByReferenceToTheRootKeepsItsKind) {
 // Code that knows only the standard root hears the framework's errors, kind and message
 // intact, and a handler for the framework's root still comes first where both are written.
 TEST(ExceptionTest, IsAStandardExceptionWhoseWhatIsTheMessage) {
-    const char* const messages[] = {"bad seek", "",
-                                    "gr\xc3\xb6\xc3\x9f"
-                                    "e \xe2\x80\x94 \xf0\x9f\x99\x82"};
+    // UTF-8 sequences of two, three and four bytes: a German word, a dash and a smiling face.
+    const char* const utf8 = "gr\xc3\xb6\xc3\x9f"
+                             "e \xe2\x80\x94 \xf0\x9f\x99\x82";
+    const char* const messages[] = {"bad seek", "", utf8};
     for (const char* message : messages) {
         try {
             throw DemoSeekException(message);

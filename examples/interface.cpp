@@ -17,7 +17,7 @@
 #include <quorin/gui3d/Button.h>
 #include <quorin/gui3d/Root.h>
 #include <quorin/gui3d/StringView.h>
-#include <quorin/object/Exception.h>
+#include <quorin/object/Ref.h>
 #include <quorin/platform/VirtualKey.h>
 
 #include <quorin/graphics3d/GL.h>
@@ -25,7 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -47,8 +47,8 @@ void quit() {
 }
 
 // A font at 20 pixels from the file QUORIN_FONT names, or else from the system's sans-serif
-// face as fontconfig picks it; null (and a line that says why) when there is none.
-freetype::Font* loadFont() {
+// face as fontconfig picks it; empty (and a line that says why) when there is none.
+object::Ref<freetype::Font> loadFont() {
     constexpr const char* Pattern = "sans-serif";
     const char* named = std::getenv("QUORIN_FONT");
     // The factory catalogues the working directory first; the file added after it is the one
@@ -61,7 +61,7 @@ freetype::Font* loadFont() {
                      named != nullptr ? "QUORIN_FONT names" : "fontconfig answered",
                      named != nullptr ? named
                                       : freetype::FontFactory::findSystemFont(Pattern).getText());
-        return nullptr;
+        return {};
     }
     const freetype::FontFactory::FontInfo& added =
         factory.getFonts()[factory.getFonts().getCount() - 1];
@@ -73,11 +73,10 @@ freetype::Font* loadFont() {
         wanted.style = added.style;
         wanted.size.width = 20.0f;
         wanted.size.height = 20.0f;
-        return factory.getFont(wanted);
-    } catch (const object::Exception& error) {
-        std::fprintf(stderr, "interface: %s: %s\n", added.path.getText(),
-                     error.getMessage().getText());
-        return nullptr;
+        return factory.getFontRef(wanted);
+    } catch (const std::exception& error) { // the framework's errors are standard ones too
+        std::fprintf(stderr, "interface: %s: %s\n", added.path.getText(), error.what());
+        return {};
     }
 }
 
@@ -91,36 +90,29 @@ public:
             return false;
         }
         // The root puts itself in front of the view's child window and takes its input.
-        root = new gui3d::Root(getContext3d());
+        root = object::make<gui3d::Root>(getContext3d());
         root->enable();
         font = loadFont();
-        // The button posts a copy of its message to the target (this view) when clicked.
-        auto* button =
-            new gui3d::Button(ButtonFrame, application::Message(Clicked, this), "Click me");
-        label = new gui3d::StringView(LabelFrame, "Not clicked yet");
-        button->setFont(font);
-        label->setFont(font);
-        root->addView(button);
-        root->addView(label);
-        button->release(); // the root holds its views
+        // The button posts a copy of its message to the target (this view) when clicked. The
+        // root holds its views: this handle's reference goes at the end of attach().
+        const auto button = object::make<gui3d::Button>(
+            ButtonFrame, application::Message(Clicked, this), "Click me");
+        label = object::make<gui3d::StringView>(LabelFrame, "Not clicked yet");
+        button->setFont(font.get());
+        label->setFont(font.get());
+        root->addView(button.get());
+        root->addView(label.get());
         return true;
     }
 
     bool detach() override {
         // Before the context goes: the root's font maps delete their textures.
-        if (root != nullptr) {
+        if (root) {
             root->removeAllViews();
-            root->release();
-            root = nullptr;
         }
-        if (label != nullptr) {
-            label->release();
-            label = nullptr;
-        }
-        if (font != nullptr) {
-            font->release();
-            font = nullptr;
-        }
+        root.reset();
+        label.reset();
+        font.reset(); // after the views that draw with it
         return OpenGL::detach();
     }
 
@@ -143,7 +135,7 @@ public:
             return OpenGL::handleMessage(message);
         }
         ++clicks;
-        label->setText(("Clicked " + std::to_string(clicks) + " times").c_str());
+        label->setText("Clicked " + std::to_string(clicks) + " times");
         return true;
     }
 
@@ -185,12 +177,12 @@ private:
         }
         std::printf("interface: %d button pixels, %d text pixels differ from the background\n",
                     buttonPixels, textPixels);
-        return font != nullptr && buttonPixels > 1000 && textPixels > 50;
+        return font && buttonPixels > 1000 && textPixels > 50;
     }
 
-    gui3d::Root* root = nullptr;
-    gui3d::StringView* label = nullptr;
-    freetype::Font* font = nullptr;
+    object::Ref<gui3d::Root> root;
+    object::Ref<gui3d::StringView> label;
+    object::Ref<freetype::Font> font;
     int clicks = 0;
 };
 
@@ -209,10 +201,12 @@ public:
 
 class Program : public application::Application {
 public:
+    using Application::Application; // keeps main()'s arguments
+
     bool onStart() override {
-        window = new MainWindow();
-        view = new InterfaceView(graphics::Rect{0.0f, 0.0f, Width, Height});
-        window->addView(view);
+        window = object::make<MainWindow>();
+        view = object::make<InterfaceView>(graphics::Rect{0.0f, 0.0f, Width, Height});
+        window->addView(view.get()); // the window's own reference; `view` keeps ours
         if (!window->show()) {
             std::fputs("interface: cannot open a window (is DISPLAY set?)\n", stderr);
             takeDown();
@@ -227,29 +221,25 @@ public:
     ~Program() override { takeDown(); }
 
 private:
+    // The handles go on the main thread once the window's thread has stopped.
     void takeDown() {
-        if (window != nullptr) {
-            window->hide();
-            window->release();
-            window = nullptr;
+        if (window) {
+            window->hide(); // detaches the view on the window's thread
         }
-        if (view != nullptr) {
-            view->release();
-            view = nullptr;
-        }
+        window.reset();
+        view.reset();
     }
 
-    MainWindow* window = nullptr;
-    InterfaceView* view = nullptr;
+    object::Ref<MainWindow> window;
+    object::Ref<InterfaceView> view;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    checking = argc > 1 && std::strcmp(argv[1], "--check") == 0;
-    auto* program = new Program();
+    const auto program = object::make<Program>(argc, argv);
+    checking = program->getArgument(1) == "--check";
     const bool ran = program->run();
-    program->release();
     if (!ran) {
         return 1;
     }

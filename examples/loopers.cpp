@@ -8,9 +8,9 @@
 #include <quorin/application/Application.h>
 #include <quorin/application/Looper.h>
 #include <quorin/application/Message.h>
+#include <quorin/object/Ref.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -62,6 +62,8 @@ private:
 
 class Game : public application::Application {
 public:
+    using Application::Application; // keeps main()'s arguments
+
     bool onStart() override {
         ping.setPartner(&pong);
         pong.setPartner(&ping);
@@ -87,13 +89,13 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
+    // Released when main() returns.
+    const auto game = object::make<Game>(argc, argv);
+    if (game->getArgument(1) == "--check") {
         quiet = true;
         last = 1000;
     }
-    auto* game = new Game();
     const bool ran = game->run();
-    game->release();
     std::printf("loopers: the count reached %d of %d\n", finalCount, last);
     return ran && finalCount == last ? 0 : 1;
 }

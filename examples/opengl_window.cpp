@@ -8,13 +8,13 @@
 #include <quorin/application/Message.h>
 #include <quorin/gui/OpenGL.h>
 #include <quorin/gui/Window.h>
+#include <quorin/object/Ref.h>
 #include <quorin/platform/VirtualKey.h>
 
 #include <quorin/graphics3d/GL.h>
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -90,10 +90,12 @@ public:
 // The application loop runs on the main thread; the window lives on a thread of its own.
 class Program : public application::Application {
 public:
+    using Application::Application; // keeps main()'s arguments
+
     bool onStart() override {
-        window = new MainWindow();
-        view = new ClearView(graphics::Rect{0.0f, 0.0f, Side, Side});
-        window->addView(view);
+        window = object::make<MainWindow>();
+        view = object::make<ClearView>(graphics::Rect{0.0f, 0.0f, Side, Side});
+        window->addView(view.get()); // the window's own reference; `view` keeps ours
         if (!window->show()) {
             std::fputs("opengl_window: cannot open a window (is DISPLAY set?)\n", stderr);
             takeDown();
@@ -108,29 +110,25 @@ public:
     ~Program() override { takeDown(); }
 
 private:
+    // The handles go on the main thread once the window's thread has stopped.
     void takeDown() {
-        if (window != nullptr) {
+        if (window) {
             window->hide(); // detaches the view on the window's thread
-            window->release();
-            window = nullptr;
         }
-        if (view != nullptr) {
-            view->release();
-            view = nullptr;
-        }
+        window.reset();
+        view.reset();
     }
 
-    MainWindow* window = nullptr;
-    ClearView* view = nullptr;
+    object::Ref<MainWindow> window;
+    object::Ref<ClearView> view;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    checking = argc > 1 && std::strcmp(argv[1], "--check") == 0;
-    auto* program = new Program();
+    const auto program = object::make<Program>(argc, argv);
+    checking = program->getArgument(1) == "--check";
     const bool ran = program->run();
-    program->release();
     if (!ran) {
         return 1;
     }

@@ -48,6 +48,16 @@ Application::Application() : largestBatch(initialCapacity) {
     currentApplication.store(this, std::memory_order_release);
 }
 
+Application::Application(int argc, const char* const* argv) : Application() {
+    if (argv == nullptr || argc <= 0) {
+        return;
+    }
+    arguments.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i) {
+        arguments.emplace_back(argv[i]); // a null entry becomes an empty string
+    }
+}
+
 Application::~Application() {
     closePosts();
     Application* self = this;

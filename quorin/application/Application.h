@@ -7,10 +7,12 @@
 #include "quorin/platform/BackoffLock.h"
 #include "quorin/platform/WaitPolicy.h"
 #include "quorin/system/Signal.h"
+#include "quorin/types/String.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace quorin::application {
@@ -29,6 +31,9 @@ class QUORIN_EXPORT Application : public Messenger {
 public:
     // Becomes the current application.
     Application();
+    // Also keeps a copy of the program's arguments, main()'s argc and argv: argument 0 is the
+    // program's name as the system gave it. A null argv or a negative count gives none.
+    Application(int argc, const char* const* argv);
     // Messages still queued (those behind the quit message, say) go back to their pool.
     ~Application() override;
 
@@ -53,6 +58,16 @@ public:
 
     // The application constructed last and not yet destroyed; null when there is none.
     static Application* current() noexcept;
+
+    // How many arguments the application was made with, and one of them; an index out of
+    // range, or a null entry of argv, answers an empty view. The views stay valid while the
+    // application lives. Any thread: the arguments never change.
+    int getArgumentCount() const noexcept { return static_cast<int>(arguments.size()); }
+    std::string_view getArgument(int index) const noexcept {
+        return index >= 0 && index < getArgumentCount()
+                   ? std::string_view(arguments[static_cast<std::size_t>(index)])
+                   : std::string_view();
+    }
 
 protected:
     bool queueCode(Handler* target, std::int32_t what) override;
@@ -109,6 +124,8 @@ private:
     std::size_t nextTaken = 0;
     std::size_t largestBatch;
     platform::WaitPolicy waitPolicy;
+
+    std::vector<types::String> arguments;
 };
 
 } // namespace quorin::application

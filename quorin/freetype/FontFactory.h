@@ -5,6 +5,7 @@
 #include "quorin/freetype/Descriptor.h"
 #include "quorin/freetype/Font.h"
 #include "quorin/object/Object.h"
+#include "quorin/object/Ref.h"
 
 namespace quorin::io {
 class File;
@@ -64,6 +65,10 @@ public:
     // Throws NoMatchException for an empty catalogue, the I/O exception of opening the file,
     // FreetypeException if FreeType cannot open it and FormatException if it gives no font.
     Font* getFont(const Descriptor& wanted) const;
+    // The same, in a handle that releases the font when it goes.
+    object::Ref<Font> getFontRef(const Descriptor& wanted) const {
+        return object::Ref<Font>::adopt(getFont(wanted));
+    }
 
     // Loads face 0 of an open file at the wanted size and character map, reading the file
     // through its seek and read. Returns a new font with the face's own family and style
@@ -75,6 +80,10 @@ public:
     // glyph of the codes 0 to 255 loads and renders to any pixels: such a face is refused like
     // a broken file.
     static Font* load(const Descriptor& wanted, io::File& file);
+    // The same, in a handle (empty where load() answers null).
+    static object::Ref<Font> loadRef(const Descriptor& wanted, io::File& file) {
+        return object::Ref<Font>::adopt(load(wanted, file));
+    }
 
     // Empty, or ends in "/".
     const types::String& getDirectory() const noexcept { return directory; }

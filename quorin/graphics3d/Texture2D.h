@@ -3,6 +3,7 @@
 #include "quorin/Export.h"
 #include "quorin/graphics/Image.h"
 #include "quorin/graphics3d/Texture.h"
+#include "quorin/object/Ref.h"
 
 #include <cstdint>
 
@@ -27,6 +28,11 @@ public:
     // has no usable OpenGL context.
     static Texture2D* create(std::int32_t format, std::int32_t width, std::int32_t height,
                              int levels);
+    // The same, in a handle that releases (and so deletes) the texture when it goes.
+    static object::Ref<Texture2D> createRef(std::int32_t format, std::int32_t width,
+                                            std::int32_t height, int levels) {
+        return object::Ref<Texture2D>::adopt(create(format, width, height, levels));
+    }
 
     // Uploads the whole image into the top-left corner of `level`, reading rows tightly packed.
     // False for a null image. Throws TypeException for a format textures do not take and

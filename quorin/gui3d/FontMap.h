@@ -3,6 +3,7 @@
 #include "quorin/Export.h"
 #include "quorin/gui3d/Glyph.h"
 #include "quorin/object/Object.h"
+#include "quorin/object/Ref.h"
 
 #include <cstdint>
 
@@ -30,6 +31,10 @@ public:
     // texture can be made or filled (no usable rendering context, or OpenGL refuses it). The
     // map holds a reference to the font; the result belongs to the caller.
     static FontMap* create(const freetype::Font* font);
+    // The same, in a handle (empty where create() answers null).
+    static object::Ref<FontMap> createRef(const freetype::Font* font) {
+        return object::Ref<FontMap>::adopt(create(font));
+    }
 
     FontMap(const FontMap&) = delete;
     FontMap& operator=(const FontMap&) = delete;

@@ -2,6 +2,7 @@
 
 #include "quorin/Export.h"
 #include "quorin/io/File.h"
+#include "quorin/object/Ref.h"
 
 namespace quorin::platform {
 struct NativeFile;
@@ -30,6 +31,10 @@ public:
     // Opens an existing file (it never creates one) and answers it with a count of 1, owned by
     // the caller. Throws the I/O exception of the failure.
     static SystemFile* open(const char* path, int flags);
+    // The same, in a handle that releases the file (closing it) when it goes.
+    static object::Ref<SystemFile> openRef(const char* path, int flags) {
+        return object::Ref<SystemFile>::adopt(open(path, flags));
+    }
 
     SystemFile(const SystemFile&) = delete;
     SystemFile& operator=(const SystemFile&) = delete;

@@ -10,4 +10,8 @@ types::String Exception::toString() const {
     return message;
 }
 
+const char* Exception::what() const noexcept {
+    return message.getText();
+}
+
 } // namespace quorin::object

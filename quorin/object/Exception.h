@@ -3,12 +3,18 @@
 #include "quorin/Export.h"
 #include "quorin/object/Object.h"
 
+#include <exception>
+
 namespace quorin::object {
 
 // The root of every error of the framework. Exceptions are thrown by value and caught by
 // reference; each answers its kind name (the class name) to getName() and its message to
 // toString().
-class QUORIN_EXPORT Exception : public Object {
+//
+// Each is also a std::exception whose what() is the message, so code that catches the
+// standard root hears the framework's errors too. Object stays the first base: the class path
+// follows it alone, and an Exception* and its Object* are the same address.
+class QUORIN_EXPORT Exception : public Object, public std::exception {
     QUORIN_CLASS_PATH(Object, "Exception")
 
 public:
@@ -18,6 +24,9 @@ public:
 
     types::String getName() const override;
     types::String toString() const override;
+    // The message's bytes, as it was given (UTF-8 wherever the framework makes one); valid while
+    // the exception lives.
+    const char* what() const noexcept override;
 
     // The message it was made with.
     const types::String& getMessage() const noexcept { return message; }

@@ -64,6 +64,20 @@ String::String(const char* text) {
     assign(text, textLength(text));
 }
 
+String::String(std::string_view text) {
+    assign(text);
+}
+
+String& String::operator=(std::string_view text) {
+    assign(text);
+    return *this;
+}
+
+void String::assign(std::string_view text) {
+    // A view may point into this string's own buffer: assign() moves, never copies over.
+    assign(text.data(), joinedLength(0, text.size()));
+}
+
 String::String(const String& other) : Object(other) {
     assign(other.buffer, other.length);
 }
@@ -171,6 +185,10 @@ String String::concat(const String& a, const char* b) {
 
 String String::concat(const String& a, const String& b) {
     return joined(a.buffer, a.length, b.buffer, b.length);
+}
+
+String String::concat(const String& a, std::string_view b) {
+    return joined(a.buffer, a.length, b.data(), joinedLength(0, b.size()));
 }
 
 String String::toLowerCase() const {

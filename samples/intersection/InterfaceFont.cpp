@@ -33,15 +33,10 @@ freetype::Font* loadSystemFont(const freetype::Descriptor& wanted, types::String
     }
     failure = types::String::concat(path, ": ");
     try {
-        io::SystemFile* file = io::SystemFile::open(path.getText(), io::SystemFile::ForReading);
-        freetype::Font* font = nullptr;
-        try {
-            font = freetype::FontFactory::load(wanted, *file);
-        } catch (...) {
-            file->release();
-            throw;
-        }
-        file->release();
+        // The file is closed on the way out, whether the load gave a font or threw.
+        const object::Ref<io::SystemFile> file =
+            io::SystemFile::openRef(path.getText(), io::SystemFile::ForReading);
+        freetype::Font* font = freetype::FontFactory::load(wanted, *file);
         if (font == nullptr) {
             failure.append("FormatException");
         }

@@ -1,6 +1,7 @@
 #include "samples/intersection/SampleApplication.h"
 
 #include "quorin/gui/View.h"
+#include "quorin/object/Ref.h"
 #include "samples/intersection/InterfaceFont.h"
 #include "samples/intersection/MainWindow.h"
 #include "samples/intersection/OpenGLTicker.h"
@@ -20,8 +21,9 @@ bool SampleApplication::onStart() {
     window = new MainWindow();
     view =
         new TestView(graphics::Rect{0.0f, 0.0f, MainWindow::InitialSize, MainWindow::InitialSize});
-    auto* font = new InterfaceFont();
-    view->setFontSource(font);
+    // The view keeps its own reference; this one goes at the end of onStart(), however it ends.
+    const auto font = object::make<InterfaceFont>();
+    view->setFontSource(font.get());
     // Follows the window's client area on every side.
     view->setAutoresizeMask(gui::View::AnchorLeft | gui::View::AnchorRight | gui::View::AnchorTop |
                             gui::View::AnchorBottom);
@@ -30,7 +32,6 @@ bool SampleApplication::onStart() {
         std::fputs("intersection: cannot open the main window (no display can be reached; on "
                    "X11, is an X server running and is DISPLAY set?)\n",
                    stderr);
-        font->release();
         takeDown();
         return false;
     }
@@ -40,7 +41,6 @@ bool SampleApplication::onStart() {
     // The window's thread now waits for the OpenGL driver to load and list its configurations,
     // tens of milliseconds before the view is set up and wants its font.
     font->loadAhead();
-    font->release();
     return true;
 }
 

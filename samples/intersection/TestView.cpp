@@ -5,6 +5,7 @@
 #include "quorin/graphics3d/FrameBuffer.h"
 #include "quorin/gui3d/Button.h"
 #include "quorin/gui3d/StringView.h"
+#include "quorin/object/Ref.h"
 #include "samples/intersection/Gui.h"
 #include "samples/intersection/InterfaceFont.h"
 #include "samples/intersection/RandomObjects.h"
@@ -128,19 +129,18 @@ bool TestView::setupScene() {
     // Render mode, camera and light, and the materials' colours.
     scene = new Scene(*context);
 
+    // The root holds its views; each handle's reference goes at the end of its scope.
     for (const ButtonLayout& layout : buttons) {
-        auto* button =
-            new gui3d::Button(layout.frame, application::Message(layout.code, this), layout.text);
+        const auto button = object::make<gui3d::Button>(
+            layout.frame, application::Message(layout.code, this), layout.text);
         button->setFont(root->getFont());
-        root->addView(button);
-        button->release();
+        root->addView(button.get());
     }
-    auto* text = new gui3d::StringView(labelFrame, "Models: 0");
+    const auto text = object::make<gui3d::StringView>(labelFrame, "Models: 0");
     text->setAutoresizeMask(gui::View::AnchorBottom);
     text->setFont(root->getFont());
-    root->addView(text);
-    label.bind(text);
-    text->release();
+    root->addView(text.get());
+    label.bind(text.get());
     randomObjects().setLabel(&label);
 
     // Each placement reports, so the label shows the pairs before the first frame.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,8 @@ using testing_support::Watchdog;
 // to itself.
 class TestApplication : public Application {
 public:
+    using Application::Application;
+
     bool onStart() override {
         ++starts;
         return start ? start() : true;
@@ -325,6 +329,49 @@ TEST(ApplicationTest, PostMessageWithoutTargetReachesTheApplicationItself) {
     helper.join();
     EXPECT_EQ(app.own, (std::vector<std::int32_t>{11, 11}));
     EXPECT_EQ(app.sources, (std::vector<void*>{&marker, &marker}));
+}
+
+// The arguments are copies: the caller's argv may change or go once the application is made.
+TEST(ApplicationTest, KeepsACopyOfTheProgramsArguments) {
+    std::vector<std::string> texts = {"program", "--check", "", "two words"};
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    TestApplication app(static_cast<int>(texts.size()), argv.data());
+    for (std::string& text : texts) {
+        text.assign(text.size(), '#');
+    }
+    EXPECT_EQ(app.getArgumentCount(), 4);
+    EXPECT_EQ(app.getArgument(0), "program");
+    EXPECT_EQ(app.getArgument(1), "--check");
+    EXPECT_EQ(app.getArgument(2), "");
+    EXPECT_EQ(app.getArgument(3), "two words");
+    EXPECT_EQ(app.getArgument(4), "");
+    EXPECT_EQ(app.getArgument(-1), "");
+
+    // Still an application like any other: current, and it runs.
+    EXPECT_EQ(Application::current(), &app);
+    app.start = [&app] { return Messenger::post(&app, Message::Quit); };
+    EXPECT_TRUE(runGuarded(app));
+
+    const char* const withNull[] = {"program", nullptr, "after"};
+    const struct {
+        int argc;
+        const char* const* argv;
+        int count;
+    } cases[] = {{0, withNull, 0}, {-1, withNull, 0}, {2, nullptr, 0}, {3, withNull, 3}};
+    for (const auto& c : cases) {
+        const TestApplication other(c.argc, c.argv);
+        EXPECT_EQ(other.getArgumentCount(), c.count);
+    }
+    const TestApplication nulls(3, withNull);
+    EXPECT_EQ(nulls.getArgument(1), std::string_view());
+    EXPECT_EQ(nulls.getArgument(2), "after");
+
+    const TestApplication plain;
+    EXPECT_EQ(plain.getArgumentCount(), 0);
 }
 
 } // namespace

@@ -109,6 +109,12 @@ TEST(FontFactoryTest, FontsWhoseGlyphsGiveNothingAreRefused) {
         }
         FontPointer font(factory.getFont(wanted));
         EXPECT_GT(font->getGlyph('R').width, 0);
+        // The handle sibling answers a font of its own, held once.
+        const auto held = factory.getFontRef(wanted);
+        ASSERT_TRUE(held);
+        EXPECT_NE(held.get(), font.get());
+        EXPECT_EQ(held->getCount(), 1);
+        EXPECT_GT(held->getGlyph('R').width, 0);
     }
 }
 
@@ -172,6 +178,7 @@ TEST(FontFactoryTest, MissingDirectoryGivesAnEmptyCatalogue) {
     factory.setDirectory((fonts / "missing").string().c_str());
     EXPECT_TRUE(factory.getFonts().isEmpty());
     EXPECT_THROW(factory.getFont(descriptor("DejaVu Sans")), NoMatchException);
+    EXPECT_THROW((void)factory.getFontRef(descriptor("DejaVu Sans")), NoMatchException);
 }
 
 TEST(FontFactoryTest, AddFontAppendsWhatFreetypeOpens) {

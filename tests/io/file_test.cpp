@@ -1,4 +1,5 @@
 // SystemFile against real files in a temporary directory.
+#include "quorin/io/FileNotFoundException.h"
 #include "quorin/io/IllegalPositionModeException.h"
 #include "tests/io/IoTest.h"
 #include "tests/support/Shell.h"
@@ -185,6 +186,23 @@ TEST_F(IoTest, AnOpenFileRefusesOtherSystemFileOpensUntilReleased) {
     first.reset();
     FileRef again = openFile(path, ForBoth);
     EXPECT_TRUE(again->isValid());
+}
+
+// The handle sibling holds the open's reference: the file stays open (and locked) while a copy
+// of the handle lives, and closes when the last one goes.
+TEST_F(IoTest, TheHandleOfAnOpenClosesTheFileWithItsLastCopy) {
+    const std::string path = directory.write("held.txt", "data");
+    auto file = SystemFile::openRef(path.c_str(), ForReading);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->getCount(), 1);
+    auto copy = file;
+    file.reset();
+    EXPECT_TRUE(copy->isValid());
+    EXPECT_EQ(openFailure(path, ForReading), Sharing);
+    copy.reset();
+    EXPECT_NE(openFile(path, ForReading), nullptr);
+    EXPECT_THROW((void)SystemFile::openRef(directory.path("missing.txt").c_str(), ForReading),
+                 quorin::io::FileNotFoundException);
 }
 
 // SystemFile's exclusive open is a lock that only SystemFile opens take: on POSIX an advisory

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -233,6 +235,112 @@ TEST(StringTest, MoveLeavesAnEmptyString) {
     EXPECT_STREQ(b.getText(), "moved");
     EXPECT_EQ(a.getCapacity(), 0u); // NOLINT(bugprone-use-after-move): the moved-from state
     EXPECT_STREQ(a.getText(), "");
+}
+
+// Literals stay the const char* overloads' (exact match), so adding the view forms made no call
+// ambiguous; a standard string needs no String in between; a String becomes a std::string only
+// when asked, since that copies.
+static_assert(std::is_convertible_v<std::string_view, String>);
+static_assert(std::is_convertible_v<std::string, String>);
+static_assert(std::is_convertible_v<String, std::string_view>);
+static_assert(!std::is_convertible_v<String, std::string>);
+static_assert(std::is_constructible_v<std::string, String>);
+
+TEST(StringTest, ViewsAndStandardStringsConvertInKeepingEveryByte) {
+    using namespace std::string_view_literals;
+    static const std::string longer(64, 'x');
+    const struct {
+        std::string_view text;
+        std::uint32_t capacity;
+    } cases[] = {
+        {""sv, 0}, {"a"sv, 64}, {std::string_view("a\0b", 3), 64}, {"\0"sv, 64}, {longer, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        const String fromView(c.text);
+        const String fromString = std::string(c.text);
+        for (const String* s : {&fromView, &fromString}) {
+            EXPECT_EQ(s->getLength(), c.text.size());
+            EXPECT_EQ(s->getCapacity(), c.capacity);
+            expectTerminated(*s);
+            EXPECT_EQ(std::string_view(*s), c.text);
+            EXPECT_EQ(std::string(*s), std::string(c.text));
+            EXPECT_TRUE(*s == c.text);
+            EXPECT_TRUE(c.text == *s);
+            EXPECT_TRUE(*s == std::string(c.text));
+            EXPECT_TRUE(std::string(c.text) == *s);
+        }
+    }
+    // An empty view, even a null one, gives an empty string without a buffer.
+    const String none{std::string_view()};
+    EXPECT_EQ(none.getCapacity(), 0u);
+    EXPECT_STREQ(none.getText(), "");
+}
+
+TEST(StringTest, ComparisonsSeeEveryByteAndTheTextReadersStopAtTheFirstNull) {
+    using namespace std::string_view_literals;
+    const String inner(std::string_view("a\0b", 3));
+    EXPECT_FALSE(inner == "a"sv);
+    EXPECT_FALSE(inner == std::string_view("a\0c", 3));
+    EXPECT_FALSE(inner == std::string("a\0", 2));
+    EXPECT_TRUE(inner != "ab"sv);
+    EXPECT_FALSE(inner == "a"); // a C text ends at its null, and so is only "a"
+    EXPECT_STREQ(inner.getText(), "a");
+    EXPECT_FALSE(inner == String("a"));
+    EXPECT_TRUE(inner == String(std::string_view("a\0b", 3)));
+    EXPECT_TRUE(String("abc") == "abc"sv);
+    EXPECT_TRUE("abc"sv == String("abc"));
+    EXPECT_FALSE(String("abc") == "abd"sv);
+    EXPECT_FALSE(String("abc") == "ab"sv);
+    EXPECT_TRUE(String() == ""sv);
+    EXPECT_TRUE(String() == std::string());
+}
+
+TEST(StringTest, TheViewIsTheStringsOwnCharacters) {
+    const String text("characters");
+    const std::string_view view = text;
+    EXPECT_EQ(view.data(), text.getText());
+    EXPECT_EQ(view.size(), text.getLength());
+    const std::string_view empty = String();
+    EXPECT_TRUE(empty.empty());
+    EXPECT_NE(empty.data(), nullptr);
+}
+
+TEST(StringTest, AssignAppendAndConcatTakeViewsAndStandardStrings) {
+    using namespace std::string_view_literals;
+    String s;
+    s.assign("abc"sv);
+    EXPECT_EQ(s, "abc");
+    s.append("d\0e"sv);
+    EXPECT_EQ(s.getLength(), 6u);
+    EXPECT_TRUE(s == std::string_view("abcd\0e", 6));
+    s = std::string("xyz");
+    EXPECT_EQ(s, "xyz");
+    s.append(std::string(70, 'q'));
+    EXPECT_EQ(s.getLength(), 73u);
+    EXPECT_EQ(s.getCapacity(), 80u);
+    s = "v"sv;
+    EXPECT_EQ(s, "v");
+    EXPECT_EQ(s.getCapacity(), 80u); // the buffer is kept, as assign(text) keeps it
+    s = ""sv;
+    EXPECT_EQ(s.getCapacity(), 0u);
+
+    const String joined = String::concat(String("ab"), std::string_view("c\0d", 3));
+    EXPECT_TRUE(joined == std::string_view("abc\0d", 5));
+    EXPECT_EQ(String::concat(String("ab"), std::string("cd")), "abcd");
+    EXPECT_EQ(String::concat(String(), ""sv).getCapacity(), 0u);
+}
+
+TEST(StringTest, AViewOfItsOwnCharactersAssignsAndAppends) {
+    String s("0123456789");
+    s.assign(std::string_view(s).substr(3, 4));
+    EXPECT_EQ(s, "3456");
+    String grown(std::string(60, 'g'));
+    grown.append(std::string_view(grown)); // past the capacity: the buffer moves
+    EXPECT_EQ(grown.getLength(), 120u);
+    EXPECT_TRUE(grown == std::string(120, 'g'));
+    String fits("abcdef");
+    fits.append(std::string_view(fits).substr(1, 2));
+    EXPECT_EQ(fits, "abcdefbc");
 }
 
 } // namespace

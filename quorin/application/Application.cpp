@@ -53,13 +53,21 @@ Application::~Application() {
     Application* self = this;
     currentApplication.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     for (std::size_t i = nextTaken; i < taken.size(); ++i) {
-        Message::releaseMessage(taken[i].record);
+        giveUp(taken[i]);
     }
     for (const Entry& entry : incoming) {
-        Message::releaseMessage(entry.record);
+        giveUp(entry);
     }
     batch.clear();
     // The queue releases the urgent messages still waiting in it when it goes.
+}
+
+void Application::giveUp(const Entry& entry) noexcept {
+    if (entry.isCall) {
+        entry.call->release(); // never called
+    } else {
+        Message::releaseMessage(entry.record);
+    }
 }
 
 Application* Application::current() noexcept {
@@ -115,9 +123,24 @@ bool Application::queueCode(Handler* target, std::int32_t what) {
     return queueEntry({nullptr, target, what});
 }
 
+bool Application::queueCallable(Callable::Record* call) {
+    if (!codesDirect.load(std::memory_order_relaxed)) {
+        return Messenger::queueCallable(call); // through the class's own queueMessage()
+    }
+    Entry entry{nullptr, nullptr, 0, true};
+    entry.call = call;
+    if (queueEntry(entry)) {
+        return true;
+    }
+    call->release();
+    return false;
+}
+
 void Application::dropMessagesFor(Handler* handler) {
+    // A callable is for the application itself, which is never removed.
     auto isFor = [handler](const Entry& entry) {
-        return (entry.record != nullptr ? entry.record->getTarget() : entry.target) == handler;
+        return !entry.isCall &&
+               (entry.record != nullptr ? entry.record->getTarget() : entry.target) == handler;
     };
     // Taken out under the lock, given back after it.
     container::Queue<Message> dropped;
@@ -201,7 +224,9 @@ bool Application::run() {
             onQuit();
             return !failed.exchange(false, std::memory_order_acq_rel);
         }
-        if (entry.record != nullptr) {
+        if (entry.isCall) {
+            entry.call->runAndRelease();
+        } else if (entry.record != nullptr) {
             deliver(entry.record);
         } else if (entry.target != nullptr) {
             deliver(lender.lend(entry.what, entry.target), &lender);
@@ -224,7 +249,7 @@ Application::Entry Application::next() {
         if (nextTaken < taken.size()) {
             waitPolicy.woke();
             Entry entry = taken[nextTaken++];
-            if (entry.record != nullptr) {
+            if (!entry.isCall && entry.record != nullptr) {
                 entry.target = entry.record->getTarget();
                 entry.what = entry.record->getWhat();
             }

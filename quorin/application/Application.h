@@ -56,16 +56,26 @@ public:
 
 protected:
     bool queueCode(Handler* target, std::int32_t what) override;
+    bool queueCallable(Callable::Record* call) override;
     void dropMessagesFor(Handler* handler) override;
 
 private:
     // One normal message in the queue: its record, or, for a message that is nothing but a
     // code, no record and the code and target themselves (the loop makes the record).
+    //
+    // A posted callable travels as its record alone (`isCall`, with no target). The flag sits
+    // in what would be padding: an entry stays three words.
     struct Entry {
-        Message* record;
+        union {
+            Message* record;
+            Callable::Record* call;
+        };
         Handler* target;
         std::int32_t what;
+        bool isCall = false;
     };
+
+    static void giveUp(const Entry& entry) noexcept;
 
     bool queueEntry(const Entry& entry);
     Entry next();

@@ -25,12 +25,16 @@ Message::Parameter::Parameter(const Parameter& other) noexcept
     std::memcpy(name, other.name, nameSize);
     if (kind == ObjectKind && value.object != nullptr) {
         value.object->retain();
+    } else if (kind == CallableKind && value.pointer != nullptr) {
+        static_cast<Callable::Record*>(value.pointer)->retain();
     }
 }
 
 Message::Parameter::~Parameter() {
     if (kind == ObjectKind && value.object != nullptr) {
         value.object->release();
+    } else if (kind == CallableKind && value.pointer != nullptr) {
+        static_cast<Callable::Record*>(value.pointer)->release();
     }
 }
 
@@ -113,6 +117,19 @@ Message* Message::newMessage(const Message& other) {
         throw;
     }
     return copy;
+}
+
+Message* Message::newCall(Callable::Record* call, Handler* target) {
+    Message* message = nullptr;
+    try {
+        message = newMessage(Invoke, target);
+        message->append(CallableKind, "callable")->value.pointer = call;
+    } catch (...) {
+        call->release();
+        releaseMessage(message);
+        throw;
+    }
+    return message;
 }
 
 void Message::releaseMessage(Message* message) {

@@ -33,12 +33,17 @@ public:
     struct QUORIN_EXPORT Record {
         // How the stored function object is called and destroyed.
         struct Operations {
+            // Calls the object kept in `storage`.
             void (*call)(void* storage);
+            // Destroys it (and frees it, for one kept on the heap).
             void (*destroy)(void* storage) noexcept;
         };
 
+        // The stored object's type, as its two operations.
         const Operations* operations;
+        // Holders: 1 while a loop or one message has it; copies of the message raise it.
         std::atomic<std::uint32_t> count;
+        // The object itself, or a pointer to it on the heap.
         alignas(16) unsigned char storage[inlineSize];
 
         // Calls the function object, then gives this reference up, also when the call throws.

@@ -40,6 +40,12 @@ void takeOut(container::Queue<Message>& from, const Handler* handler,
     }
 }
 
+// Out of the loop's own code: the stream of codes that the loop's throughput is measured by
+// should not carry the unwinding of a callable.
+[[gnu::noinline]] void runCallable(Callable::Record* call) {
+    call->runAndRelease();
+}
+
 } // namespace
 
 Application::Application() : largestBatch(initialCapacity) {
@@ -63,8 +69,8 @@ Application::~Application() {
 }
 
 void Application::giveUp(const Entry& entry) noexcept {
-    if (entry.isCall) {
-        entry.call->release(); // never called
+    if (Callable::Record* call = callOf(entry)) {
+        call->release(); // never called
     } else {
         Message::releaseMessage(entry.record);
     }
@@ -127,9 +133,7 @@ bool Application::queueCallable(Callable::Record* call) {
     if (!codesDirect.load(std::memory_order_relaxed)) {
         return Messenger::queueCallable(call); // through the class's own queueMessage()
     }
-    Entry entry{nullptr, nullptr, 0, true};
-    entry.call = call;
-    if (queueEntry(entry)) {
+    if (queueEntry(callEntry(call))) {
         return true;
     }
     call->release();
@@ -139,7 +143,7 @@ bool Application::queueCallable(Callable::Record* call) {
 void Application::dropMessagesFor(Handler* handler) {
     // A callable is for the application itself, which is never removed.
     auto isFor = [handler](const Entry& entry) {
-        return !entry.isCall &&
+        return callOf(entry) == nullptr &&
                (entry.record != nullptr ? entry.record->getTarget() : entry.target) == handler;
     };
     // Taken out under the lock, given back after it.
@@ -224,8 +228,8 @@ bool Application::run() {
             onQuit();
             return !failed.exchange(false, std::memory_order_acq_rel);
         }
-        if (entry.isCall) {
-            entry.call->runAndRelease();
+        if (Callable::Record* call = callOf(entry)) {
+            runCallable(call);
         } else if (entry.record != nullptr) {
             deliver(entry.record);
         } else if (entry.target != nullptr) {
@@ -249,7 +253,7 @@ Application::Entry Application::next() {
         if (nextTaken < taken.size()) {
             waitPolicy.woke();
             Entry entry = taken[nextTaken++];
-            if (!entry.isCall && entry.record != nullptr) {
+            if (entry.record != nullptr && callOf(entry) == nullptr) {
                 entry.target = entry.record->getTarget();
                 entry.what = entry.record->getWhat();
             }

@@ -1,5 +1,6 @@
 #include "quorin/application/Message.h"
 
+#include "quorin/application/Delivery.h"
 #include "quorin/application/MessagePool.h"
 
 #include <cstring>
@@ -142,6 +143,18 @@ void Message::releaseMessage(Message* message) {
     }
     message->~Message();
     giveMessageRecord(message);
+}
+
+void deliverInvoke(Message* message) {
+    struct Releasing {
+        Message* message;
+        ~Releasing() { Message::releaseMessage(message); }
+    } releasing{message};
+    if (Callable::Record* call = message->getCallable()) {
+        call->run(); // the message holds it meanwhile
+    } else if (Handler* target = message->getTarget()) {
+        target->handleMessage(message);
+    }
 }
 
 Message::Lender::~Lender() {

@@ -33,10 +33,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <pthread.h>
 #include <sched.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -296,6 +298,70 @@ void BM_BaselineThroughput(benchmark::State& state) {
         loop.handled, false);
 }
 BENCHMARK(BM_BaselineThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Posted callables against plain posts: the same stream from one producer, as codes to a
+// handler or as callables with a small capture (a pointer and an int) that count the same way,
+// into a looper (range 0 = 0) or the application loop (1). Each round is waited for until the
+// counter has counted every post, and the correctness column compares that count with the
+// number posted.
+void BM_CallableThroughput(benchmark::State& state) {
+    const bool application = state.range(0) == 1;
+    const bool callables = state.range(1) == 1;
+    Looper looper;
+    Counter looperCounter;
+    std::unique_ptr<RunningApplication> running;
+    Counter* counter = &looperCounter;
+    if (application) {
+        running = std::make_unique<RunningApplication>();
+        counter = &running->counter;
+    } else {
+        looper.addHandler(&looperCounter);
+        looper.start();
+    }
+    long posted = 0;
+    auto post = [&](int i) {
+        bool queued = false;
+        if (!callables) {
+            queued = Messenger::post(counter, i);
+        } else {
+            auto call = [counter, i] {
+                benchmark::DoNotOptimize(i);
+                counter->handleMessage(nullptr);
+            };
+            queued = application ? Messenger::post(&running->application, call)
+                                 : Messenger::post(&looper, call);
+        }
+        posted += queued ? 1 : 0;
+    };
+    const long start = counter->handled.load(std::memory_order_acquire);
+    produce(1, throughputMessages, post); // warm-up: pools, queues
+    long expected = start + throughputMessages;
+    waitFor(counter->handled, expected);
+    const long allocationsBefore = heapAllocations.load();
+    double posting = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const auto roundStart = Clock::now();
+        produce(1, throughputMessages, post);
+        const auto done = Clock::now();
+        expected += throughputMessages;
+        waitFor(counter->handled, expected);
+        posting += std::chrono::duration<double>(done - roundStart).count();
+        total += std::chrono::duration<double>(Clock::now() - roundStart).count();
+    }
+    reportThroughput(state, allocationsBefore, nullptr, posting, total);
+    state.counters["correct"] = counter->handled.load() - start == posted ? 1 : 0;
+    state.SetLabel(std::string(application ? "application" : "looper") +
+                   (callables ? ", callables" : ", messages"));
+    if (!application) {
+        looper.stop();
+        looper.removeHandler(&looperCounter);
+    }
+}
+BENCHMARK(BM_CallableThroughput)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The same with the loop and its producers on one processor.
 void BM_LooperThroughputOneProcessor(benchmark::State& state) {

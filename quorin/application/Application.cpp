@@ -40,6 +40,12 @@ void takeOut(container::Queue<Message>& from, const Handler* handler,
     }
 }
 
+// Out of the loop's own code: the stream of codes that the loop's throughput is measured by
+// should not carry the unwinding of a callable.
+[[gnu::noinline]] void runCallable(Callable::Record* call) {
+    call->runAndRelease();
+}
+
 } // namespace
 
 Application::Application() : largestBatch(initialCapacity) {
@@ -63,13 +69,21 @@ Application::~Application() {
     Application* self = this;
     currentApplication.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     for (std::size_t i = nextTaken; i < taken.size(); ++i) {
-        Message::releaseMessage(taken[i].record);
+        giveUp(taken[i]);
     }
     for (const Entry& entry : incoming) {
-        Message::releaseMessage(entry.record);
+        giveUp(entry);
     }
     batch.clear();
     // The queue releases the urgent messages still waiting in it when it goes.
+}
+
+void Application::giveUp(const Entry& entry) noexcept {
+    if (Callable::Record* call = callOf(entry)) {
+        call->release(); // never called
+    } else {
+        Message::releaseMessage(entry.record);
+    }
 }
 
 Application* Application::current() noexcept {
@@ -125,9 +139,22 @@ bool Application::queueCode(Handler* target, std::int32_t what) {
     return queueEntry({nullptr, target, what});
 }
 
+bool Application::queueCallable(Callable::Record* call) {
+    if (!codesDirect.load(std::memory_order_relaxed)) {
+        return Messenger::queueCallable(call); // through the class's own queueMessage()
+    }
+    if (queueEntry(callEntry(call))) {
+        return true;
+    }
+    call->release();
+    return false;
+}
+
 void Application::dropMessagesFor(Handler* handler) {
+    // A callable is for the application itself, which is never removed.
     auto isFor = [handler](const Entry& entry) {
-        return (entry.record != nullptr ? entry.record->getTarget() : entry.target) == handler;
+        return callOf(entry) == nullptr &&
+               (entry.record != nullptr ? entry.record->getTarget() : entry.target) == handler;
     };
     // Taken out under the lock, given back after it.
     container::Queue<Message> dropped;
@@ -211,7 +238,9 @@ bool Application::run() {
             onQuit();
             return !failed.exchange(false, std::memory_order_acq_rel);
         }
-        if (entry.record != nullptr) {
+        if (Callable::Record* call = callOf(entry)) {
+            runCallable(call);
+        } else if (entry.record != nullptr) {
             deliver(entry.record);
         } else if (entry.target != nullptr) {
             deliver(lender.lend(entry.what, entry.target), &lender);
@@ -234,7 +263,7 @@ Application::Entry Application::next() {
         if (nextTaken < taken.size()) {
             waitPolicy.woke();
             Entry entry = taken[nextTaken++];
-            if (entry.record != nullptr) {
+            if (entry.record != nullptr && callOf(entry) == nullptr) {
                 entry.target = entry.record->getTarget();
                 entry.what = entry.record->getWhat();
             }

@@ -71,16 +71,34 @@ public:
 
 protected:
     bool queueCode(Handler* target, std::int32_t what) override;
+    bool queueCallable(Callable::Record* call) override;
     void dropMessagesFor(Handler* handler) override;
 
 private:
     // One normal message in the queue: its record, or, for a message that is nothing but a
     // code, no record and the code and target themselves (the loop makes the record).
+    //
+    // A posted callable travels as its record alone, in `record` with the lowest bit set (a
+    // record is 16-byte aligned, a message never has that bit): a flag beside `what` made
+    // every entry the loop takes a store the next load could not be forwarded from, which cost
+    // a quarter of the loop's rate for codes.
     struct Entry {
         Message* record;
         Handler* target;
         std::int32_t what;
     };
+
+    static Entry callEntry(Callable::Record* call) noexcept {
+        return {reinterpret_cast<Message*>(reinterpret_cast<std::uintptr_t>(call) | 1U), nullptr,
+                0};
+    }
+    // The callable an entry carries; null for a message.
+    static Callable::Record* callOf(const Entry& entry) noexcept {
+        const auto bits = reinterpret_cast<std::uintptr_t>(entry.record);
+        return (bits & 1U) != 0 ? reinterpret_cast<Callable::Record*>(bits & ~std::uintptr_t{1})
+                                : nullptr;
+    }
+    static void giveUp(const Entry& entry) noexcept;
 
     bool queueEntry(const Entry& entry);
     Entry next();

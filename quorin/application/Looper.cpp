@@ -21,6 +21,15 @@ constexpr std::uint32_t probeCode = platform::message::User + 101;
 // of its own: a record that crosses to the loop's core and comes back when it is reused costs
 // two or three cache-line trips between cores per message, more than all the rest of a post.
 constexpr std::uint32_t deliverBareCode = platform::message::User + 102;
+// A posted callable: its record in the first word, held by the message alone.
+constexpr std::uint32_t deliverCallable = platform::message::User + 103;
+
+// The record of a posted callable; null for anything else.
+Callable::Record* carriedCallable(const NativeMessage& native) {
+    return ThreadQueue::isOwn(native) && native.code == deliverCallable
+               ? reinterpret_cast<Callable::Record*>(native.wParam)
+               : nullptr;
+}
 
 // The record of a framework message; null for anything else, whatever its code: a thread
 // message that the framework did not queue carries no record, only words.
@@ -89,6 +98,19 @@ bool Looper::queueCode(Handler* target, std::int32_t what) {
         return Messenger::queueCode(target, what); // through the class's own queueMessage()
     }
     return postCode(threadId.load(std::memory_order_acquire), target, what);
+}
+
+bool Looper::queueCallable(Callable::Record* call) {
+    if (!codesDirect.load(std::memory_order_relaxed)) {
+        return Messenger::queueCallable(call); // through the class's own queueMessage()
+    }
+    const std::uint32_t id = threadId.load(std::memory_order_acquire);
+    if (id != 0 &&
+        ThreadQueue::postOwn(id, deliverCallable, reinterpret_cast<std::uintptr_t>(call), 0)) {
+        return true;
+    }
+    call->release();
+    return false;
 }
 
 bool Looper::queueMessage(Message* message) {
@@ -204,7 +226,11 @@ void Looper::loop() {
             queue.close();
             NativeMessage left;
             while (queue.peek(left, true)) {
-                Message::releaseMessage(carried(left));
+                if (Callable::Record* call = carriedCallable(left)) {
+                    call->release(); // never called
+                } else {
+                    Message::releaseMessage(carried(left));
+                }
             }
         }
     } closing{queue, *this, destroyed};
@@ -232,6 +258,12 @@ void Looper::loop() {
                 continue;
             }
             deliver(lender.lend(static_cast<std::int32_t>(native.lParam), target), &lender);
+            continue;
+        }
+        if (native.code == deliverCallable) {
+            if (auto* call = reinterpret_cast<Callable::Record*>(native.wParam)) {
+                call->runAndRelease();
+            }
             continue;
         }
         if (Message* message = carried(native)) {

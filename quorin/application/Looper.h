@@ -69,6 +69,7 @@ public:
 
 protected:
     bool queueCode(Handler* target, std::int32_t what) override;
+    bool queueCallable(Callable::Record* call) override;
     void dropMessagesFor(Handler* handler) override;
 
     // Held by start() and by stop() from another thread, so that they run one at a time; a

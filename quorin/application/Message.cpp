@@ -1,5 +1,6 @@
 #include "quorin/application/Message.h"
 
+#include "quorin/application/Delivery.h"
 #include "quorin/application/MessagePool.h"
 
 #include <cstring>
@@ -25,12 +26,16 @@ Message::Parameter::Parameter(const Parameter& other) noexcept
     std::memcpy(name, other.name, nameSize);
     if (kind == ObjectKind && value.object != nullptr) {
         value.object->retain();
+    } else if (kind == CallableKind && value.pointer != nullptr) {
+        static_cast<Callable::Record*>(value.pointer)->retain();
     }
 }
 
 Message::Parameter::~Parameter() {
     if (kind == ObjectKind && value.object != nullptr) {
         value.object->release();
+    } else if (kind == CallableKind && value.pointer != nullptr) {
+        static_cast<Callable::Record*>(value.pointer)->release();
     }
 }
 
@@ -115,6 +120,19 @@ Message* Message::newMessage(const Message& other) {
     return copy;
 }
 
+Message* Message::newCall(Callable::Record* call, Handler* target) {
+    Message* message = nullptr;
+    try {
+        message = newMessage(Invoke, target);
+        message->append(CallableKind, "callable")->value.pointer = call;
+    } catch (...) {
+        call->release();
+        releaseMessage(message);
+        throw;
+    }
+    return message;
+}
+
 void Message::releaseMessage(Message* message) {
     if (message == nullptr) {
         return;
@@ -125,6 +143,18 @@ void Message::releaseMessage(Message* message) {
     }
     message->~Message();
     giveMessageRecord(message);
+}
+
+void deliverInvoke(Message* message) {
+    struct Releasing {
+        Message* message;
+        ~Releasing() { Message::releaseMessage(message); }
+    } releasing{message};
+    if (Callable::Record* call = message->getCallable()) {
+        call->run(); // the message holds it meanwhile
+    } else if (Handler* target = message->getTarget()) {
+        target->handleMessage(message);
+    }
 }
 
 Message::Lender::~Lender() {

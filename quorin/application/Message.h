@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorin/Export.h"
+#include "quorin/application/Callable.h"
 #include "quorin/container/Chain.h"
 #include "quorin/container/Queue.h"
 #include "quorin/object/Object.h"
@@ -38,6 +39,9 @@ public:
         PointKind = 7,    // two floats: x, y
         ColorKind = 8,    // four floats: red, green, blue, alpha
         SizeKind = 9,     // two floats: width, height
+        // A posted callable, counted: only a message that posting a callable made carries one
+        // (as its first parameter), and copies share it.
+        CallableKind = 10,
     };
 
     // Names are compared and copied over this many bytes; a name this long or longer keeps its
@@ -94,6 +98,10 @@ public:
     // Both name a child view with a PointerKind parameter "view".
     static constexpr std::int32_t PaintView = 0x70000003;
     static constexpr std::int32_t ResizeView = 0x70000004;
+    // A posted callable (Messenger::post() with a looper or the application): the loop runs
+    // the callable its CallableKind parameter holds instead of calling the target's
+    // handleMessage(). A message with this code and no such parameter is an ordinary message.
+    static constexpr std::int32_t Invoke = 0x70000005;
 
     // A message on the stack or inside another object: no parameters, count 1.
     explicit Message(std::int32_t what = 0, Handler* target = nullptr) noexcept;
@@ -108,6 +116,9 @@ public:
     static Message* newMessage(std::int32_t what, Handler* target);
     // A pooled copy of `other`.
     static Message* newMessage(const Message& other);
+    // A pooled Invoke message for `target` that carries `call`, whose reference it takes over
+    // (given up, with the message, when this throws).
+    static Message* newCall(Callable::Record* call, Handler* target);
     // Lowers the count of a pooled message, and gives it and its parameters back to the pools
     // when the count was 0 or 1.
     static void releaseMessage(Message* message);
@@ -119,6 +130,16 @@ public:
     Handler* getTarget() const noexcept { return target; }
     void setTarget(Handler* handler) noexcept { target = handler; }
     std::uint32_t getCount() const noexcept { return count; }
+    // The callable this message was made to run; null for every other message.
+    Callable::Record* getCallable() const noexcept {
+        if (what != Invoke) {
+            return nullptr;
+        }
+        const Parameter* first = parameters.first();
+        return first != nullptr && first->kind == CallableKind
+                   ? static_cast<Callable::Record*>(first->value.pointer)
+                   : nullptr;
+    }
     // Keeps a message beyond handleMessage(); pair it with releaseMessage().
     void retain() noexcept { ++count; }
 

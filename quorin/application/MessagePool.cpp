@@ -1,5 +1,7 @@
 #include "quorin/application/MessagePool.h"
 
+#include "quorin/application/Callable.h"
+
 #include "quorin/container/Allocator.h"
 #include "quorin/object/Startup.h"
 #include "quorin/platform/Kernel.h"
@@ -15,6 +17,8 @@ namespace {
 // The pools and the one mutex that guards both, created before main() in this order.
 container::Allocator<Message::Parameter> parameterPool QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
 container::Allocator<Message> messagePool QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
+// The records of posted callables, which travel as messages do, under the same mutex.
+container::Allocator<Callable::Record> callPool QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
 system::Mutex poolMutex QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
 
 // Records travel between the pools and the threads in magazines: arrays of free records. Each
@@ -119,6 +123,7 @@ struct Store {
 Store<Message::Parameter> parameterStore QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS){
     parameterPool};
 Store<Message> messageStore QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS){messagePool};
+Store<Callable::Record> callStore QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS){callPool};
 
 // One thread's magazines of one pool, and how many records the thread has taken minus given
 // back (only this thread writes it; the pool's use is the sum over all threads).
@@ -198,6 +203,7 @@ struct CacheList {
     // threads gave back make these negative, which the sum evens out).
     std::int32_t retiredMessages = 0;
     std::int32_t retiredParameters = 0;
+    std::int32_t retiredCalls = 0;
 };
 CacheList caches QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
 
@@ -228,6 +234,7 @@ int cacheSlot() {
 struct ThreadCache {
     Magazines messages;
     Magazines parameters;
+    Magazines calls;
     ThreadCache* next = nullptr;
     ThreadCache* prev = nullptr;
 
@@ -244,6 +251,8 @@ struct ThreadCache {
         system::Mutex::Guard hold(poolMutex);
         messages.returnTo(messageStore);
         parameters.returnTo(parameterStore);
+        calls.returnTo(callStore);
+        caches.retiredCalls += calls.handedOut.load(std::memory_order_relaxed);
         caches.retiredMessages += messages.handedOut.load(std::memory_order_relaxed);
         caches.retiredParameters += parameters.handedOut.load(std::memory_order_relaxed);
         if (prev != nullptr) {
@@ -349,6 +358,46 @@ void giveParameterRecord(Message::Parameter* record) noexcept {
 }
 
 } // namespace pool
+
+Callable::Record* Callable::newRecord() {
+    if (ThreadCache* cache = threadCache()) {
+        return static_cast<Record*>(cache->calls.take(callStore));
+    }
+    system::Mutex::Guard hold(poolMutex);
+    Record* record = callPool.allocate();
+    ++caches.retiredCalls;
+    return record;
+}
+
+void Callable::giveRecord(Record* record) noexcept {
+    if (ThreadCache* cache = threadCache()) {
+        cache->calls.give(record, callStore);
+        return;
+    }
+    system::Mutex::Guard hold(poolMutex);
+    callPool.free(record);
+    --caches.retiredCalls;
+}
+
+void Callable::Record::release() noexcept {
+    // A record that one party holds alone (every loop's, and a message's that was never
+    // copied) needs no atomic step: nobody else can raise its count meanwhile.
+    if (count.load(std::memory_order_acquire) != 1 &&
+        count.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+        return;
+    }
+    operations->destroy(storage);
+    giveRecord(this);
+}
+
+std::int32_t Callable::recordsInUse() {
+    system::Mutex::Guard hold(poolMutex);
+    std::int32_t use = caches.retiredCalls;
+    for (ThreadCache* cache = caches.first; cache != nullptr; cache = cache->next) {
+        use += cache->calls.handedOut.load(std::memory_order_relaxed);
+    }
+    return use;
+}
 
 Message::PoolUse Message::poolUse() {
     system::Mutex::Guard hold(poolMutex);

@@ -1,5 +1,7 @@
 #include "quorin/application/Messenger.h"
 
+#include "quorin/application/Application.h"
+#include "quorin/application/Looper.h"
 #include "quorin/application/Message.h"
 #include "quorin/platform/Kernel.h"
 #include "quorin/system/Thread.h"
@@ -359,6 +361,31 @@ std::int32_t Messenger::postSlotCount() noexcept {
 
 bool Messenger::queueCode(Handler* target, std::int32_t what) {
     return queueMessage(Message::newMessage(what, target));
+}
+
+bool Messenger::postCallable(Messenger* to, Callable& callable) {
+    if (to == nullptr || !callable) {
+        return false; // `callable` goes with the caller's argument
+    }
+    PostPin pin;
+    // A messenger is its own owner until it begins to go away.
+    Messenger* owner = ownerForPost(to);
+    if (owner == nullptr || owner->getThread() == nullptr || !owner->takesPosts()) {
+        return false;
+    }
+    return owner->queueCallable(callable.take());
+}
+
+bool Messenger::post(Looper* looper, Callable callable) {
+    return postCallable(looper, callable);
+}
+
+bool Messenger::post(Application* application, Callable callable) {
+    return postCallable(application, callable);
+}
+
+bool Messenger::queueCallable(Callable::Record* call) {
+    return queueMessage(Message::newCall(call, this));
 }
 
 bool Messenger::send(Handler* target, std::int32_t what) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorin/Export.h"
+#include "quorin/application/Callable.h"
 #include "quorin/application/Handler.h"
 #include "quorin/container/Chain.h"
 
@@ -13,6 +14,8 @@ class Thread;
 
 namespace quorin::application {
 
+class Application;
+class Looper;
 class Message;
 
 // A handler that keeps a chain of handlers and delivers their messages on one thread. How a
@@ -67,6 +70,18 @@ public:
     bool postMessage(const Message& message);
     // Delivers a new message with code `what` and no parameters to `target`'s messenger.
     static bool post(Handler* target, std::int32_t what);
+    // Runs `callable` on `looper`'s thread (for a gui::Window, the window's thread), in order
+    // with the messages posted to the looper and its handlers: after every post that answered
+    // before this one, before every post that answers after it. False, with the callable
+    // destroyed uncalled, when the looper takes no posts (not started, stopped, going away) or
+    // `callable` is empty. One that throws ends the loop as a throwing handler does; callables
+    // still queued when a loop ends are destroyed uncalled on its thread.
+    static bool post(Looper* looper, Callable callable);
+    // Runs `callable` in the application's main loop, in order with the normal messages posted
+    // to the application and its handlers (urgent ones, from send(), go ahead of both). False,
+    // with the callable destroyed uncalled, whenever a post to the application is refused. One
+    // that throws leaves run() with its exception, as a throwing handler does.
+    static bool post(Application* application, Callable callable);
     // On the thread of `target`'s messenger, calls the target at once with a message on the
     // stack; from any other thread, queues a new message through queueUrgentMessage(): ahead
     // of those waiting at the application and at an interface root, in posting order at a
@@ -88,6 +103,13 @@ protected:
     // (see queueMessageOverridden()), so that what a class's queueMessage() watches or
     // filters is everything that arrives.
     virtual bool queueCode(Handler* target, std::int32_t what);
+
+    // Queues a posted callable for this messenger's thread, after the messages already
+    // waiting, taking over `call` whether or not it succeeds (a refused one is destroyed
+    // uncalled). The default carries it in a Message::Invoke message through queueMessage(),
+    // so a class's own queueMessage() sees it; a loop that keeps the record apart overrides
+    // it, and goes that way too when queueMessage() is overridden.
+    virtual bool queueCallable(Callable::Record* call);
 
     // Gives back the waiting messages for `handler`, which is leaving this messenger. Called
     // by removeHandler() on the messenger's thread, once no post for the handler can still be
@@ -119,6 +141,7 @@ protected:
 
 private:
     static Messenger* ownerForPost(const Handler* target) noexcept;
+    static bool postCallable(Messenger* to, Callable& callable);
 
     std::atomic<system::Thread*> thread{nullptr};
     std::atomic<bool> accepting{true};

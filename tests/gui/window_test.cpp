@@ -338,6 +338,65 @@ TEST_F(WindowTest, AWindowWhoseLoopEndedByAnExceptionClosesAndOpensAgain) {
     }
 }
 
+// A callable posted to a window runs on the window's thread, in order with the window's
+// messages; one that throws ends the loop as a throwing hook does.
+class RecordingWindow : public TestWindow {
+public:
+    bool handleMessage(application::Message* message) override {
+        if (message->getWhat() > 0 && message->getWhat() < 100) {
+            record(message->getWhat());
+            return true;
+        }
+        return TestWindow::handleMessage(message);
+    }
+    void record(int entry) {
+        std::lock_guard<std::mutex> held(entriesLock);
+        entries.push_back(entry);
+        onOwnThread =
+            onOwnThread && system::Thread::current() == getThread() && getHandle() != nullptr;
+    }
+    std::vector<int> seen() {
+        std::lock_guard<std::mutex> held(entriesLock);
+        return entries;
+    }
+    std::mutex entriesLock;
+    std::vector<int> entries;
+    bool onOwnThread = true;
+};
+
+TEST_F(WindowTest, PostedCallablesRunOnTheWindowsThreadInOrderWithItsMessages) {
+    RecordingWindow window;
+    EXPECT_FALSE(application::Messenger::post(&window, [] {})) << "not shown yet";
+    ASSERT_TRUE(window.show());
+    std::thread other([&] {
+        for (int i = 1; i <= 20; ++i) {
+            if (i % 2 == 0) {
+                ASSERT_TRUE(application::Messenger::post(&window, i));
+            } else {
+                ASSERT_TRUE(
+                    application::Messenger::post(&window, [&window, i] { window.record(-i); }));
+            }
+        }
+    });
+    other.join();
+    ASSERT_TRUE(eventually([&] { return window.seen().size() == 20; }));
+    std::vector<int> expected;
+    for (int i = 1; i <= 20; ++i) {
+        expected.push_back(i % 2 == 0 ? i : -i);
+    }
+    EXPECT_EQ(window.seen(), expected);
+    EXPECT_TRUE(window.onOwnThread);
+
+    ASSERT_TRUE(application::Messenger::post(&window, [] { throw std::runtime_error("failed"); }));
+    ASSERT_TRUE(eventually([&] { return !window.isRunning(); }));
+    EXPECT_FALSE(application::Messenger::post(&window, [] {}));
+    ASSERT_TRUE(window.show()) << "opens again";
+    ASSERT_TRUE(application::Messenger::post(&window, [&window] { window.record(-99); }));
+    ASSERT_TRUE(eventually([&] { return window.seen().size() == 21; }));
+    EXPECT_TRUE(window.hide());
+    EXPECT_FALSE(application::Messenger::post(&window, [] {})) << "hidden";
+}
+
 // Two threads close the same window at once: it closes once, its thread is given up once.
 TEST_F(WindowTest, TwoHidesAtOnceCloseTheWindowOnce) {
     TestWindow window;

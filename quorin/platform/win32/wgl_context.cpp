@@ -228,18 +228,10 @@ struct HelperFunctions {
 // context back. False, with one line to the error sink, when there is no helper context.
 template <typename Body>
 bool withHelperContext(Body body) {
-    static const ATOM helperClass = [] {
-        WNDCLASSA windowClass = {};
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "QuorinWglHelper";
-        return RegisterClassA(&windowClass);
-    }();
-    HWND window = helperClass == 0
-                      ? nullptr
-                      : CreateWindowExA(0, "QuorinWglHelper", "", WS_POPUP, 0, 0, 1, 1, nullptr,
-                                        nullptr, GetModuleHandleA(nullptr), nullptr);
+    // The system's own static control: a class nothing else of the framework uses.
+    SetLastError(0);
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
     if (window == nullptr) {
         ErrorSink::report(wglPrefix, "cannot make a window to look up WGL's functions (error %lu)",
                           GetLastError());

@@ -100,6 +100,9 @@ struct Reading {
     bool lightDestroyed = false;
     // A matrix mode set through the record went through without an OpenGL error.
     bool matrixModeSet = false;
+    // How many of the material, light, texture and mode stacks were refused.
+    int stacksRefused = 0;
+    bool sharedStacksKept = false;
 };
 
 class PlainLight : public graphics3d::Light {
@@ -147,6 +150,22 @@ public:
                 r.refused = true;
                 r.refusal = refused.getMessage().getText();
             }
+            // The other fixed-function stacks answer as the matrix stack does; the shader stack
+            // and the frame buffer belong to every context.
+            auto refuses = [](auto stack) {
+                try {
+                    stack();
+                } catch (const graphics3d::Graphics3dException&) {
+                    return true;
+                }
+                return false;
+            };
+            r.stacksRefused = refuses([&] { context->getMaterialStack(); }) +
+                              refuses([&] { context->getLightStack(); }) +
+                              refuses([&] { context->getTextureStack(); }) +
+                              refuses([&] { context->getModeStack(); });
+            r.sharedStacksKept = !refuses([&] { context->getShaderStack().reset(); }) &&
+                                 !refuses([&] { context->getFrameBuffer(); });
             auto* light = new PlainLight();
             light->release();
             r.lightDestroyed = true;
@@ -263,6 +282,8 @@ TEST_P(MetRequest, TheContextHasWhatWasAskedFor) {
     EXPECT_EQ(r.fixedFunction, fixedFunction) << describe(r);
     EXPECT_EQ(r.refused, !fixedFunction) << describe(r);
     EXPECT_EQ(r.matrixModeSet, fixedFunction) << describe(r);
+    EXPECT_EQ(r.stacksRefused, fixedFunction ? 0 : 4) << describe(r);
+    EXPECT_TRUE(r.sharedStacksKept);
     if (r.refused) {
         EXPECT_NE(r.refusal.find("MatrixStack"), std::string::npos) << r.refusal;
     }

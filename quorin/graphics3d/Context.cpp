@@ -29,6 +29,13 @@ Context::Context()
 
 Context::~Context() = default;
 
+void Context::refuseFixedFunction(const char* stack) {
+    throw Graphics3dException(types::String::concat(
+        types::String::concat("Graphics3dException: the ", stack),
+        " drives the fixed-function pipeline, which this OpenGL context (core, "
+        "forward-compatible or ES) does not have"));
+}
+
 Context* Context::current() {
     if (threadContext != nullptr) {
         return threadContext;

@@ -51,15 +51,21 @@ public:
     // window system refuses, or the rendering context has been forgotten.
     bool makeCurrent();
 
-    // The context's extension table, frame buffer and state stacks.
+    // The context's extension table, frame buffer and state stacks. The matrix, material,
+    // light, texture and mode stacks drive the fixed-function pipeline: a context without it
+    // (see hasFixedFunction) refuses them with Graphics3dException rather than let them issue
+    // calls that do not exist there.
     Extensions& getExtensions() noexcept { return extensions; }
     FrameBuffer& getFrameBuffer() noexcept { return frameBuffer; }
-    MatrixStack& getMatrixStack() noexcept { return matrixStack; }
-    MaterialStack& getMaterialStack() noexcept { return materialStack; }
-    LightStack& getLightStack() noexcept { return lightStack; }
-    TextureStack& getTextureStack() noexcept { return textureStack; }
+    MatrixStack& getMatrixStack() { return fixedFunctionStack(matrixStack, "MatrixStack"); }
+    MaterialStack& getMaterialStack() { return fixedFunctionStack(materialStack, "MaterialStack"); }
+    LightStack& getLightStack() { return fixedFunctionStack(lightStack, "LightStack"); }
+    TextureStack& getTextureStack() { return fixedFunctionStack(textureStack, "TextureStack"); }
     ShaderStack& getShaderStack() noexcept { return shaderStack; }
-    ModeStack& getModeStack() noexcept { return modeStack; }
+    ModeStack& getModeStack() { return fixedFunctionStack(modeStack, "ModeStack"); }
+    // Whether the context has the fixed-function pipeline: false for core, forward-compatible
+    // and ES contexts, whose stacks above are refused (they never hold anything).
+    bool hasFixedFunction() const noexcept { return extensions.hasFixedFunction(); }
     // The drawable, which on this platform is the window itself.
     platform::NativeWindow* getWindow() const noexcept { return window; }
     // The native rendering context whose state this record caches.
@@ -68,6 +74,15 @@ public:
 private:
     // Built for the OpenGL context current on the calling thread.
     Context();
+
+    template <typename Stack>
+    Stack& fixedFunctionStack(Stack& stack, const char* name) {
+        if (!hasFixedFunction()) {
+            refuseFixedFunction(name);
+        }
+        return stack;
+    }
+    [[noreturn]] static void refuseFixedFunction(const char* stack);
 
     Extensions extensions;
     FrameBuffer frameBuffer;

@@ -14,7 +14,9 @@ namespace quorin::graphics3d {
 // The first table built in the process is also published as the process-wide table, through
 // which the rest of the framework calls these functions. Two entries are called without a test
 // (unit selection for textures, transposed matrix loads), so a context that lacks either is
-// refused when its table is built.
+// refused when its table is built. Both belong to the fixed-function pipeline: a context
+// without it (core, forward-compatible or ES) is not refused for them, and its table, which
+// lacks what the fixed-function callers need, is never the published one.
 class QUORIN_EXPORT Extensions : public object::Object {
     QUORIN_CLASS_PATH(object::Object, "Extensions")
 
@@ -41,6 +43,12 @@ public:
     // The driver's GL_EXTENSIONS text, as the driver keeps it.
     const char* getExtensions() const noexcept {
         return extensions;
+    }
+
+    // Whether the context has the fixed-function pipeline (matrix modes, materials, lights,
+    // texture enables, the alpha test): false for core, forward-compatible and ES contexts.
+    bool hasFixedFunction() const noexcept {
+        return fixedFunction;
     }
 
     // The entry point of `entry` in this context; null when it lacks it.
@@ -75,6 +83,7 @@ public:
 private:
     const char* extensions = nullptr;
     Procedure entries[Count] = {};
+    bool fixedFunction = true;
 };
 
 } // namespace quorin::graphics3d

@@ -6,7 +6,7 @@ namespace quorin::graphics3d {
 
 Light::~Light() {
     Context* context = Context::currentOrNull();
-    if (context != nullptr) {
+    if (context != nullptr && context->hasFixedFunction()) {
         context->getLightStack().remove(this);
     }
 }

@@ -6,7 +6,8 @@ namespace quorin::graphics3d {
 
 Material::~Material() {
     Context* context = Context::currentOrNull();
-    if (context != nullptr && context->getMaterialStack().get() == this) {
+    if (context != nullptr && context->hasFixedFunction() &&
+        context->getMaterialStack().get() == this) {
         context->getMaterialStack().reset();
     }
 }

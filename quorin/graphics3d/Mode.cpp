@@ -9,7 +9,7 @@ namespace quorin::graphics3d {
 
 Mode::~Mode() {
     Context* context = Context::currentOrNull();
-    if (context != nullptr) {
+    if (context != nullptr && context->hasFixedFunction()) {
         context->getModeStack().forget(this);
     }
 }

@@ -42,7 +42,9 @@ Texture::Texture(GLuint name, GLenum target) : textureName(name), target(target)
 }
 
 Texture::~Texture() {
-    if (Context* context = Context::currentOrNull()) {
+    // A context without the fixed-function pipeline never bound a texture through its stack.
+    if (Context* context = Context::currentOrNull();
+        context != nullptr && context->hasFixedFunction()) {
         context->getTextureStack().remove(this);
     }
 }

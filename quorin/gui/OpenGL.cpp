@@ -67,6 +67,18 @@ int OpenGL::buildPalette(const PixelFormat& format, const platform::PaletteEntry
     return count;
 }
 
+platform::ContextRequest OpenGL::contextRequest() const {
+    platform::ContextRequest request;
+    request.major = glMajor;
+    request.minor = glMinor;
+    request.profile = glProfile;
+    request.debug = glDebug;
+    request.forwardCompatible = glForwardCompatible;
+    request.samples = samples;
+    request.srgb = srgb;
+    return request;
+}
+
 bool OpenGL::choosePixelFormat(PixelFormat& described) {
     PixelFormat request;
     request.size = 40;
@@ -82,7 +94,10 @@ bool OpenGL::choosePixelFormat(PixelFormat& described) {
     request.auxBuffers = byte(auxBuffers);
     request.layerType = 0;
     platform::NativeWindow* drawable = getDeviceContext();
-    int format = rendering().choosePixelFormat(drawable, request);
+    const platform::ContextRequest context = contextRequest();
+    int format = context.isClassicFormat()
+                     ? rendering().choosePixelFormat(drawable, request)
+                     : rendering().choosePixelFormat(drawable, request, context);
     if (format == 0 || !rendering().setPixelFormat(drawable, format)) {
         return false;
     }
@@ -123,11 +138,22 @@ bool OpenGL::attach() {
         described.pixelType == PixelFormat::TypeColorIndex) {
         makePalette(described);
     }
-    renderingContext = rendering().createContext(getDeviceContext());
+    const platform::ContextRequest context = contextRequest();
+    renderingContext = context.isClassicContext()
+                           ? rendering().createContext(getDeviceContext())
+                           : rendering().createContext(getDeviceContext(), context);
     if (renderingContext == nullptr) {
         return false;
     }
     if (!rendering().makeCurrent(getDeviceContext(), renderingContext)) {
+        deleteRenderingContext();
+        return false;
+    }
+    if (srgb) {
+        constexpr GLenum framebufferSrgb = 0x8DB9;
+        glEnable(framebufferSrgb);
+    }
+    if (swapInterval >= 0 && !rendering().setSwapInterval(swapInterval)) {
         deleteRenderingContext();
         return false;
     }

@@ -25,6 +25,10 @@ class QUORIN_EXPORT OpenGL : public View {
     QUORIN_CLASS_PATH(View, "OpenGL")
 
 public:
+    // The kinds of OpenGL context a view can ask for: the full API with the fixed-function
+    // pipeline, the core profile without it, or OpenGL ES.
+    using Profile = platform::ContextRequest::Profile;
+
     // A view over `frame` in its window's client area.
     explicit OpenGL(const graphics::Rect& frame);
     ~OpenGL() override;
@@ -70,7 +74,27 @@ protected:
     std::uint32_t depthBits = 0;
     std::uint32_t auxBuffers = 0;
 
+    // Requests for the rendering context, set before the view is attached like the ones above.
+    // The defaults ask for what a view always had: whatever version the system gives with the
+    // fixed-function pipeline, no multisampling, no sRGB, the system's swap interval. A version
+    // is a minimum: the system may give a higher one that keeps all of its features. What the
+    // system cannot give fails attach with one line to the error sink.
+    int glMajor = 1;
+    int glMinor = 0;
+    Profile glProfile = Profile::Compatibility;
+    bool glDebug = false;
+    bool glForwardCompatible = false;
+    // At least this many samples per pixel (0: none).
+    int samples = 0;
+    // An sRGB-capable format, with sRGB writes turned on.
+    bool srgb = false;
+    // Display refreshes a swap waits for (0: none); negative leaves the system's setting.
+    int swapInterval = -1;
+
 private:
+    // The context part of the requests above.
+    platform::ContextRequest contextRequest() const;
+
     bool choosePixelFormat(platform::PixelFormat& described);
     void makePalette(const platform::PixelFormat& described);
     void realize();

@@ -48,6 +48,33 @@ struct QUORIN_EXPORT PixelFormat {
     std::uint8_t layerType = 0;
 };
 
+// What a rendering context is asked to be beyond its pixel format: the OpenGL version and
+// profile, debug and forward-compatible flags, and the format's multisampling and sRGB
+// capability. The defaults ask for what a classic context has: whatever version the system
+// gives, the compatibility profile, no samples, no sRGB.
+struct QUORIN_EXPORT ContextRequest {
+    enum class Profile : std::uint8_t { Compatibility, Core, ES };
+
+    // At least this version; 1.0 is any.
+    int major = 1;
+    int minor = 0;
+    Profile profile = Profile::Compatibility;
+    bool debug = false;
+    bool forwardCompatible = false;
+    // At least this many samples per pixel; 0 for a format without sample buffers.
+    int samples = 0;
+    // A format whose colour buffer can be written in sRGB.
+    bool srgb = false;
+
+    // Whether the context part is the classic one (the format part may still ask for more).
+    bool isClassicContext() const noexcept {
+        return major <= 1 && minor <= 0 && profile == Profile::Compatibility && !debug &&
+               !forwardCompatible;
+    }
+    // Whether the format part asks for nothing beyond the pixel format.
+    bool isClassicFormat() const noexcept { return samples <= 0 && !srgb; }
+};
+
 // OpenGL on the window system: pixel formats of windows, rendering contexts, buffer swaps and
 // extension entry points. The drawable of a window is the window itself: where a classic API
 // passes a device context, this one passes the window.
@@ -64,6 +91,10 @@ public:
     // The format (numbered from 1) that best matches the request on this window's screen;
     // 0 when none does.
     virtual int choosePixelFormat(NativeWindow* window, const PixelFormat& request) = 0;
+    // As above, among the formats that also have at least `context.samples` samples and, if
+    // asked, sRGB capability; 0, with one line to the error sink, when none has.
+    virtual int choosePixelFormat(NativeWindow* window, const PixelFormat& request,
+                                  const ContextRequest& context) = 0;
     // Gives the window that format for the rest of its life. False when the format is unknown,
     // or the window has a different format already.
     virtual bool setPixelFormat(NativeWindow* window, int format) = 0;
@@ -73,6 +104,10 @@ public:
 
     // A context for windows of this window's format; null on failure.
     virtual NativeGLContext* createContext(NativeWindow* window) = 0;
+    // A context of the requested version (or a higher one that keeps its features), profile and
+    // flags for windows of this window's format; null, with one line to the error sink saying
+    // what the system cannot give, on failure. The classic request is createContext(window).
+    virtual NativeGLContext* createContext(NativeWindow* window, const ContextRequest& request) = 0;
     // Makes the context current on the calling thread, drawing into the window; both null
     // releases the thread's context. False on failure.
     virtual bool makeCurrent(NativeWindow* window, NativeGLContext* context) = 0;
@@ -83,6 +118,9 @@ public:
     virtual NativeGLContext* currentContext() = 0;
     // The window the calling thread's current context draws into.
     virtual NativeWindow* currentWindow() = 0;
+    // How many display refreshes a swap of the calling thread's current window waits for (0
+    // does not wait). False, with one line to the error sink, when the system cannot set it.
+    virtual bool setSwapInterval(int interval) = 0;
     // Shows what was drawn into the window's back buffer.
     virtual bool swapBuffers(NativeWindow* window) = 0;
 

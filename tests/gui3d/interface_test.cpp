@@ -67,10 +67,14 @@ public:
 // the root's messages, draws the interface and keeps a read-back of the picture.
 class InterfaceView : public gui::OpenGL {
 public:
-    InterfaceView(const freetype::Font* font, bool enabled)
+    // `major`.`minor` above 1.0 asks for that version's compatibility profile.
+    InterfaceView(const freetype::Font* font, bool enabled, int major = 1, int minor = 0)
         : OpenGL({0, 0, Width, Height}), font(font), enabledAtStart(enabled) {
         colorBits = 24;
         depthBits = 24;
+        glMajor = major;
+        glMinor = minor;
+        glProfile = Profile::Compatibility;
     }
 
     bool attach() override {
@@ -214,9 +218,9 @@ protected:
         }
     }
 
-    void open(bool enabled) {
+    void open(bool enabled, int major = 1, int minor = 0) {
         window = std::make_unique<TestWindow>();
-        view = new InterfaceView(font.get(), enabled);
+        view = new InterfaceView(font.get(), enabled, major, minor);
         window->addView(view);
         ASSERT_TRUE(window->show());
         ASSERT_TRUE(eventually([&] { return view->attached.load(std::memory_order_acquire); }));
@@ -359,6 +363,17 @@ TEST_F(InterfaceTest, ALabelShowsItsTextAboveItsFrameAndEachChangeOnTheNextFrame
     })) << "the longer text reaches further right";
     view->setLabel("Hg");
     EXPECT_TRUE(shows(hasText));
+}
+
+// A context asked for by version and profile keeps the fixed-function pipeline the toolkit
+// draws with.
+TEST_F(InterfaceTest, TheInterfaceDrawsInAVersion33CompatibilityContext) {
+    open(true, 3, 3);
+    const int baseline = static_cast<int>(LabelFrame.y);
+    EXPECT_TRUE(shows([&](const Pixels& p) {
+        return p.litIn(10, baseline - 30, 60, baseline) > 30 &&
+               p.litIn(10, baseline, 60, baseline + 8) > 0;
+    }));
 }
 
 } // namespace

@@ -13,7 +13,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} RESULT_VARIABLE resul
 if(result)
     message(FATAL_ERROR "building the examples failed")
 endif()
-foreach(program loopers opengl_window interface)
+foreach(program loopers opengl_window interface core_profile)
     set(runner "")
     if(NOT program STREQUAL "loopers")
         set(runner ${DISPLAY_RUNNER})

@@ -73,9 +73,13 @@ public:
 class WglRendering final : public Rendering {
 public:
     int choosePixelFormat(NativeWindow* window, const PixelFormat& request) override;
+    int choosePixelFormat(NativeWindow* window, const PixelFormat& request,
+                          const ContextRequest& context) override;
     bool setPixelFormat(NativeWindow* window, int format) override;
     int describePixelFormat(NativeWindow* window, int format, PixelFormat& described) override;
     NativeGLContext* createContext(NativeWindow* window) override;
+    NativeGLContext* createContext(NativeWindow* window, const ContextRequest& request) override;
+    bool setSwapInterval(int interval) override;
     bool makeCurrent(NativeWindow* window, NativeGLContext* context) override;
     bool deleteContext(NativeGLContext* context) override;
     NativeGLContext* currentContext() override;

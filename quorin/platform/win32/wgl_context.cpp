@@ -6,6 +6,7 @@
 #include "quorin/platform/win32/Win32Window.h"
 
 #include <GL/gl.h>
+#include <GL/wglext.h>
 
 #include <cstring>
 #include <string>
@@ -72,6 +73,12 @@ PixelFormat fromNative(const PIXELFORMATDESCRIPTOR& native) {
     return format;
 }
 
+// Some drivers answer small numbers instead of null for a name they lack.
+bool isAddress(PROC address) {
+    const auto value = reinterpret_cast<std::intptr_t>(address);
+    return value != 0 && value != 1 && value != 2 && value != 3 && value != -1;
+}
+
 // The extensions the calling thread's current context advertises, GL's and WGL's, read once
 // per context made current.
 struct Advertised {
@@ -89,6 +96,28 @@ const std::string& advertisedExtensions() {
         advertised.read = true;
         const auto* gl = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
         advertised.extensions = gl != nullptr ? gl : "";
+        if (gl == nullptr) {
+            // A core context has no classic string (the query is an error there, not the
+            // caller's): its names come one by one.
+            for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+            }
+            using GetStringi = const GLubyte*(WINAPI*)(GLenum, GLuint);
+            PROC address = wglGetProcAddress("glGetStringi");
+            auto byIndex = isAddress(address)
+                               ? reinterpret_cast<GetStringi>(reinterpret_cast<void*>(address))
+                               : nullptr;
+            GLint count = 0;
+            glGetIntegerv(0x821D /* GL_NUM_EXTENSIONS */, &count);
+            for (GLint i = 0; byIndex != nullptr && i < count; ++i) {
+                const auto* name = reinterpret_cast<const char*>(byIndex(GL_EXTENSIONS, GLuint(i)));
+                if (name != nullptr) {
+                    advertised.extensions += advertised.extensions.empty() ? "" : " ";
+                    advertised.extensions += name;
+                }
+            }
+            for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+            }
+        }
         using WglExtensions = const char*(WINAPI*)(HDC);
         auto arb = reinterpret_cast<WglExtensions>(
             reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringARB")));
@@ -99,12 +128,6 @@ const std::string& advertisedExtensions() {
         }
     }
     return advertised.extensions;
-}
-
-// Some drivers answer small numbers instead of null for a name they lack.
-bool isAddress(PROC address) {
-    const auto value = reinterpret_cast<std::intptr_t>(address);
-    return value != 0 && value != 1 && value != 2 && value != 3 && value != -1;
 }
 
 // The format gives what the request asks for: its flags, its pixel type and at least its
@@ -180,7 +203,230 @@ void showChildUnderWine(HWND window, HDC drawable) {
     }
 }
 
+const char* profileName(ContextRequest::Profile profile) {
+    switch (profile) {
+    case ContextRequest::Profile::Core:
+        return "core";
+    case ContextRequest::Profile::ES:
+        return "ES";
+    case ContextRequest::Profile::Compatibility:
+        break;
+    }
+    return "compatibility";
+}
+
+// The WGL functions that choose formats and make contexts by attributes are extension
+// functions, which only a current context can look up, and a window's format is set once: they
+// are looked up through a classic context on a hidden window of their own.
+struct HelperFunctions {
+    std::string extensions;
+    PFNWGLCHOOSEPIXELFORMATARBPROC choosePixelFormat = nullptr;
+    PFNWGLCREATECONTEXTATTRIBSARBPROC createContextAttribs = nullptr;
+};
+
+// Runs `body(functions)` with the helper context current, then puts the calling thread's
+// context back. False, with one line to the error sink, when there is no helper context.
+template <typename Body>
+bool withHelperContext(Body body) {
+    // The system's own static control: a class nothing else of the framework uses.
+    SetLastError(0);
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (window == nullptr) {
+        ErrorSink::report(wglPrefix, "cannot make a window to look up WGL's functions (error %lu)",
+                          GetLastError());
+        return false;
+    }
+    HDC device = GetDC(window);
+    PIXELFORMATDESCRIPTOR classic = {};
+    classic.nSize = sizeof classic;
+    classic.nVersion = 1;
+    classic.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    classic.iPixelType = PFD_TYPE_RGBA;
+    classic.cColorBits = 24;
+    const int format = device != nullptr ? ChoosePixelFormat(device, &classic) : 0;
+    HGLRC helper = format != 0 && SetPixelFormat(device, format, &classic)
+                       ? wglCreateContext(device)
+                       : nullptr;
+    const HGLRC previousContext = wglGetCurrentContext();
+    const HDC previousDevice = wglGetCurrentDC();
+    bool made = helper != nullptr && wglMakeCurrent(device, helper);
+    if (made) {
+        HelperFunctions functions;
+        using WglExtensions = const char*(WINAPI*)(HDC);
+        auto arb = reinterpret_cast<WglExtensions>(
+            reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringARB")));
+        const char* wgl = arb != nullptr ? arb(device) : nullptr;
+        functions.extensions = wgl != nullptr ? wgl : "";
+        if (isAddress(wglGetProcAddress("wglChoosePixelFormatARB"))) {
+            functions.choosePixelFormat = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(
+                reinterpret_cast<void*>(wglGetProcAddress("wglChoosePixelFormatARB")));
+        }
+        if (isAddress(wglGetProcAddress("wglCreateContextAttribsARB"))) {
+            functions.createContextAttribs = reinterpret_cast<PFNWGLCREATECONTEXTATTRIBSARBPROC>(
+                reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
+        }
+        body(functions);
+    } else {
+        ErrorSink::report(wglPrefix, "cannot make a context to look up WGL's functions (error %lu)",
+                          GetLastError());
+    }
+    wglMakeCurrent(previousDevice, previousContext);
+    if (helper != nullptr) {
+        if (advertised.context == helper) {
+            advertised = {};
+        }
+        wglDeleteContext(helper);
+    }
+    if (device != nullptr) {
+        ReleaseDC(window, device);
+    }
+    DestroyWindow(window);
+    return made;
+}
+
 } // namespace
+
+int WglRendering::choosePixelFormat(NativeWindow* window, const PixelFormat& request,
+                                    const ContextRequest& context) {
+    if (context.isClassicFormat()) {
+        return choosePixelFormat(window, request);
+    }
+    HDC device = deviceContextOf(window);
+    if (device == nullptr) {
+        return 0;
+    }
+    int chosen = 0;
+    withHelperContext([&](const HelperFunctions& functions) {
+        const char* missing = nullptr;
+        if (functions.choosePixelFormat == nullptr) {
+            missing = "WGL_ARB_pixel_format";
+        } else if (context.samples > 0 && !hasWord(functions.extensions, "WGL_ARB_multisample")) {
+            missing = "WGL_ARB_multisample";
+        } else if (context.srgb && !hasWord(functions.extensions, "WGL_ARB_framebuffer_sRGB") &&
+                   !hasWord(functions.extensions, "WGL_EXT_framebuffer_sRGB")) {
+            missing = "WGL_ARB_framebuffer_sRGB";
+        }
+        if (missing != nullptr) {
+            ErrorSink::report(wglPrefix, "cannot choose a pixel format with %d samples%s: no %s",
+                              context.samples, context.srgb ? " and sRGB" : "", missing);
+            return;
+        }
+        std::vector<int> attributes = {WGL_DRAW_TO_WINDOW_ARB, TRUE,
+                                       WGL_SUPPORT_OPENGL_ARB, TRUE,
+                                       WGL_PIXEL_TYPE_ARB,     WGL_TYPE_RGBA_ARB,
+                                       WGL_COLOR_BITS_ARB,     request.colorBits,
+                                       WGL_ALPHA_BITS_ARB,     request.alphaBits,
+                                       WGL_DEPTH_BITS_ARB,     request.depthBits,
+                                       WGL_STENCIL_BITS_ARB,   request.stencilBits,
+                                       WGL_ACCUM_BITS_ARB,     request.accumBits,
+                                       WGL_AUX_BUFFERS_ARB,    request.auxBuffers};
+        if ((request.flags & PixelFormat::DoubleBuffer) != 0) {
+            attributes.insert(attributes.end(), {WGL_DOUBLE_BUFFER_ARB, TRUE});
+        }
+        if (context.samples > 0) {
+            attributes.insert(attributes.end(),
+                              {WGL_SAMPLE_BUFFERS_ARB, 1, WGL_SAMPLES_ARB, context.samples});
+        }
+        if (context.srgb) {
+            attributes.insert(attributes.end(), {WGL_FRAMEBUFFER_SRGB_CAPABLE_ARB, TRUE});
+        }
+        attributes.push_back(0);
+        int format = 0;
+        UINT count = 0;
+        if (!functions.choosePixelFormat(device, attributes.data(), nullptr, 1, &format, &count) ||
+            count == 0) {
+            if (context.samples > 0) {
+                ErrorSink::report(wglPrefix, "no pixel format has %d or more samples per pixel%s",
+                                  context.samples, context.srgb ? " and sRGB capability" : "");
+            } else {
+                ErrorSink::report(wglPrefix, "no pixel format has sRGB capability");
+            }
+            return;
+        }
+        chosen = format;
+    });
+    return chosen;
+}
+
+NativeGLContext* WglRendering::createContext(NativeWindow* window, const ContextRequest& request) {
+    if (request.isClassicContext()) {
+        return createContext(window);
+    }
+    HDC device = deviceContextOf(window);
+    if (device == nullptr) {
+        return nullptr;
+    }
+    HGLRC made = nullptr;
+    withHelperContext([&](const HelperFunctions& functions) {
+        const bool profiled = request.major > 3 || (request.major == 3 && request.minor >= 2);
+        const char* missing = nullptr;
+        if (functions.createContextAttribs == nullptr) {
+            missing = "WGL_ARB_create_context";
+        } else if (request.profile == ContextRequest::Profile::ES) {
+            if (!hasWord(functions.extensions, "WGL_EXT_create_context_es2_profile") &&
+                !hasWord(functions.extensions, "WGL_EXT_create_context_es_profile")) {
+                missing = "WGL_EXT_create_context_es2_profile";
+            }
+        } else if (profiled && !hasWord(functions.extensions, "WGL_ARB_create_context_profile")) {
+            missing = "WGL_ARB_create_context_profile";
+        }
+        if (missing != nullptr) {
+            ErrorSink::report(wglPrefix, "cannot create an OpenGL %d.%d %s context: no %s",
+                              request.major, request.minor, profileName(request.profile), missing);
+            return;
+        }
+        std::vector<int> attributes = {WGL_CONTEXT_MAJOR_VERSION_ARB, request.major,
+                                       WGL_CONTEXT_MINOR_VERSION_ARB, request.minor};
+        const int flags = (request.debug ? WGL_CONTEXT_DEBUG_BIT_ARB : 0) |
+                          (request.forwardCompatible ? WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB : 0);
+        if (flags != 0) {
+            attributes.insert(attributes.end(), {WGL_CONTEXT_FLAGS_ARB, flags});
+        }
+        // Below 3.2 there are no profiles: the version alone says what the context has.
+        if (request.profile == ContextRequest::Profile::ES) {
+            attributes.insert(attributes.end(),
+                              {WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_ES2_PROFILE_BIT_EXT});
+        } else if (profiled) {
+            attributes.insert(attributes.end(), {WGL_CONTEXT_PROFILE_MASK_ARB,
+                                                 request.profile == ContextRequest::Profile::Core
+                                                     ? WGL_CONTEXT_CORE_PROFILE_BIT_ARB
+                                                     : WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB});
+        }
+        attributes.push_back(0);
+        made = functions.createContextAttribs(device, nullptr, attributes.data());
+        if (made == nullptr) {
+            ErrorSink::report(wglPrefix,
+                              "the system cannot give an OpenGL %d.%d %s%s%s context (error "
+                              "0x%lx)",
+                              request.major, request.minor, profileName(request.profile),
+                              request.debug ? " debug" : "",
+                              request.forwardCompatible ? " forward-compatible" : "",
+                              GetLastError());
+        }
+    });
+    return reinterpret_cast<NativeGLContext*>(made);
+}
+
+bool WglRendering::setSwapInterval(int interval) {
+    if (wglGetCurrentContext() == nullptr) {
+        return false;
+    }
+    using SwapInterval = BOOL(WINAPI*)(int);
+    SwapInterval set = nullptr;
+    if (hasWord(advertisedExtensions(), "WGL_EXT_swap_control")) {
+        PROC address = wglGetProcAddress("wglSwapIntervalEXT");
+        if (isAddress(address)) {
+            set = reinterpret_cast<SwapInterval>(reinterpret_cast<void*>(address));
+        }
+    }
+    if (set == nullptr || interval < 0 || !set(interval)) {
+        ErrorSink::report(wglPrefix, "cannot set swap interval %d (no WGL_EXT_swap_control)",
+                          interval);
+        return false;
+    }
+    return true;
+}
 
 int WglRendering::choosePixelFormat(NativeWindow* window, const PixelFormat& request) {
     HDC context = deviceContextOf(window);

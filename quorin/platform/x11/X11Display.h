@@ -397,9 +397,13 @@ public:
 class GlxRendering final : public Rendering {
 public:
     int choosePixelFormat(NativeWindow* handle, const PixelFormat& request) override;
+    int choosePixelFormat(NativeWindow* handle, const PixelFormat& request,
+                          const ContextRequest& context) override;
     bool setPixelFormat(NativeWindow* handle, int format) override;
     int describePixelFormat(NativeWindow* handle, int format, PixelFormat& described) override;
     NativeGLContext* createContext(NativeWindow* handle) override;
+    NativeGLContext* createContext(NativeWindow* handle, const ContextRequest& request) override;
+    bool setSwapInterval(int interval) override;
     bool makeCurrent(NativeWindow* handle, NativeGLContext* contextHandle) override;
     bool deleteContext(NativeGLContext* contextHandle) override;
     NativeGLContext* currentContext() override;

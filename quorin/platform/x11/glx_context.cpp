@@ -29,6 +29,7 @@ struct Connection::Format {
     bool describedRead = false;
     bool slow = false;
     int samples = 0;
+    bool srgb = false;
     PixelFormat described;
 };
 
@@ -99,6 +100,8 @@ void describe(::Display* display, Connection::Format& format) {
     format.slow = get(GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ||
                   get(GLX_CONFIG_CAVEAT) == GLX_NON_CONFORMANT_CONFIG;
     format.samples = get(GLX_SAMPLES);
+    // An attribute the library does not know leaves the value 0.
+    format.srgb = get(GLX_FRAMEBUFFER_SRGB_CAPABLE_ARB) != 0;
     PixelFormat& described = format.described;
     described.flags = PixelFormat::DrawToWindow | PixelFormat::SupportOpenGL;
     if (get(GLX_DOUBLEBUFFER)) {
@@ -272,6 +275,56 @@ long distance(const Connection::Format& format, const PixelFormat& request, int 
     return score;
 }
 
+// The GLX extensions of the connection's screen, as a list of words. Inside GLX set-up.
+std::string glxExtensions(Connection& connection) {
+    const char* glx = glXQueryExtensionsString(connection.display, connection.screen);
+    return glx != nullptr ? glx : "";
+}
+
+const char* profileName(ContextRequest::Profile profile) {
+    switch (profile) {
+    case ContextRequest::Profile::Core:
+        return "core";
+    case ContextRequest::Profile::ES:
+        return "ES";
+    case ContextRequest::Profile::Compatibility:
+        break;
+    }
+    return "compatibility";
+}
+
+// Clears the current context's error flags (a few at most: one per kind of error).
+void drainErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+// The extensions of the current context: the classic string, or (a core context has none) the
+// list of names one by one.
+std::string currentGLExtensions() {
+    const auto* gl = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (gl != nullptr) {
+        return gl;
+    }
+    // The classic query is an error there; the error is not the caller's.
+    drainErrors();
+    using GetStringi = const GLubyte* (*)(GLenum, GLuint);
+    auto byIndex = reinterpret_cast<GetStringi>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte*>("glGetStringi")));
+    GLint count = 0;
+    glGetIntegerv(0x821D /* GL_NUM_EXTENSIONS */, &count);
+    std::string list;
+    for (GLint i = 0; byIndex != nullptr && i < count; ++i) {
+        const auto* name = reinterpret_cast<const char*>(byIndex(GL_EXTENSIONS, GLuint(i)));
+        if (name != nullptr) {
+            list += list.empty() ? "" : " ";
+            list += name;
+        }
+    }
+    drainErrors();
+    return list;
+}
+
 // A context of the backend. Handles are numbers, like window handles, so a deleted context's
 // handle is recognised.
 struct ContextRecord {
@@ -308,9 +361,42 @@ void releaseCurrent() {
     currentDrawable = nullptr;
 }
 
+int chooseFormat(NativeWindow* handle, const PixelFormat& request, const ContextRequest* context);
+
+// Enters a new context in the handle table.
+NativeGLContext* registerContext(ThreadState* state, GLXContext context, int format,
+                                 Visual* visual) {
+    auto* record = new ContextRecord();
+    record->context = context;
+    record->owner = state;
+    record->format = format;
+    record->visual = visual;
+    ++state->users;
+    std::lock_guard<std::mutex> held(contextsLock);
+    record->id = nextContextId++;
+    contexts.emplace(record->id, record);
+    return reinterpret_cast<NativeGLContext*>(record->id);
+}
+
 } // namespace
 
 int GlxRendering::choosePixelFormat(NativeWindow* handle, const PixelFormat& request) {
+    return chooseFormat(handle, request, nullptr);
+}
+
+int GlxRendering::choosePixelFormat(NativeWindow* handle, const PixelFormat& request,
+                                    const ContextRequest& context) {
+    if (context.isClassicFormat()) {
+        return chooseFormat(handle, request, nullptr);
+    }
+    return chooseFormat(handle, request, &context);
+}
+
+namespace {
+
+// The format choice; `context`, when given, adds its sample count and sRGB capability to what
+// a format must have.
+int chooseFormat(NativeWindow* handle, const PixelFormat& request, const ContextRequest* context) {
     return static_cast<int>(registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
         if (request.pixelType != PixelFormat::TypeRgba) {
             return std::intptr_t(0);
@@ -333,6 +419,15 @@ int GlxRendering::choosePixelFormat(NativeWindow* handle, const PixelFormat& req
                     continue;
                 }
                 long score = distance(format, request, defaultDepth);
+                if (context != nullptr) {
+                    if (format.samples < context->samples || (context->srgb && !format.srgb)) {
+                        continue;
+                    }
+                    // Samples asked for: the fewest that are enough, not the fewest there are.
+                    if (context->samples > 0 && format.samples > 0) {
+                        score += 100L * (format.samples - context->samples) - 100000;
+                    }
+                }
                 if (chosen == 0 || score < bestScore) {
                     chosen = number;
                     bestScore = score;
@@ -360,7 +455,8 @@ int GlxRendering::choosePixelFormat(NativeWindow* handle, const PixelFormat& req
         }
         std::sort(candidates.begin(), candidates.end());
         long bestScore = 0;
-        int chosen = best(candidates, bestScore);
+        // The criteria above leave multisampled and sRGB formats out.
+        int chosen = context == nullptr ? best(candidates, bestScore) : 0;
         if (chosen == 0 || bestScore >= missingBit) {
             std::vector<int> all(formats.size());
             for (std::size_t i = 0; i < all.size(); ++i) {
@@ -368,9 +464,20 @@ int GlxRendering::choosePixelFormat(NativeWindow* handle, const PixelFormat& req
             }
             chosen = best(all, bestScore);
         }
+        if (chosen == 0 && context != nullptr && !formats.empty() &&
+            !connectionClosed(connection)) {
+            if (context->samples > 0) {
+                ErrorSink::report(glxPrefix, "no pixel format has %d or more samples per pixel%s",
+                                  context->samples, context->srgb ? " and sRGB capability" : "");
+            } else {
+                ErrorSink::report(glxPrefix, "no pixel format has sRGB capability");
+            }
+        }
         return static_cast<std::intptr_t>(chosen);
     }));
 }
+
+} // namespace
 
 bool GlxRendering::setPixelFormat(NativeWindow* handle, int format) {
     return registry().runOnOwner(handle, 0, [&](WindowRecord* window) {
@@ -452,16 +559,144 @@ NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
         }
         return nullptr;
     }
-    auto* record = new ContextRecord();
-    record->context = context;
-    record->owner = state;
-    record->format = format;
-    record->visual = formats[format - 1]->visual;
-    ++state->users;
-    std::lock_guard<std::mutex> held(contextsLock);
-    record->id = nextContextId++;
-    contexts.emplace(record->id, record);
-    return reinterpret_cast<NativeGLContext*>(record->id);
+    return registerContext(state, context, format, formats[format - 1]->visual);
+}
+
+NativeGLContext* GlxRendering::createContext(NativeWindow* handle, const ContextRequest& request) {
+    if (request.isClassicContext()) {
+        return createContext(handle);
+    }
+    WindowRecord* window = ownWindow(handle);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    int format;
+    {
+        std::lock_guard<std::mutex> held(registry().lock);
+        format = window->pixelFormat;
+    }
+    ThreadState* state = window->owner;
+    if (!isLive(window)) {
+        return nullptr;
+    }
+    Connection& connection = *state->connection;
+    const auto& formats = formatsOf(connection);
+    if (format < 1 || format > static_cast<int>(formats.size())) {
+        ErrorSink::report(glxPrefix, "a context needs a window with a pixel format");
+        return nullptr;
+    }
+    ::Display* display = connection.display;
+    GlxSetUp setUp(connection);
+    if (sigsetjmp(setUp.faulted, 1) != 0) {
+        setUp.end();
+    }
+    const std::string extensions = glxExtensions(connection);
+    if (connectionClosed(connection)) {
+        return nullptr;
+    }
+    const bool profiled = request.major > 3 || (request.major == 3 && request.minor >= 2);
+    const char* missing = nullptr;
+    if (!hasWord(extensions, "GLX_ARB_create_context")) {
+        missing = "GLX_ARB_create_context";
+    } else if (request.profile == ContextRequest::Profile::ES) {
+        if (!hasWord(extensions, "GLX_EXT_create_context_es2_profile") &&
+            !hasWord(extensions, "GLX_EXT_create_context_es_profile")) {
+            missing = "GLX_EXT_create_context_es2_profile";
+        }
+    } else if (profiled && !hasWord(extensions, "GLX_ARB_create_context_profile")) {
+        missing = "GLX_ARB_create_context_profile";
+    }
+    using CreateContextAttribs =
+        GLXContext (*)(::Display*, GLXFBConfig, GLXContext, Bool, const int*);
+    auto create = reinterpret_cast<CreateContextAttribs>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
+    if (missing == nullptr && create == nullptr) {
+        missing = "glXCreateContextAttribsARB";
+    }
+    if (missing != nullptr) {
+        ErrorSink::report(glxPrefix, "cannot create an OpenGL %d.%d %s context: no %s",
+                          request.major, request.minor, profileName(request.profile), missing);
+        return nullptr;
+    }
+    std::vector<int> attributes = {GLX_CONTEXT_MAJOR_VERSION_ARB, request.major,
+                                   GLX_CONTEXT_MINOR_VERSION_ARB, request.minor};
+    int flags = (request.debug ? GLX_CONTEXT_DEBUG_BIT_ARB : 0) |
+                (request.forwardCompatible ? GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB : 0);
+    if (flags != 0) {
+        attributes.insert(attributes.end(), {GLX_CONTEXT_FLAGS_ARB, flags});
+    }
+    // Below 3.2 there are no profiles: the version alone says what the context has.
+    if (request.profile == ContextRequest::Profile::ES) {
+        attributes.insert(attributes.end(),
+                          {GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_ES2_PROFILE_BIT_EXT});
+    } else if (profiled) {
+        attributes.insert(attributes.end(), {GLX_CONTEXT_PROFILE_MASK_ARB,
+                                             request.profile == ContextRequest::Profile::Core
+                                                 ? GLX_CONTEXT_CORE_PROFILE_BIT_ARB
+                                                 : GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB});
+    }
+    attributes.push_back(None);
+    ErrorTrap trap(display);
+    GLXContext context =
+        create(display, formats[format - 1]->config, nullptr, True, attributes.data());
+    int error = trap.check();
+    if (context == nullptr || error != 0) {
+        if (isLive(window) && !connectionClosed(connection)) {
+            ErrorSink::report(glxPrefix,
+                              "the system cannot give an OpenGL %d.%d %s%s%s context for format "
+                              "%d (X error %d)",
+                              request.major, request.minor, profileName(request.profile),
+                              request.debug ? " debug" : "",
+                              request.forwardCompatible ? " forward-compatible" : "", format,
+                              error);
+        }
+        if (context != nullptr) {
+            glXDestroyContext(display, context);
+        }
+        return nullptr;
+    }
+    return registerContext(state, context, format, formats[format - 1]->visual);
+}
+
+bool GlxRendering::setSwapInterval(int interval) {
+    ContextRecord* record = currentRecord;
+    if (record == nullptr) {
+        return false;
+    }
+    Connection& connection = *record->owner->connection;
+    GlxSetUp setUp(connection);
+    if (sigsetjmp(setUp.faulted, 1) != 0) {
+        setUp.end();
+    }
+    const std::string extensions = glxExtensions(connection);
+    if (connectionClosed(connection)) {
+        return false;
+    }
+    ErrorTrap trap(connection.display);
+    if (hasWord(extensions, "GLX_EXT_swap_control")) {
+        using SwapIntervalEXT = void (*)(::Display*, GLXDrawable, int);
+        auto set = reinterpret_cast<SwapIntervalEXT>(
+            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
+        if (set != nullptr && interval >= 0) {
+            set(connection.display, glXGetCurrentDrawable(), interval);
+            return trap.check() == 0;
+        }
+    }
+    if (hasWord(extensions, "GLX_MESA_swap_control") && interval >= 0) {
+        using SwapIntervalMESA = int (*)(unsigned int);
+        auto set = reinterpret_cast<SwapIntervalMESA>(
+            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
+        if (set != nullptr && set(static_cast<unsigned int>(interval)) == 0) {
+            return trap.check() == 0;
+        }
+    }
+    if (!connectionClosed(connection)) {
+        ErrorSink::report(glxPrefix,
+                          "cannot set swap interval %d (no GLX_EXT_swap_control or "
+                          "GLX_MESA_swap_control)",
+                          interval);
+    }
+    return false;
 }
 
 bool GlxRendering::makeCurrent(NativeWindow* handle, NativeGLContext* contextHandle) {
@@ -564,8 +799,7 @@ Rendering::Procedure GlxRendering::getProcAddress(const char* name) {
     if (extension != nullptr) {
         if (!record->extensionsRead) {
             record->extensionsRead = true;
-            const auto* gl = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-            record->extensions = gl != nullptr ? gl : "";
+            record->extensions = currentGLExtensions();
             GlxSetUp setUp(*record->owner->connection);
             if (sigsetjmp(setUp.faulted, 1) != 0) {
                 setUp.end();

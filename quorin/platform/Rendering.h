@@ -53,6 +53,7 @@ struct QUORIN_EXPORT PixelFormat {
 // capability. The defaults ask for what a classic context has: whatever version the system
 // gives, the compatibility profile, no samples, no sRGB.
 struct QUORIN_EXPORT ContextRequest {
+    // Desktop OpenGL with or without the fixed-function pipeline, or OpenGL ES.
     enum class Profile : std::uint8_t { Compatibility, Core, ES };
 
     // At least this version; 1.0 is any.

@@ -6,8 +6,8 @@
 # Python 3 (the comment filter tools/doc-filter).
 #
 # With the tests, the code blocks of docs/getting-started.md are put together and built as the
-# program docs_getting_started, so the page cannot drift from the headers, and docs.Filter
-# checks tools/doc-filter.
+# program docs_getting_started, so the page cannot drift from the headers (the filter's own
+# test is in tests/docs/).
 
 option(QUORIN_BUILD_DOCS "Build the HTML reference with Doxygen and install it (component doc)" OFF)
 
@@ -72,16 +72,4 @@ if(QUORIN_BUILD_TESTS)
          CONTENT "${quorin_page_code}" @ONLY)
     add_executable(docs_getting_started ${PROJECT_BINARY_DIR}/docs/getting_started.cpp)
     target_link_libraries(docs_getting_started PRIVATE Quorin::gui3d quorin_options)
-
-    # The comment filter on small headers (it runs on the build machine, so not under Wine).
-    find_package(Python3 COMPONENTS Interpreter)
-    if(Python3_Interpreter_FOUND AND NOT CMAKE_CROSSCOMPILING)
-        add_test(NAME docs.Filter
-                 COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/docs/doc_filter_test.py
-                         ${PROJECT_SOURCE_DIR}/tools/doc-filter
-                 WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/docs)
-        set_tests_properties(docs.Filter PROPERTIES LABELS docs TIMEOUT 60)
-        # The sanitizer options every test gets (tests/CMakeLists.txt).
-        quorin_test_environment()
-    endif()
 endif()

@@ -262,6 +262,9 @@ private:
 void discardRequests(Connection& connection);
 // Xlib has been through its I/O-error path for the connection (on whichever thread used it).
 bool connectionBroken(::Display* display);
+// Called last in a connection's exit handler that returns: the call that met the error goes on
+// with Xlib's locks as it left them. Only on the thread inside that call.
+void resumeAfterLoss(::Display* display);
 // The room Xlib's request buffer has now: its full size while Xlib holds the socket, 0 while
 // XCB does.
 long requestBufferRoom(::Display* display);

@@ -166,7 +166,9 @@ int handleIOError(::Display*) {
     return 0;
 }
 
-void ignoreLoss(::Display*, void*) {}
+void ignoreLoss(::Display* display, void*) {
+    resumeAfterLoss(display);
+}
 
 // An extension library (the GL library's shared-memory images, say) that finds its extension
 // missing. On a dead connection every extension is, and the first frame's swap asks three
@@ -283,6 +285,7 @@ void markLost(::Display*, void* data) {
     // them.
     discardRequests(*connection);
     connection->lost.store(true, std::memory_order_release);
+    resumeAfterLoss(connection->display);
 }
 
 bool hasWindowManager(Connection& connection) {

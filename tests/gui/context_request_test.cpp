@@ -30,6 +30,15 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Now and then (about one run in 30 of the multisampled case) LeakSanitizer finds a block of
+// about 1 MB held at the process's end that swrast_dri.so allocated and lost itself, with no
+// frame of ours on its stack (its rasterizer threads end on their own time): the driver's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\n";
+}
+#endif
+
 namespace quorin::testing {
 namespace {
 

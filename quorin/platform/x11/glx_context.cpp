@@ -521,25 +521,45 @@ int GlxRendering::describePixelFormat(NativeWindow* handle, int format, PixelFor
     }));
 }
 
-NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
-    WindowRecord* window = ownWindow(handle);
-    if (window == nullptr) {
-        return nullptr;
+// The window a context is to be made for: one of the calling thread's, live, with a pixel
+// format among its connection's; false (with a line for a window without a format) otherwise.
+struct ContextTarget {
+    WindowRecord* window = nullptr;
+    ThreadState* state = nullptr;
+    int format = 0;
+    const Connection::Format* entry = nullptr;
+};
+
+bool findContextTarget(NativeWindow* handle, ContextTarget& target) {
+    target.window = ownWindow(handle);
+    if (target.window == nullptr) {
+        return false;
     }
-    int format;
     {
         std::lock_guard<std::mutex> held(registry().lock);
-        format = window->pixelFormat;
+        target.format = target.window->pixelFormat;
     }
-    ThreadState* state = window->owner;
-    if (!isLive(window)) {
-        return nullptr;
+    target.state = target.window->owner;
+    if (!isLive(target.window)) {
+        return false;
     }
-    const auto& formats = formatsOf(*state->connection);
-    if (format < 1 || format > static_cast<int>(formats.size())) {
+    const auto& formats = formatsOf(*target.state->connection);
+    if (target.format < 1 || target.format > static_cast<int>(formats.size())) {
         ErrorSink::report(glxPrefix, "a context needs a window with a pixel format");
+        return false;
+    }
+    target.entry = formats[target.format - 1];
+    return true;
+}
+
+NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
+    ContextTarget target;
+    if (!findContextTarget(handle, target)) {
         return nullptr;
     }
+    WindowRecord* window = target.window;
+    ThreadState* state = target.state;
+    const int format = target.format;
     ::Display* display = state->connection->display;
     GlxSetUp setUp(*state->connection);
     if (sigsetjmp(setUp.faulted, 1) != 0) {
@@ -547,7 +567,7 @@ NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
     }
     ErrorTrap trap(display);
     GLXContext context =
-        glXCreateNewContext(display, formats[format - 1]->config, GLX_RGBA_TYPE, nullptr, True);
+        glXCreateNewContext(display, target.entry->config, GLX_RGBA_TYPE, nullptr, True);
     int error = trap.check();
     if (context == nullptr || error != 0) {
         if (isLive(window) && !connectionClosed(*state->connection)) {
@@ -559,32 +579,21 @@ NativeGLContext* GlxRendering::createContext(NativeWindow* handle) {
         }
         return nullptr;
     }
-    return registerContext(state, context, format, formats[format - 1]->visual);
+    return registerContext(state, context, format, target.entry->visual);
 }
 
 NativeGLContext* GlxRendering::createContext(NativeWindow* handle, const ContextRequest& request) {
     if (request.isClassicContext()) {
         return createContext(handle);
     }
-    WindowRecord* window = ownWindow(handle);
-    if (window == nullptr) {
+    ContextTarget target;
+    if (!findContextTarget(handle, target)) {
         return nullptr;
     }
-    int format;
-    {
-        std::lock_guard<std::mutex> held(registry().lock);
-        format = window->pixelFormat;
-    }
-    ThreadState* state = window->owner;
-    if (!isLive(window)) {
-        return nullptr;
-    }
+    WindowRecord* window = target.window;
+    ThreadState* state = target.state;
+    const int format = target.format;
     Connection& connection = *state->connection;
-    const auto& formats = formatsOf(connection);
-    if (format < 1 || format > static_cast<int>(formats.size())) {
-        ErrorSink::report(glxPrefix, "a context needs a window with a pixel format");
-        return nullptr;
-    }
     ::Display* display = connection.display;
     GlxSetUp setUp(connection);
     if (sigsetjmp(setUp.faulted, 1) != 0) {
@@ -637,8 +646,7 @@ NativeGLContext* GlxRendering::createContext(NativeWindow* handle, const Context
     }
     attributes.push_back(None);
     ErrorTrap trap(display);
-    GLXContext context =
-        create(display, formats[format - 1]->config, nullptr, True, attributes.data());
+    GLXContext context = create(display, target.entry->config, nullptr, True, attributes.data());
     int error = trap.check();
     if (context == nullptr || error != 0) {
         if (isLive(window) && !connectionClosed(connection)) {
@@ -655,7 +663,7 @@ NativeGLContext* GlxRendering::createContext(NativeWindow* handle, const Context
         }
         return nullptr;
     }
-    return registerContext(state, context, format, formats[format - 1]->visual);
+    return registerContext(state, context, format, target.entry->visual);
 }
 
 bool GlxRendering::setSwapInterval(int interval) {

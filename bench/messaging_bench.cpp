@@ -5,6 +5,8 @@
 //   round trip   a message from one loop to another and back (p50, p99 in counters); the
 //                OneProcessor rows with every thread on the processor the run started on
 //   one CPU      the 4-producer throughput with every thread on one processor
+//   paced        one message every 10 us to 20 ms for a second: the loop thread's processor
+//                time per second of feed
 //   isolated     one message every 1, 5 or 20 ms: the loop thread's processor time per
 //                message (from one message to the next: handling, looking, sleeping, waking)
 //   burst        10,000 posts into a loop that was asleep, waited for
@@ -690,6 +692,94 @@ void BM_BaselineIsolated(benchmark::State& state) {
     measureIsolated(state, record, [&] { loop.post({nullptr, 0}); });
 }
 BENCHMARK(BM_BaselineIsolated)->Arg(1)->Arg(5)->Arg(20)->Iterations(1)->UseRealTime();
+
+// A paced feed: one message every 10 us to 20 ms (the poster sleeps that long between posts,
+// so the real gaps are longer) for one second, never waiting for the loop. The counters are
+// the loop thread's processor time per second of feed and the real rate (the latency column of
+// the isolated rows needs a poster that waits, which this one does not); the
+// condition-variable rows are the yardstick for what waiting costs at each rate.
+template <typename Post>
+void measurePaced(benchmark::State& state, IsolatedRecord& record, Post post) {
+    const auto period = std::chrono::microseconds(state.range(0));
+    for (auto _ : state) {
+        record.cpu.clear();
+        record.latency.clear();
+        record.cpu.reserve(200'000);
+        record.latency.reserve(200'000);
+        const int start = record.handled.load();
+        const Clock::time_point begin = Clock::now();
+        const Clock::time_point end = begin + std::chrono::seconds(1);
+        int posted = 0;
+        while (Clock::now() < end) {
+            std::this_thread::sleep_for(period);
+            post();
+            ++posted;
+        }
+        while (record.handled.load(std::memory_order_acquire) < start + posted) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        const double loopCpu = record.cpu.back() - record.cpu.front();
+        state.counters["loop cpu ms/s"] = loopCpu / 1e3 / seconds;
+        state.counters["msgs/s"] = posted / seconds;
+    }
+}
+
+void BM_LooperPaced(benchmark::State& state) {
+    IsolatedRecord record;
+    Looper looper;
+    IsolatedCounter counter(record);
+    looper.addHandler(&counter);
+    looper.start();
+    measurePaced(state, record, [&] { Messenger::post(&counter, 0); });
+    looper.stop();
+}
+BENCHMARK(BM_LooperPaced)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->UseRealTime();
+
+void BM_ApplicationPaced(benchmark::State& state) {
+    IsolatedRecord record;
+    RunningApplication running;
+    IsolatedCounter counter(record);
+    running.application.addHandler(&counter);
+    measurePaced(state, record, [&] { Messenger::post(&counter, 0); });
+    running.application.removeHandler(&counter);
+}
+BENCHMARK(BM_ApplicationPaced)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->UseRealTime();
+
+void BM_BaselinePaced(benchmark::State& state) {
+    IsolatedRecord record;
+    BaselineLoop loop;
+    loop.context = &record;
+    loop.onItem = [](BaselineLoop& self, const BaselineLoop::Item&) {
+        static_cast<IsolatedRecord*>(self.context)->seen();
+    };
+    measurePaced(state, record, [&] { loop.post({nullptr, 0}); });
+}
+BENCHMARK(BM_BaselinePaced)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // Bursts into a sleeping loop.
 

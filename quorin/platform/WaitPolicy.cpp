@@ -42,6 +42,10 @@ void WaitPolicy::gather() {
 
 void WaitPolicy::lookPaid() noexcept {
     spinLength = spinLength * 2 < longestSpin ? spinLength * 2 : longestSpin;
+    if (restarted) {
+        restarted = false;
+        restartWindow = worthSpinning;
+    }
 }
 
 void WaitPolicy::lookWasted() noexcept {
@@ -49,13 +53,20 @@ void WaitPolicy::lookWasted() noexcept {
     if (spinLength < shortestSpin) {
         spinLength = 0;
     }
+    if (restarted) {
+        restarted = false;
+        restartWindow = restartWindow / 2 > longestSpin ? restartWindow / 2 : longestSpin;
+    }
 }
 
 // Work that came soon after the queue ran dry, but only after a sleep: the look was too short
-// (or there was none), and the next one gets the full length.
+// (or there was none), and the next one gets the full length. The time includes the sleep's
+// wake-up, so a sleep a little longer than a look may still have been one a look would have
+// caught; the window beyond the look's length is trusted only while such restarts pay.
 void WaitPolicy::sleptFor(std::int64_t nanoseconds) noexcept {
-    if (nanoseconds < worthSpinning) {
+    if (nanoseconds < restartWindow) {
         spinLength = longestSpin;
+        restarted = true;
     }
 }
 

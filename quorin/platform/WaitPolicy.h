@@ -25,7 +25,13 @@ QUORIN_EXPORT bool spinningCanPay();
 //   waking a sleeping core costs both sides more than a short look. The look lasts only as long
 //   as looking has recently paid: its length doubles after a look that found work and halves
 //   after one that found none, down to none at all; a sleep that ended with work soon after the
-//   queue ran dry gives the next look the full length again. A look lets other threads run every
+//   queue ran dry gives the next look the full length again. "Soon" is at most the look's
+//   length plus the sleep's own wake-up, and how much of that wake-up allowance is trusted is
+//   itself learnt: a look started again this way that finds nothing halves the allowance, one
+//   that finds work restores it. A feed whose gaps are a little longer than a look (a message
+//   every hundred microseconds) would otherwise start a full, wasted look after every message.
+//   A sleep shorter than a look always starts looking again: the look would surely have paid.
+//   A look lets other threads run every
 //   few microseconds, in case the poster waits for this processor. No look, and no gathering, when
 //   the owner can run on one processor only: the poster could not run meanwhile.
 // - decideToSleep(): the owner decides to sleep under the posters' lock, after a last look, and
@@ -105,6 +111,9 @@ public:
 
     // How long, in nanoseconds, the next look may last (0: the owner sleeps at once).
     std::int64_t currentSpinLength() const noexcept { return spinLength; }
+    // How soon, in nanoseconds, a sleep must now end with work to start looking again: between
+    // longestSpin and worthSpinning.
+    std::int64_t currentRestartWindow() const noexcept { return restartWindow; }
 
 private:
     void lookPaid() noexcept;
@@ -112,8 +121,11 @@ private:
     void sleptFor(std::int64_t nanoseconds) noexcept;
 
     std::int64_t spinLength = longestSpin;
+    std::int64_t restartWindow = worthSpinning;
     std::int64_t dryAt = 0;
     bool dry = false;
+    // The coming look was started again by a short sleep: what it finds judges the window.
+    bool restarted = false;
     std::int64_t lastTake = 0;
     std::size_t lastTakeCount = 0;
 };

@@ -54,6 +54,48 @@ TEST(WaitPolicyTest, LooksThatFindNothingStopAndASleepThatEndsSoonStartsThemAgai
     }).join();
 }
 
+// Looks until looking is off, then lets a sleep end with work right after the queue ran dry,
+// so looking starts again. A thread preempted between the two calls wakes late: try again.
+void restartLooking(WaitPolicy& policy, int& asked) {
+    while (policy.currentSpinLength() > 0) {
+        ASSERT_FALSE(policy.spin(Nothing{&asked}));
+    }
+    for (int attempt = 0; attempt < 100 && policy.currentSpinLength() == 0; ++attempt) {
+        ASSERT_FALSE(policy.spin(Nothing{&asked}));
+        policy.woke();
+    }
+    ASSERT_EQ(policy.currentSpinLength(), WaitPolicy::longestSpin);
+}
+
+// A feed whose gaps are a little longer than a look: each short sleep starts looking again,
+// and each of those looks finds nothing. The allowance for the sleep's wake-up shrinks until
+// only a sleep shorter than a look starts one; a restarted look that pays restores it.
+TEST(WaitPolicyTest, LooksStartedAgainThatFindNothingNarrowWhatCountsAsSoon) {
+    std::thread([] {
+        WaitPolicy policy;
+        int asked = 0;
+        ASSERT_EQ(policy.currentRestartWindow(), WaitPolicy::worthSpinning);
+        std::int64_t window = policy.currentRestartWindow();
+        for (int round = 0; round < 8; ++round) {
+            restartLooking(policy, asked);
+            ASSERT_FALSE(policy.spin(Nothing{&asked})); // the restarted look
+            const std::int64_t expected =
+                window / 2 > WaitPolicy::longestSpin ? window / 2 : WaitPolicy::longestSpin;
+            EXPECT_EQ(policy.currentRestartWindow(), expected) << "round " << round;
+            window = policy.currentRestartWindow();
+        }
+        EXPECT_EQ(window, WaitPolicy::longestSpin);
+        // Looks that were never restarted leave the window alone.
+        ASSERT_FALSE(policy.spin(Nothing{&asked}));
+        EXPECT_EQ(policy.currentRestartWindow(), WaitPolicy::longestSpin);
+        // A restarted look that finds work: back-to-back traffic, the full allowance again.
+        restartLooking(policy, asked);
+        int calls = 0;
+        EXPECT_TRUE(policy.spin([&] { return ++calls == 3; }));
+        EXPECT_EQ(policy.currentRestartWindow(), WaitPolicy::worthSpinning);
+    }).join();
+}
+
 TEST(WaitPolicyTest, AThreadThatCanRunOnOneProcessorOnlyNeverLooks) {
     std::thread([] {
         ASSERT_TRUE(quorin::test::pinToProcessor(quorin::test::currentProcessor()));

@@ -26,6 +26,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -172,6 +174,83 @@ void BM_AlignedBoxCube_Exact(benchmark::State& state, Set set) {
              [](const AlignedBox& a, const Cube& c) { return a.intersects(c); });
 }
 PAIRS_BENCHMARK(BM_AlignedBoxCube_Exact);
+
+// The solids written right before the test, as the program places them and tests at once:
+// each float of both solids stored on its own into one slot, then the test on the slot. A test
+// that reads wider than the caller wrote waits for the stores to reach the cache.
+
+template <typename Solid>
+void writeFloats(Solid& slot, const Solid& from) noexcept {
+    static_assert(sizeof(Solid) % sizeof(float) == 0);
+    const auto* source = reinterpret_cast<const unsigned char*>(&from);
+    auto* target = reinterpret_cast<unsigned char*>(&slot);
+    for (std::size_t i = 0; i < sizeof(Solid); i += sizeof(float)) {
+        float value;
+        std::memcpy(&value, source + i, sizeof value);
+        // Through a register of its own, so that the compiler cannot merge the stores.
+#if defined(__SSE__)
+        asm("" : "+x"(value));
+#else
+        asm("" : "+g"(value));
+#endif
+        std::memcpy(target + i, &value, sizeof value);
+    }
+    // The test reads the slot from memory, as a test called on solids just placed does.
+    benchmark::ClobberMemory();
+}
+
+template <typename First, typename Second, typename Test>
+void runJustWritten(benchmark::State& state, const std::vector<First>& first,
+                    const std::vector<Second>& second, const std::vector<bool>& exact,
+                    Test&& test) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    First a;
+    Second b;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (std::size_t n = 0; n < count; ++n) {
+            writeFloats(a, first[n]);
+            writeFloats(b, second[n]);
+            hits += test(a, b) ? 1 : 0;
+        }
+    }
+    report(state, count, hits);
+    double wrong = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        writeFloats(a, first[n]);
+        writeFloats(b, second[n]);
+        wrong += test(a, b) != exact[n];
+    }
+    state.counters["wrong"] = wrong;
+}
+
+void BM_BoxCube_JustWritten_Exact(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runJustWritten(state, p.boxes, p.cubes, p.boxCube,
+                   [](const Box& b, const Cube& c) { return b.intersects(c); });
+}
+PAIRS_BENCHMARK(BM_BoxCube_JustWritten_Exact);
+
+void BM_BoxCube_JustWritten_PlainFloat(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runJustWritten(state, p.boxes, p.cubes, p.boxCube,
+                   [](const Box& b, const Cube& c) { return plainFloatIntersects(b, c); });
+}
+PAIRS_BENCHMARK(BM_BoxCube_JustWritten_PlainFloat);
+
+void BM_AlignedBoxCube_JustWritten_Exact(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runJustWritten(state, p.alignedBoxes, p.alignedCubes, p.alignedBoxCube,
+                   [](const AlignedBox& a, const Cube& c) { return a.intersects(c); });
+}
+PAIRS_BENCHMARK(BM_AlignedBoxCube_JustWritten_Exact);
+
+void BM_AlignedBoxCube_JustWritten_PlainFloat(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runJustWritten(state, p.alignedBoxes, p.alignedCubes, p.alignedBoxCube,
+                   [](const AlignedBox& a, const Cube& c) { return plainFloatIntersects(a, c); });
+}
+PAIRS_BENCHMARK(BM_AlignedBoxCube_JustWritten_PlainFloat);
 
 // The plain float evaluation of the same axes, with early exits: not exact.
 

@@ -661,35 +661,56 @@ void measureIsolated(benchmark::State& state, IsolatedRecord& record, Post post)
     }
 }
 
-void BM_LooperIsolated(benchmark::State& state) {
+// The three loops the isolated and the paced rows feed: each is set up around
+// `measure(record, post)`, where `post` sends one message to the loop's counter.
+template <typename Measure>
+void feedLooper(Measure measure) {
     IsolatedRecord record;
     Looper looper;
     IsolatedCounter counter(record);
     looper.addHandler(&counter);
     looper.start();
-    measureIsolated(state, record, [&] { Messenger::post(&counter, 0); });
+    measure(record, [&] { Messenger::post(&counter, 0); });
     looper.stop();
 }
-BENCHMARK(BM_LooperIsolated)->Arg(1)->Arg(5)->Arg(20)->Iterations(1)->UseRealTime();
 
-void BM_ApplicationIsolated(benchmark::State& state) {
+template <typename Measure>
+void feedApplication(Measure measure) {
     IsolatedRecord record;
     RunningApplication running;
     IsolatedCounter counter(record);
     running.application.addHandler(&counter);
-    measureIsolated(state, record, [&] { Messenger::post(&counter, 0); });
+    measure(record, [&] { Messenger::post(&counter, 0); });
     running.application.removeHandler(&counter);
 }
-BENCHMARK(BM_ApplicationIsolated)->Arg(1)->Arg(5)->Arg(20)->Iterations(1)->UseRealTime();
 
-void BM_BaselineIsolated(benchmark::State& state) {
+template <typename Measure>
+void feedBaseline(Measure measure) {
     IsolatedRecord record;
     BaselineLoop loop;
     loop.context = &record;
     loop.onItem = [](BaselineLoop& self, const BaselineLoop::Item&) {
         static_cast<IsolatedRecord*>(self.context)->seen();
     };
-    measureIsolated(state, record, [&] { loop.post({nullptr, 0}); });
+    measure(record, [&] { loop.post({nullptr, 0}); });
+}
+
+auto isolated(benchmark::State& state) {
+    return [&state](IsolatedRecord& record, auto post) { measureIsolated(state, record, post); };
+}
+
+void BM_LooperIsolated(benchmark::State& state) {
+    feedLooper(isolated(state));
+}
+BENCHMARK(BM_LooperIsolated)->Arg(1)->Arg(5)->Arg(20)->Iterations(1)->UseRealTime();
+
+void BM_ApplicationIsolated(benchmark::State& state) {
+    feedApplication(isolated(state));
+}
+BENCHMARK(BM_ApplicationIsolated)->Arg(1)->Arg(5)->Arg(20)->Iterations(1)->UseRealTime();
+
+void BM_BaselineIsolated(benchmark::State& state) {
+    feedBaseline(isolated(state));
 }
 BENCHMARK(BM_BaselineIsolated)->Arg(1)->Arg(5)->Arg(20)->Iterations(1)->UseRealTime();
 
@@ -725,61 +746,32 @@ void measurePaced(benchmark::State& state, IsolatedRecord& record, Post post) {
     }
 }
 
-void BM_LooperPaced(benchmark::State& state) {
-    IsolatedRecord record;
-    Looper looper;
-    IsolatedCounter counter(record);
-    looper.addHandler(&counter);
-    looper.start();
-    measurePaced(state, record, [&] { Messenger::post(&counter, 0); });
-    looper.stop();
+auto paced(benchmark::State& state) {
+    return [&state](IsolatedRecord& record, auto post) { measurePaced(state, record, post); };
 }
-BENCHMARK(BM_LooperPaced)
-    ->Arg(10)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(1000)
-    ->Arg(20000)
-    ->Iterations(1)
-    ->UseRealTime();
+
+// Periods in microseconds: from back to back to the rates of input, audio and network events.
+void pacedPeriods(benchmark::internal::Benchmark* rows) {
+    for (const int period : {10, 50, 100, 200, 1000, 20000}) {
+        rows->Arg(period);
+    }
+    rows->Iterations(1)->UseRealTime();
+}
+
+void BM_LooperPaced(benchmark::State& state) {
+    feedLooper(paced(state));
+}
+BENCHMARK(BM_LooperPaced)->Apply(pacedPeriods);
 
 void BM_ApplicationPaced(benchmark::State& state) {
-    IsolatedRecord record;
-    RunningApplication running;
-    IsolatedCounter counter(record);
-    running.application.addHandler(&counter);
-    measurePaced(state, record, [&] { Messenger::post(&counter, 0); });
-    running.application.removeHandler(&counter);
+    feedApplication(paced(state));
 }
-BENCHMARK(BM_ApplicationPaced)
-    ->Arg(10)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(1000)
-    ->Arg(20000)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_ApplicationPaced)->Apply(pacedPeriods);
 
 void BM_BaselinePaced(benchmark::State& state) {
-    IsolatedRecord record;
-    BaselineLoop loop;
-    loop.context = &record;
-    loop.onItem = [](BaselineLoop& self, const BaselineLoop::Item&) {
-        static_cast<IsolatedRecord*>(self.context)->seen();
-    };
-    measurePaced(state, record, [&] { loop.post({nullptr, 0}); });
+    feedBaseline(paced(state));
 }
-BENCHMARK(BM_BaselinePaced)
-    ->Arg(10)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(1000)
-    ->Arg(20000)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_BaselinePaced)->Apply(pacedPeriods);
 
 // Bursts into a sleeping loop.
 

@@ -2,7 +2,6 @@
 
 #include "quorin/Export.h"
 #include "quorin/application/Callable.h"
-#include "quorin/container/Chain.h"
 #include "quorin/container/Queue.h"
 #include "quorin/object/Object.h"
 
@@ -16,11 +15,14 @@ class Handler;
 // A message: a code, the handler it is for, and any number of named, typed parameters.
 //
 // Messages made for delivery are fixed-size records from a process-wide pool (newMessage()),
-// so posting never calls the general heap once the pool has grown to the traffic; their
-// parameters come from a second pool. One mutex guards both pools; each thread keeps a few
-// dozen free records of each pool at hand and takes the mutex only to trade a magazine of
-// them, so a record is taken and given back without a lock. A message can also live on the stack or
-// inside another object (a button's prepared message); its parameters still come from the pool.
+// so posting never calls the general heap once the pool has grown to the traffic. The first
+// two parameters lie in the record itself; more move, all together, into a block from a second
+// pool (blocks of four sizes, the heap past the largest), so a message's parameters are one
+// array that a copy duplicates with one copy of its bytes. One mutex guards the pools; each
+// thread keeps free records and blocks at hand and takes the mutex only to trade a magazine of
+// them, so a record is taken and given back without a lock. A message can also live on the
+// stack or inside another object (a button's prepared message); its blocks still come from the
+// pool.
 //
 // A pooled message starts with count 1, and that reference goes to whoever delivers it. After
 // the target's handleMessage() returns, the deliverer calls releaseMessage(); a handler that
@@ -48,9 +50,13 @@ public:
     // first 48 bytes and no terminating zero.
     static constexpr int nameSize = 48;
 
-    // One named value of a message. A plain record from the parameter pool, linked into its
-    // message's parameter chain.
-    class Parameter : public container::Chainable<Parameter> {
+    class Parameters;
+
+    // One named value of a message. Parameters lie side by side in their message's storage, one
+    // 32-byte slot each, a name longer than fits in the slot running on into the slots after
+    // it. A parameter answered by add*() or findParameter() stays where it is until the next
+    // parameter is added to its message (which may move them all) or the message lets them go.
+    class QUORIN_EXPORT Parameter {
     public:
         // One of the Kind codes.
         std::int32_t getKind() const noexcept { return kind; }
@@ -71,14 +77,29 @@ public:
 
     private:
         friend class Message;
-        friend struct container::ChainOwnership<Parameter>;
+        friend class Parameters;
 
-        Parameter(std::int32_t kind, const char* name) noexcept;
-        Parameter(const Parameter& other) noexcept;
-        ~Parameter();
+        // Only a message makes, copies and drops parameters, as the bytes of its slots.
+        Parameter() noexcept = default;
+        Parameter(const Parameter&) noexcept = default;
+        Parameter& operator=(const Parameter&) noexcept = default;
+        ~Parameter() = default;
 
-        std::int32_t kind;
-        char name[nameSize];
+        // The name's bytes: the slot's last 14 and, for a longer name, the next slots'.
+        const char* nameText() const noexcept {
+            return reinterpret_cast<const char*>(this) + nameOffset;
+        }
+        char* nameText() noexcept { return reinterpret_cast<char*>(this) + nameOffset; }
+        // The slots the parameter takes, its name's included.
+        std::uint32_t slots() const noexcept { return slotsFor(nameLength); }
+        static constexpr std::uint32_t slotsFor(std::uint32_t length) noexcept {
+            return length <= inlineName ? 1 : 1 + (length - inlineName + slotSize - 1) / slotSize;
+        }
+
+        static constexpr std::uint32_t slotSize = 32;
+        static constexpr std::uint32_t nameOffset = 18;
+        static constexpr std::uint32_t inlineName = slotSize - nameOffset;
+
         union Value {
             void* pointer;
             std::int32_t integer;
@@ -88,6 +109,69 @@ public:
             float floats[4];
             unsigned char bytes[16];
         } value;
+        std::uint8_t kind;
+        std::uint8_t nameLength; // 0 to 48
+        char name[inlineName];
+    };
+
+    // A message's parameters in the order they were added: walked with first() and next(), or
+    // with a range loop.
+    class QUORIN_EXPORT Parameters {
+    public:
+        // Walks the parameters from the first to the last.
+        class Iterator {
+        public:
+            // Iterator operations for range loops.
+            explicit Iterator(Parameter* at) noexcept : at(at) {}
+            Parameter* operator*() const noexcept { return at; }
+            Iterator& operator++() noexcept {
+                at += at->slots();
+                return *this;
+            }
+            // True when both stand on the same parameter.
+            bool operator==(const Iterator& other) const noexcept { return at == other.at; }
+
+        private:
+            Parameter* at;
+        };
+
+        Parameters(const Parameters&) = delete;
+        Parameters& operator=(const Parameters&) = delete;
+
+        // Whether there are none, and how many there are.
+        bool isEmpty() const noexcept { return count == 0; }
+        std::int32_t getCount() const noexcept { return count; }
+        // The first and the last parameter; null when there are none.
+        Parameter* first() const noexcept { return count == 0 ? nullptr : slots; }
+        Parameter* last() const noexcept { return count == 0 ? nullptr : slots + lastAt; }
+        // The parameter after `parameter`, or null after the last one.
+        Parameter* next(const Parameter* parameter) const noexcept {
+            Parameter* after = const_cast<Parameter*>(parameter) + parameter->slots();
+            return after == slots + used ? nullptr : after;
+        }
+        // Insertion order.
+        Iterator begin() const noexcept { return Iterator(slots); }
+        Iterator end() const noexcept { return Iterator(slots + used); }
+
+    private:
+        friend class Message;
+
+        Parameters() noexcept : slots(reinterpret_cast<Parameter*>(inlineSlots)) {}
+        ~Parameters() = default;
+
+        // The slots, here or in a block of the parameter pool; past them, in a block that has
+        // one, the index of names: hash buckets holding slot numbers plus one.
+        Parameter* slots;
+        std::uint32_t used = 0;               // slots taken
+        std::uint32_t capacity = inlineCount; // slots in the storage
+        std::int32_t count = 0;
+        std::uint32_t lastAt = 0;   // the last parameter's slot
+        std::uint32_t buckets = 0;  // the index's size (a power of two), 0 without one
+        std::uint32_t scanFrom = 0; // the first slot that no bucket names (lookups scan on)
+        std::uint8_t storage = 0;   // where the slots are: here, a pool block class, the heap
+        bool counting = false;      // some parameter holds a counted reference
+        static constexpr std::uint32_t inlineCount = 2;
+        alignas(8) unsigned char inlineSlots[inlineCount * Parameter::slotSize];
     };
 
     // Codes reserved by the framework. Quit ends the application loop when the application
@@ -144,6 +228,7 @@ public:
     void retain() noexcept { ++count; }
 
     // Each appends one parameter at the end and answers it. The name is copied over 48 bytes.
+    // Parameters answered before may move (see Parameter).
     Parameter* addPointer(const char* name, void* pointer);
     Parameter* addInteger(const char* name, std::int32_t integer);
     Parameter* addUnsigned(const char* name, std::uint32_t word);
@@ -157,11 +242,13 @@ public:
     Parameter* addSize(const char* name, float width, float height);
 
     // The first parameter added whose name equals `name` over 48 bytes (case-sensitive); null
-    // when there is none.
+    // when there is none. Past a few parameters a lookup goes through an index of the names,
+    // so it costs the same however many there are.
     Parameter* findParameter(const char* name) const noexcept;
     // All the parameters, in the order they were added.
-    const container::Chain<Parameter>& getParameters() const noexcept { return parameters; }
-    // Gives every parameter back to its pool.
+    const Parameters& getParameters() const noexcept { return parameters; }
+    // Drops every parameter (an ObjectKind parameter releases its object) and gives their
+    // storage back to the pool.
     void clearParameters() noexcept;
 
     // For a loop that delivers messages which are nothing but a code: one record lent to each
@@ -220,26 +307,20 @@ private:
     // A parameter of a kind with two or four float words (a rectangle, a point, ...).
     Parameter* appendFloats(std::int32_t kind, const char* name,
                             std::initializer_list<float> words);
+    // Room for `slots` more slots, moving the parameters to a larger block when needed.
+    void reserve(std::uint32_t slots);
+    void index(std::uint32_t slot) noexcept;
     void copyParameters(const Message& other);
 
     std::int32_t what;
     std::uint32_t count = 1;
-    container::Chain<Parameter> parameters;
     Handler* target;
+    Parameters parameters;
 };
 
 } // namespace quorin::application
 
 namespace quorin::container {
-
-// A message's parameters are pool records: the chain takes no reference, and giving one up
-// returns it to the parameter pool.
-template <>
-struct ChainOwnership<application::Message::Parameter> {
-    // The chain neither retains nor releases through the object count.
-    static void retain(application::Message::Parameter*) noexcept {}
-    static void release(application::Message::Parameter* parameter) noexcept;
-};
 
 // A queue that is cleared releases its messages (a message with count 1 goes back to the pool).
 template <>

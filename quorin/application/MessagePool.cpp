@@ -8,14 +8,83 @@
 #include "quorin/system/Mutex.h"
 
 #include <atomic>
+#include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace quorin::application {
 namespace {
 
-// The pools and the one mutex that guards both, created before main() in this order.
-container::Allocator<Message::Parameter> parameterPool QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
+// Blocks of one size for parameters, carved from chunks of 64, 64, 128, ... blocks (at most
+// 4 MiB at a time for the largest) made the first time one is needed: a program that never
+// posts many parameters never pays for them. Blocks are 64-byte aligned. Not thread-safe; the
+// pool mutex guards it.
+class BlockPool {
+public:
+    explicit BlockPool(std::size_t blockBytes) noexcept : blockBytes(blockBytes) {}
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool() {
+        while (chunks != nullptr) {
+            Chunk* next = chunks->next;
+            ::operator delete (chunks, std::align_val_t{blockAlign});
+            chunks = next;
+        }
+    }
+
+    void* allocate() {
+        if (freeHead == nullptr) {
+            grow();
+        }
+        FreeBlock* block = freeHead;
+        freeHead = block->next;
+        return block;
+    }
+    void free(void* block) noexcept {
+        auto* freed = static_cast<FreeBlock*>(block);
+        freed->next = freeHead;
+        freeHead = freed;
+    }
+    std::int32_t getBlockCount() const noexcept { return chunkCount; }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    struct Chunk {
+        Chunk* next;
+    };
+    static constexpr std::size_t blockAlign = 64;
+
+    void grow() {
+        const std::size_t blocks = growth;
+        void* storage =
+            ::operator new (blockAlign + blocks * blockBytes, std::align_val_t{blockAlign});
+        auto* chunk = static_cast<Chunk*>(storage);
+        chunk->next = chunks;
+        chunks = chunk;
+        ++chunkCount;
+        unsigned char* first = static_cast<unsigned char*>(storage) + blockAlign;
+        for (std::size_t i = blocks; i-- > 0;) {
+            free(first + i * blockBytes);
+        }
+        if (chunkCount > 1 && growth * 2 * blockBytes <= (std::size_t{4} << 20)) {
+            growth *= 2;
+        }
+    }
+
+    const std::size_t blockBytes;
+    Chunk* chunks = nullptr;
+    FreeBlock* freeHead = nullptr;
+    std::size_t growth = 64;
+    std::int32_t chunkCount = 0;
+};
+
+// The pools and the one mutex that guards them all, created before main() in this order.
+BlockPool parameterPools[pool::parameterBlockClasses] QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS){
+    BlockPool(pool::parameterBlockBytes[0]), BlockPool(pool::parameterBlockBytes[1]),
+    BlockPool(pool::parameterBlockBytes[2]), BlockPool(pool::parameterBlockBytes[3])};
 container::Allocator<Message> messagePool QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
 // The records of posted callables, which travel as messages do, under the same mutex.
 container::Allocator<Callable::Record> callPool QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
@@ -27,7 +96,8 @@ system::Mutex poolMutex QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS);
 // and trades a whole magazine. Messages are made on one thread and given back on another, so
 // the posting threads' magazines run empty and the loops' fill up; the pool's store of full
 // magazines carries the records back. Taking a record is then a pop from an array, never a
-// walk down a free list through records that another core has just written.
+// walk down a free list through records that another core has just written. A magazine of
+// parameter blocks holds fewer, the larger they are, so what a thread keeps at hand stays small.
 constexpr int magazineSize = 64;
 constexpr int prefetchAhead = 4;
 
@@ -38,10 +108,11 @@ struct Magazine {
 };
 
 // The magazines a pool holds, guarded by the pool mutex. Created before main() with the pools
-// and never emptied of records: those belong to the pool's blocks.
-template <typename T>
+// and never emptied of records: those belong to the pool's blocks. `Item` is what the pool
+// hands out; magazines of this store hold up to `capacity` of them.
+template <typename Pool, typename Item>
 struct Store {
-    explicit Store(container::Allocator<T>& pool) noexcept : pool(pool) {}
+    Store(Pool& pool, int capacity) noexcept : pool(pool), capacity(capacity) {}
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
     ~Store() {
@@ -62,7 +133,7 @@ struct Store {
                 loaded = new Magazine;
             }
             try {
-                while (loaded->count < magazineSize) {
+                while (loaded->count < capacity) {
                     loaded->records[loaded->count++] = pool.allocate();
                 }
             } catch (...) {
@@ -115,15 +186,22 @@ struct Store {
         }
     }
 
-    container::Allocator<T>& pool;
+    Pool& pool;
+    const int capacity;
     Magazine* full = nullptr;
     Magazine* empty = nullptr;
 };
 
-Store<Message::Parameter> parameterStore QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS){
-    parameterPool};
-Store<Message> messageStore QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS){messagePool};
-Store<Callable::Record> callStore QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS){callPool};
+using BlockStore = Store<BlockPool, void>;
+BlockStore parameterStores[pool::parameterBlockClasses] QUORIN_STARTUP(
+    QUORIN_STARTUP_MESSAGE_POOLS){{parameterPools[0], 32},
+                                  {parameterPools[1], 16},
+                                  {parameterPools[2], 8},
+                                  {parameterPools[3], 4}};
+Store<container::Allocator<Message>, Message>
+    messageStore QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS){messagePool, magazineSize};
+Store<container::Allocator<Callable::Record>, Callable::Record>
+    callStore QUORIN_STARTUP(QUORIN_STARTUP_MESSAGE_POOLS){callPool, magazineSize};
 
 // One thread's magazines of one pool, and how many records the thread has taken minus given
 // back (only this thread writes it; the pool's use is the sum over all threads).
@@ -132,8 +210,8 @@ struct Magazines {
     Magazine* previous = nullptr;
     std::atomic<std::int32_t> handedOut{0};
 
-    template <typename T>
-    void* take(Store<T>& store) {
+    template <typename Pool, typename Item>
+    void* take(Store<Pool, Item>& store) {
         if (loaded == nullptr || loaded->count == 0) {
             if (previous != nullptr && previous->count > 0) {
                 std::swap(loaded, previous);
@@ -146,26 +224,36 @@ struct Magazines {
         }
         void* record = loaded->records[--loaded->count];
         // The records were most likely last written on another core: ask for one a few takes
-        // ahead, both of its cache lines, so it is here by the time it is filled in.
-        if (loaded->count >= prefetchAhead) {
-            auto* ahead = static_cast<const char*>(loaded->records[loaded->count - prefetchAhead]);
-            platform::prefetchForWrite(ahead);
-            platform::prefetchForWrite(ahead + sizeof(T) - 1);
+        // ahead, both of its cache lines, so it is here by the time it is filled in. (A
+        // parameter block is written from its start on, which the processor's own prefetching
+        // follows.)
+        if constexpr (!std::is_void_v<Item>) {
+            if (loaded->count >= prefetchAhead) {
+                auto* ahead =
+                    static_cast<const char*>(loaded->records[loaded->count - prefetchAhead]);
+                platform::prefetchForWrite(ahead);
+                platform::prefetchForWrite(ahead + sizeof(Item) - 1);
+            }
         }
         handedOut.store(handedOut.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return record;
     }
 
-    template <typename T>
-    void give(void* record, Store<T>& store) noexcept {
-        if (loaded == nullptr || loaded->count == magazineSize) {
-            if (previous != nullptr && previous->count < magazineSize) {
+    template <typename Pool, typename Item>
+    void give(void* record, Store<Pool, Item>& store) noexcept {
+        if (loaded == nullptr || loaded->count == store.capacity) {
+            if (previous != nullptr && previous->count < store.capacity) {
                 std::swap(loaded, previous);
             } else {
                 system::Mutex::Guard hold(poolMutex);
                 Magazine* spare = store.tradeFull(previous);
                 if (spare == nullptr) {
-                    store.pool.free(static_cast<T*>(record)); // straight back to the pool
+                    // straight back to the pool
+                    if constexpr (std::is_void_v<Item>) {
+                        store.pool.free(record);
+                    } else {
+                        store.pool.free(static_cast<Item*>(record));
+                    }
                     handedOut.store(handedOut.load(std::memory_order_relaxed) - 1,
                                     std::memory_order_relaxed);
                     return;
@@ -178,8 +266,8 @@ struct Magazines {
         handedOut.store(handedOut.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     }
 
-    template <typename T>
-    void returnTo(Store<T>& store) noexcept {
+    template <typename Pool, typename Item>
+    void returnTo(Store<Pool, Item>& store) noexcept {
         store.keep(loaded);
         store.keep(previous);
         loaded = nullptr;
@@ -233,8 +321,10 @@ int cacheSlot() {
 
 struct ThreadCache {
     Magazines messages;
-    Magazines parameters;
+    Magazines blocks[pool::parameterBlockClasses];
     Magazines calls;
+    // Parameters that messages took up on this thread, less those let go here.
+    std::atomic<std::int32_t> parameters{0};
     ThreadCache* next = nullptr;
     ThreadCache* prev = nullptr;
 
@@ -250,11 +340,13 @@ struct ThreadCache {
     ~ThreadCache() {
         system::Mutex::Guard hold(poolMutex);
         messages.returnTo(messageStore);
-        parameters.returnTo(parameterStore);
+        for (int c = 0; c < pool::parameterBlockClasses; ++c) {
+            blocks[c].returnTo(parameterStores[c]);
+        }
         calls.returnTo(callStore);
         caches.retiredCalls += calls.handedOut.load(std::memory_order_relaxed);
         caches.retiredMessages += messages.handedOut.load(std::memory_order_relaxed);
-        caches.retiredParameters += parameters.handedOut.load(std::memory_order_relaxed);
+        caches.retiredParameters += parameters.load(std::memory_order_relaxed);
         if (prev != nullptr) {
             prev->next = next;
         } else {
@@ -337,24 +429,31 @@ void giveMessageRecord(Message* record) noexcept {
     --caches.retiredMessages;
 }
 
-void* takeParameterRecord() {
+void* takeParameterBlock(int sizeClass) {
     if (ThreadCache* cache = threadCache()) {
-        return cache->parameters.take(parameterStore);
+        return cache->blocks[sizeClass].take(parameterStores[sizeClass]);
     }
     system::Mutex::Guard hold(poolMutex);
-    void* record = parameterPool.allocate();
-    ++caches.retiredParameters;
-    return record;
+    return parameterPools[sizeClass].allocate();
 }
 
-void giveParameterRecord(Message::Parameter* record) noexcept {
+void giveParameterBlock(int sizeClass, void* block) noexcept {
     if (ThreadCache* cache = threadCache()) {
-        cache->parameters.give(record, parameterStore);
+        cache->blocks[sizeClass].give(block, parameterStores[sizeClass]);
         return;
     }
     system::Mutex::Guard hold(poolMutex);
-    parameterPool.free(record);
-    --caches.retiredParameters;
+    parameterPools[sizeClass].free(block);
+}
+
+void countParameters(std::int32_t change) noexcept {
+    if (ThreadCache* cache = threadCache()) {
+        cache->parameters.store(cache->parameters.load(std::memory_order_relaxed) + change,
+                                std::memory_order_relaxed);
+        return;
+    }
+    system::Mutex::Guard hold(poolMutex);
+    caches.retiredParameters += change;
 }
 
 } // namespace pool
@@ -401,11 +500,13 @@ std::int32_t Callable::recordsInUse() {
 
 Message::PoolUse Message::poolUse() {
     system::Mutex::Guard hold(poolMutex);
-    PoolUse use{caches.retiredMessages, caches.retiredParameters, messagePool.getBlockCount(),
-                parameterPool.getBlockCount()};
+    PoolUse use{caches.retiredMessages, caches.retiredParameters, messagePool.getBlockCount(), 0};
+    for (const BlockPool& blocks : parameterPools) {
+        use.parameterBlocks += blocks.getBlockCount();
+    }
     for (ThreadCache* cache = caches.first; cache != nullptr; cache = cache->next) {
         use.messages += cache->messages.handedOut.load(std::memory_order_relaxed);
-        use.parameters += cache->parameters.handedOut.load(std::memory_order_relaxed);
+        use.parameters += cache->parameters.load(std::memory_order_relaxed);
     }
     return use;
 }

@@ -12,6 +12,8 @@
 //   burst        10,000 posts into a loop that was asleep, waited for
 //   steady       posting after a warm-up, with every heap allocation of the process counted
 //   idle         CPU used by an idle looper and an idle application loop over 3 seconds
+//   parameters   messages with 0 to 64 parameters against a std::vector of them: the poster's
+//                cost, end to end, and lookups by name
 //
 // Every heap allocation of the process is counted (operator new is replaced below), and the
 // throughput rows report allocations per message; the message pools' blocks are reported too.
@@ -32,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -450,6 +453,305 @@ void BM_PostCost(benchmark::State& state) {
     messenger.removeHandler(&handler);
 }
 BENCHMARK(BM_PostCost)->Arg(0)->Arg(1);
+
+// Messages with 0, 1, 8 and 64 parameters, beside a condition-variable queue
+// whose items carry the same names and values in a std::vector. The names are "parameter 0",
+// "parameter 1", ... (short enough for std::string to keep them inline); the values cycle
+// through a pointer, an integer, a double and a point.
+//
+//   poster's cost   postMessage() of a prepared message into a messenger that gives the copy
+//                   straight back, against copying the prepared vector and dropping the copy
+//   end to end      rounds of posts into a looper, the application loop and the baseline's
+//                   consumer, each waited for: every handler reads the count of parameters and
+//                   the last one's value, and the correctness column compares their sum with
+//                   the one the prepared parameters give
+//   lookup          findParameter() by each name in turn, and by a name that is not there
+
+struct BaselineParameter {
+    std::string name;
+    std::int32_t kind;
+    union {
+        void* pointer;
+        std::int32_t integer;
+        double real;
+        float floats[4];
+    } value;
+};
+
+std::string parameterName(int i) {
+    return "parameter " + std::to_string(i);
+}
+
+// The value each parameter's reading contributes to the sum: its number plus one.
+void addParameters(Message& message, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string name = parameterName(i);
+        switch (i % 4) {
+        case 0:
+            message.addPointer(name.c_str(), reinterpret_cast<void*>(std::intptr_t{i + 1}));
+            break;
+        case 1:
+            message.addInteger(name.c_str(), i + 1);
+            break;
+        case 2:
+            message.addDouble(name.c_str(), i + 1);
+            break;
+        default:
+            message.addPoint(name.c_str(), static_cast<float>(i + 1), 0.0f);
+            break;
+        }
+    }
+}
+
+std::vector<BaselineParameter> baselineParameters(int count) {
+    std::vector<BaselineParameter> parameters;
+    for (int i = 0; i < count; ++i) {
+        BaselineParameter parameter{parameterName(i), 0, {}};
+        switch (i % 4) {
+        case 0:
+            parameter.kind = Message::PointerKind;
+            parameter.value.pointer = reinterpret_cast<void*>(std::intptr_t{i + 1});
+            break;
+        case 1:
+            parameter.kind = Message::IntegerKind;
+            parameter.value.integer = i + 1;
+            break;
+        case 2:
+            parameter.kind = Message::DoubleKind;
+            parameter.value.real = i + 1;
+            break;
+        default:
+            parameter.kind = Message::PointKind;
+            parameter.value.floats[0] = static_cast<float>(i + 1);
+            break;
+        }
+        parameters.push_back(parameter);
+    }
+    return parameters;
+}
+
+long readingOf(const Message::Parameter* parameter) {
+    switch (parameter->getKind()) {
+    case Message::PointerKind:
+        return static_cast<long>(reinterpret_cast<std::intptr_t>(parameter->getPointer()));
+    case Message::IntegerKind:
+        return parameter->getInteger();
+    case Message::DoubleKind:
+        return static_cast<long>(parameter->getDouble());
+    default:
+        return static_cast<long>(parameter->getFloat(0));
+    }
+}
+
+long readingOf(const BaselineParameter& parameter) {
+    switch (parameter.kind) {
+    case Message::PointerKind:
+        return static_cast<long>(reinterpret_cast<std::intptr_t>(parameter.value.pointer));
+    case Message::IntegerKind:
+        return parameter.value.integer;
+    case Message::DoubleKind:
+        return static_cast<long>(parameter.value.real);
+    default:
+        return static_cast<long>(parameter.value.floats[0]);
+    }
+}
+
+// What each handler adds up for one message of `count` parameters: the count and the last
+// value (its number plus one), worked out here from the numbers alone.
+long expectedReading(int count) {
+    return count == 0 ? 0 : 2L * count;
+}
+
+void BM_PostCostParameters(benchmark::State& state) {
+    CountingMessenger messenger;
+    Counter handler;
+    messenger.addHandler(&handler);
+    Message prepared(1, &handler);
+    addParameters(prepared, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(messenger.postMessage(prepared));
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["correct"] = messenger.taken == static_cast<long>(state.iterations()) &&
+                                        prepared.getParameters().getCount() == state.range(0)
+                                    ? 1
+                                    : 0;
+    messenger.removeHandler(&handler);
+}
+BENCHMARK(BM_PostCostParameters)->Arg(0)->Arg(1)->Arg(8)->Arg(64);
+
+void BM_BaselinePostCostParameters(benchmark::State& state) {
+    const std::vector<BaselineParameter> prepared =
+        baselineParameters(static_cast<int>(state.range(0)));
+    long taken = 0;
+    for (auto _ : state) {
+        auto* copy = new std::vector<BaselineParameter>(prepared);
+        benchmark::DoNotOptimize(copy->data());
+        delete copy;
+        ++taken;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["correct"] = taken == static_cast<long>(state.iterations()) ? 1 : 0;
+}
+BENCHMARK(BM_BaselinePostCostParameters)->Arg(0)->Arg(1)->Arg(8)->Arg(64);
+
+// Reads what every message carries: its count of parameters and the last one's value.
+class ParameterReader : public Handler {
+public:
+    bool handleMessage(Message* message) override {
+        const auto& parameters = message->getParameters();
+        long reading = parameters.getCount();
+        if (const Message::Parameter* last = parameters.last()) {
+            reading += readingOf(last);
+        }
+        sum += reading;
+        handled.store(handled.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        return true;
+    }
+    long sum = 0;
+    std::atomic<long> handled{0};
+};
+
+// The baseline's loop with the parameters in a std::vector in each item.
+class ParameterBaselineLoop {
+public:
+    struct Item {
+        void* target;
+        int what;
+        std::vector<BaselineParameter> parameters;
+    };
+
+    ParameterBaselineLoop() : consumer([this] { loop(); }) {}
+    ~ParameterBaselineLoop() {
+        post({nullptr, -1, {}});
+        consumer.join();
+    }
+
+    void post(const Item& item) {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            items.push_back(item);
+        }
+        ready.notify_one();
+    }
+
+    std::atomic<long> handled{0};
+    long sum = 0;
+
+private:
+    void loop() {
+        for (;;) {
+            std::unique_lock<std::mutex> hold(mutex);
+            ready.wait(hold, [this] { return !items.empty(); });
+            const Item item = std::move(items.front());
+            items.pop_front();
+            hold.unlock();
+            if (item.what == -1) {
+                return;
+            }
+            long reading = static_cast<long>(item.parameters.size());
+            if (!item.parameters.empty()) {
+                reading += readingOf(item.parameters.back());
+            }
+            sum += reading;
+            handled.store(handled.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Item> items;
+    std::thread consumer;
+};
+
+// Rounds of posts of the prepared message through `messenger` to `reader` from one producer
+// (state.range(0), as measureRounds() reads it), with state.range(1) parameters.
+void measureParameterRounds(benchmark::State& state, Messenger& messenger,
+                            ParameterReader& reader) {
+    const int count = static_cast<int>(state.range(1));
+    Message prepared(1, &reader);
+    addParameters(prepared, count);
+    long posted = 0;
+    const long sumBefore = reader.sum;
+    measureRounds(
+        state, [&](int) { posted += messenger.postMessage(prepared) ? 1 : 0; }, reader.handled,
+        true);
+    state.counters["correct"] = reader.sum - sumBefore == posted * expectedReading(count) ? 1 : 0;
+}
+
+void BM_LooperParameters(benchmark::State& state) {
+    Looper looper;
+    ParameterReader reader;
+    looper.addHandler(&reader);
+    looper.start();
+    measureParameterRounds(state, looper, reader);
+    looper.stop();
+    looper.removeHandler(&reader);
+}
+BENCHMARK(BM_LooperParameters)
+    ->ArgsProduct({{1}, {0, 1, 8, 64}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ApplicationParameters(benchmark::State& state) {
+    RunningApplication running;
+    ParameterReader reader;
+    running.application.addHandler(&reader);
+    measureParameterRounds(state, running.application, reader);
+    running.application.removeHandler(&reader);
+}
+BENCHMARK(BM_ApplicationParameters)
+    ->ArgsProduct({{1}, {0, 1, 8, 64}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BaselineParameters(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(1));
+    ParameterBaselineLoop loop;
+    int target = 0;
+    const ParameterBaselineLoop::Item prepared{&target, 1, baselineParameters(count)};
+    long posted = 0;
+    measureRounds(
+        state,
+        [&](int) {
+            loop.post(prepared);
+            ++posted;
+        },
+        loop.handled, false);
+    state.counters["correct"] = loop.sum == posted * expectedReading(count) ? 1 : 0;
+}
+BENCHMARK(BM_BaselineParameters)
+    ->ArgsProduct({{1}, {0, 1, 8, 64}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Lookups: by each of the message's names in turn (hit), or by one it does not carry (miss).
+// The correctness column checks that each hit answers the parameter of that number.
+void BM_FindParameter(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool hit = state.range(1) == 1;
+    Message message(1);
+    addParameters(message, count);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(hit ? parameterName(i) : "absent " + std::to_string(i));
+    }
+    bool correct = true;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const Message::Parameter* found = message.findParameter(names[next].c_str());
+        benchmark::DoNotOptimize(found);
+        if (hit ? found == nullptr || readingOf(found) != static_cast<long>(next) + 1
+                : found != nullptr) {
+            correct = false;
+        }
+        next = next + 1 == names.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["correct"] = correct ? 1 : 0;
+    state.SetLabel(hit ? "each name in turn" : "a name that is not there");
+}
+BENCHMARK(BM_FindParameter)->ArgsProduct({{1, 8, 64}, {1, 0}});
 
 // Round trips.
 

@@ -127,11 +127,10 @@ types::String Message::Parameter::getName() const {
 }
 
 bool Message::Parameter::isNamed(const char* text) const noexcept {
-    if (text == nullptr) {
-        return false;
-    }
-    const std::uint32_t length = keptLength(text);
-    return length == nameLength && std::memcmp(nameText(), text, length) == 0;
+    // strncmp stops at the text's end, so a shorter text is never read past; equal over the
+    // name's length, the text must end there too (or be as long as a name can be).
+    return text != nullptr && std::strncmp(nameText(), text, nameLength) == 0 &&
+           (nameLength == nameSize || text[nameLength] == '\0');
 }
 
 void* Message::Parameter::getPointer() const noexcept {
@@ -429,6 +428,9 @@ Message::Parameter* Message::findParameter(const char* name) const noexcept {
     if (name == nullptr || p.count == 0) {
         return nullptr;
     }
+    if (p.count == 1) {
+        return p.slots->isNamed(name) ? p.slots : nullptr;
+    }
     const std::uint32_t length = keptLength(name);
     auto matches = [&](const Parameter& parameter) {
         return parameter.nameLength == length &&
@@ -445,6 +447,7 @@ Message::Parameter* Message::findParameter(const char* name) const noexcept {
             }
         }
     }
+    // The few parameters of a message without an index, or those past what it names.
     for (std::uint32_t at = p.scanFrom; at < p.used; at += p.slots[at].slots()) {
         if (matches(p.slots[at])) {
             return p.slots + at;

@@ -11,7 +11,8 @@
 // and gives that header's list the order its objects need. Then the framework's:
 //
 //   1. the registry of rendering contexts and its mutex
-//   2. the message-parameter pool, the message pool and the mutex that guards both
+//   2. the message-parameter pools, the message pool, the posted-callable pool and the mutex
+//      that guards them
 //   3. the registry of threads and its mutex
 //   4. the thread-local slot of the current thread, then the adoption of the main thread
 //   5. the FreeType library handle, then the font lock

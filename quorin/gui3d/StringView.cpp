@@ -16,10 +16,12 @@ StringView::~StringView() {
 
 void StringView::setText(const char* newText) {
     text = newText != nullptr ? newText : "";
+    invalidate();
 }
 
 void StringView::setText(const types::String& newText) {
     text = newText;
+    invalidate();
 }
 
 void StringView::setFont(const freetype::Font* newFont) {
@@ -28,6 +30,12 @@ void StringView::setFont(const freetype::Font* newFont) {
         fontMap->release();
         fontMap = nullptr;
     }
+    invalidate();
+}
+
+void StringView::setColor(const Color& newColor) {
+    color = newColor;
+    invalidate();
 }
 
 bool StringView::draw() {

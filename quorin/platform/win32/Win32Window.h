@@ -68,12 +68,15 @@ void runSent(HWND window, LPARAM run);
 // every thread that makes a window does it first.
 void plugEventSource();
 
-// The modifier bits of the input message the procedure is handling: those the event source
-// noted when it drained the message (the thread's key state has moved on by the time it is
-// dispatched), or the key state now for a message that did not come through it.
+// The modifier bits of the input message the procedure is handling: those of the key state
+// the event source noted when it drained the message (the thread's key state has moved on by
+// the time it is dispatched), or of the key state now for a message that did not come through
+// it. Display::keyState answers from the same noted state while the message is delivered.
 std::uint32_t messageModifiers(HWND window, UINT code, WPARAM wParam, LPARAM lParam);
 
-// The modifier keys of the calling thread's key state, as modifier:: bits (win32_input.cpp).
+// The modifier keys held in a key state (`state` answers as GetKeyState does), and in the
+// calling thread's key state now, as modifier:: bits (win32_input.cpp).
+std::uint32_t modifiersOf(std::int16_t (*state)(int key));
 std::uint32_t heldModifiers();
 
 // Pointer tracking as the event source drains the system's queue, one thread's windows at a

@@ -49,27 +49,35 @@ bool isButtonRelease(UINT code) {
     return code == WM_LBUTTONUP || code == WM_MBUTTONUP || code == WM_RBUTTONUP;
 }
 
-// A drained input message and the modifiers held when it was drained.
+// A drained input message and the thread's key state right after it was drained.
 struct InputRecord {
     std::uint64_t sequence;
     MSG message;
-    std::uint32_t modifiers;
+    BYTE keys[256];
 };
 
 // This thread's records, oldest first. The queue gives its entries back in order, so taking
 // one means every older record's entry was taken too, or dropped unseen (ThreadQueue::close,
 // editQueued): those go with it. A thread that never dispatches keeps only the newest.
 struct InputRecords {
-    static constexpr std::size_t kept = 1 << 16;
+    static constexpr std::size_t kept = 4096;
 
     std::uint64_t next = 1;
     std::deque<InputRecord> records;
 
-    std::uint64_t add(const MSG& message, std::uint32_t modifiers) {
+    std::uint64_t add(const MSG& message) {
         if (records.size() >= kept) {
             records.pop_front();
         }
-        records.push_back({next, message, modifiers});
+        records.emplace_back();
+        InputRecord& record = records.back();
+        record.sequence = next;
+        record.message = message;
+        if (!GetKeyboardState(record.keys)) {
+            for (int key = 0; key < 256; ++key) {
+                record.keys[key] = static_cast<BYTE>(GetKeyState(key) & 0x81);
+            }
+        }
         return next++;
     }
 
@@ -88,10 +96,10 @@ struct InputRecords {
 
 thread_local InputRecords inputRecords;
 
-// The input message the procedure is handling for the loop, with its modifiers.
+// The input message the procedure is handling for the loop, with its key state.
 struct Delivering {
     const MSG* message = nullptr;
-    std::uint32_t modifiers = 0;
+    const BYTE* keys = nullptr;
 };
 
 thread_local Delivering delivering;
@@ -123,10 +131,9 @@ public:
             if (own &&
                 (pointer || isKeyMessage(native.message) || native.message == WM_MOUSEWHEEL)) {
                 // The loop takes this message later, when the thread's key state has moved on:
-                // the modifiers of the moment are kept for it.
+                // the state of the moment is kept for it.
                 message.code = inputEntry;
-                message.value =
-                    static_cast<std::uintptr_t>(inputRecords.add(native, heldModifiers()));
+                message.value = static_cast<std::uintptr_t>(inputRecords.add(native));
                 message.data = 0;
             }
             queue.post(message);
@@ -161,7 +168,7 @@ public:
                 return;
             }
             const Delivering outer = delivering;
-            delivering = {&record.message, record.modifiers};
+            delivering = {&record.message, record.keys};
             DispatchMessageW(&record.message);
             delivering = outer;
             return;
@@ -221,9 +228,24 @@ std::uint32_t messageModifiers(HWND window, UINT code, WPARAM wParam, LPARAM lPa
     const MSG* message = delivering.message;
     if (message != nullptr && message->hwnd == window && message->wParam == wParam &&
         message->lParam == lParam && message->message == code) {
-        return delivering.modifiers;
+        return modifiersOf([](int key) {
+            return static_cast<std::int16_t>((delivering.keys[key] & 0x80) != 0 ? 0x8000 : 0);
+        });
     }
     return heldModifiers();
+}
+
+std::int16_t Win32Display::keyState(int key) {
+    if (key < 0 || key > 255) {
+        return 0;
+    }
+    if (delivering.keys != nullptr) {
+        // Inside the delivery of an input message: the state that message left, as the events
+        // so far have shown it.
+        const BYTE state = delivering.keys[key];
+        return static_cast<std::int16_t>(((state & 0x80) != 0 ? 0x8000 : 0) | (state & 0x01));
+    }
+    return GetKeyState(key);
 }
 
 void runSent(HWND window, LPARAM value) {

@@ -108,7 +108,7 @@ void forgetPointer(HWND window) {
     }
 }
 
-std::uint32_t heldModifiers() {
+std::uint32_t modifiersOf(std::int16_t (*state)(int key)) {
     struct Modifier {
         int key;
         std::uint32_t bits;
@@ -127,15 +127,15 @@ std::uint32_t heldModifiers() {
     };
     std::uint32_t bits = 0;
     for (const Modifier& each : modifiers) {
-        if (GetKeyState(each.key) < 0) {
+        if (state(each.key) < 0) {
             bits |= each.bits;
         }
     }
     return bits;
 }
 
-std::int16_t Win32Display::keyState(int key) {
-    return GetKeyState(key);
+std::uint32_t heldModifiers() {
+    return modifiersOf([](int key) { return static_cast<std::int16_t>(GetKeyState(key)); });
 }
 
 } // namespace quorin::platform::win32

@@ -491,6 +491,9 @@ float Win32Display::contentScale() {
 }
 
 NativeWindow* Win32Display::createWindow(const WindowSpec& spec, WindowEvents* events) {
+    if (events == nullptr) {
+        return nullptr; // a window nobody hears from
+    }
     HWND parent = nullptr;
     if (spec.parent != nullptr) {
         // A child of another thread's window would tie the two threads' input together.
@@ -555,6 +558,9 @@ NativeWindow* Win32Display::createWindow(const WindowSpec& spec, WindowEvents* e
                           className, error);
         return nullptr;
     }
+    // The system tells a hidden top-level window its size only when it is first shown; the
+    // sink hears of both before createWindow returns, whatever the system sends.
+    reportGeometry(made);
     return handleOf(made);
 }
 

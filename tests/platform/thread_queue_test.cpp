@@ -307,8 +307,7 @@ void pingPong(bool oneProcessor) {
         NativeMessage m;
         while (q.get(m)) {
             pause(static_cast<int>(m.value) * 3);
-            ThreadQueue::postThread(static_cast<std::uint32_t>(m.data), message::User, m.value,
-                                    0);
+            ThreadQueue::postThread(static_cast<std::uint32_t>(m.data), message::User, m.value, 0);
         }
     });
     QueueThread ping([&](ThreadQueue& q) {

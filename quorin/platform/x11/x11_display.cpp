@@ -121,6 +121,9 @@ std::intptr_t Registry::runOnOwner(NativeWindow* handle, std::intptr_t missing,
     call.result = missing;
     window->owner->calls.push_back(&call);
     window->owner->queue->wake();
+    // An owner that is itself waiting for a call of its own to be served waits on callsDone,
+    // not on its queue.
+    callsDone.notify_all();
     while (!call.done) {
         if (threadState != nullptr && !threadState->calls.empty()) {
             held.unlock();

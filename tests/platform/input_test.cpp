@@ -145,16 +145,19 @@ TEST_F(InputTest, ADragOutOfAChildGivesMovesOutsideAndOneLeaveAfterTheRelease) {
     ASSERT_TRUE(pumpUntil([&] { return recorder.count(view, Recorded::PointerButton) == 1; }));
     const std::size_t topBeforeDrag = pointerEvents(top).size();
     const int outside[][2] = {{110, 50}, {130, 60}, {150, 70}, {-40, 60}, {170, 100}};
+    // Each move once the one before has arrived: Windows merges the moves still waiting.
+    auto movedTo = [&](int x, int y) {
+        std::vector<Recorded> moves = recorder.of(view, Recorded::PointerMoved);
+        return std::any_of(moves.begin(), moves.end(),
+                           [&](const Recorded& m) { return m.x == x && m.y == y; });
+    };
     for (const auto& place : outside) {
         moveTo(place[0], place[1]);
+        EXPECT_TRUE(pumpUntil([&] { return movedTo(place[0] - 20, place[1] - 20); }))
+            << "no move at " << place[0] - 20 << ", " << place[1] - 20;
     }
     // The last place in the view's coordinates.
     const int lastX = 170 - 20;
-    const int lastY = 100 - 20;
-    ASSERT_TRUE(pumpUntil([&] {
-        std::vector<Recorded> moves = recorder.of(view, Recorded::PointerMoved);
-        return !moves.empty() && moves.back().x == lastX && moves.back().y == lastY;
-    }));
     EXPECT_EQ(pointerEvents(top).size(), topBeforeDrag) << "the child holds the pointer";
     EXPECT_EQ(recorder.count(view, Recorded::PointerLeft), 0) << "no leave while held";
     server.button(Button1, false);
@@ -177,15 +180,7 @@ TEST_F(InputTest, ADragOutOfAChildGivesMovesOutsideAndOneLeaveAfterTheRelease) {
     EXPECT_EQ(buttons[1].pointer.buttons, 0u);
     EXPECT_EQ(buttons[1].x, lastX) << "the release where it happened, outside";
     EXPECT_EQ(seen[seen.size() - 2].kind, Recorded::PointerButton) << "the leave follows it";
-    // Every move of the drag reached the view, the one outside the top-level window too.
     std::vector<Recorded> moves = recorder.of(view, Recorded::PointerMoved);
-    for (const auto& place : outside) {
-        const int x = place[0] - 20;
-        const int y = place[1] - 20;
-        EXPECT_TRUE(std::any_of(moves.begin(), moves.end(),
-                                [&](const Recorded& m) { return m.x == x && m.y == y; }))
-            << "no move at " << x << ", " << y;
-    }
     for (const Recorded& move : moves) {
         if (move.x >= 80) {
             EXPECT_EQ(move.pointer.buttons, static_cast<std::uint32_t>(platform::Button::Left));

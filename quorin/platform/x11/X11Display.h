@@ -171,6 +171,8 @@ struct PendingCall {
 // The codes of the window entries this backend queues: an event record, and a paint.
 inline constexpr std::uint32_t eventEntry = 0x51E0;
 inline constexpr std::uint32_t paintEntry = 0x51E1;
+// The calls other threads wait for (runOnOwner), run when the loop takes it.
+inline constexpr std::uint32_t callsEntry = 0x51E2;
 
 // The window system's state of one thread: its connection, its windows, and its side of the
 // thread's message queue.
@@ -218,6 +220,8 @@ struct ThreadState final : EventSource {
 
     // Shared.
     std::vector<PendingCall*> calls;
+    // An entry for the calls is in the queue.
+    bool callsQueued = false;
     std::vector<WindowRecord*> dirty;
 
     int descriptor() override;
@@ -238,6 +242,8 @@ struct ThreadState final : EventSource {
     // each of them gets its pointerLeft.
     void leaveWhereOutside();
     void runPendingCalls();
+    // Queues the entry that runs the pending calls, unless one is queued already.
+    void queueCalls();
     // A window (and its children) went away under the program: reported once per top-level
     // window, never painted or sent to again; a top-level window then gets closeRequested
     // once, with `close`.

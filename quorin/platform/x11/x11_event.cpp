@@ -77,7 +77,9 @@ void ThreadState::post(WindowRecord* window, const EventRecord& record) {
 
 void ThreadState::pump(ThreadQueue&) {
     inPump = true;
-    runPendingCalls();
+    // Calls from other threads run from the loop, as an entry of their own: they may call the
+    // sinks, which nothing does from inside the queue's get().
+    queueCalls();
     ::Display* display = connection->display;
     // Once this returns, the queue sleeps on the connection's descriptor, and an event Xlib has
     // read into its own queue already never makes that readable again. So the loop ends only on
@@ -466,7 +468,35 @@ bool ThreadState::takePaint(NativeMessage& message) {
     return false;
 }
 
+void ThreadState::queueCalls() {
+    NativeWindow* first = nullptr;
+    {
+        std::lock_guard<std::mutex> held(registry().lock);
+        if (calls.empty() || callsQueued) {
+            return;
+        }
+        first = reinterpret_cast<NativeWindow*>(calls.front()->window);
+        callsQueued = true;
+    }
+    if (!queue->post(NativeMessage{first, callsEntry, 0, 0})) {
+        // A closed queue: nothing will be taken from it any more.
+        {
+            std::lock_guard<std::mutex> held(registry().lock);
+            callsQueued = false;
+        }
+        runPendingCalls();
+    }
+}
+
 void ThreadState::dispatch(const NativeMessage& message) {
+    if (message.code == callsEntry) {
+        {
+            std::lock_guard<std::mutex> held(registry().lock);
+            callsQueued = false;
+        }
+        runPendingCalls();
+        return;
+    }
     if (message.window == nullptr || (message.code != eventEntry && message.code != paintEntry)) {
         return;
     }
@@ -475,19 +505,17 @@ void ThreadState::dispatch(const NativeMessage& message) {
     {
         std::lock_guard<std::mutex> held(registry().lock);
         WindowRecord* window = registry().find(message.window);
-        if (window != nullptr && window->owner == this) {
-            sink = window->events;
-            if (message.code == paintEntry) {
-                if (!takeUpdate(window, area)) {
-                    return;
-                }
-            }
+        if (window == nullptr || window->owner != this) {
+            // Destroyed: its records go with the next entry dispatched.
+            return;
+        }
+        sink = window->events;
+        if (message.code == paintEntry && !takeUpdate(window, area)) {
+            return;
         }
     }
     if (message.code == paintEntry) {
-        if (sink != nullptr) {
-            sink->exposed(area);
-        }
+        sink->exposed(area);
         return;
     }
     // The record, taken out before the sink runs (which may take further entries itself); those
@@ -522,9 +550,6 @@ void ThreadState::dispatch(const NativeMessage& message) {
         setKey(record.key.key, down);
     } else if (record.kind == EventRecord::Kind::PointerButton) {
         setKey(buttonKey(record.button), record.down);
-    }
-    if (sink == nullptr) {
-        return;
     }
     switch (record.kind) {
     case EventRecord::Kind::Moved:

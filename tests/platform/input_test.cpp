@@ -193,6 +193,24 @@ TEST_F(InputTest, ADragOutOfAChildGivesMovesOutsideAndOneLeaveAfterTheRelease) {
 }
 
 #if !defined(_WIN32)
+// A window hidden under the pointer is left at once; shown again under it, it is entered again.
+TEST_F(InputTest, HidingAWindowUnderThePointerEndsItsVisit) {
+    moveTo(40, 50);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count(view, Recorded::PointerEntered) == 1; }));
+    EXPECT_TRUE(display().show(view, false));
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count(view, Recorded::PointerLeft) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count(top, Recorded::PointerEntered) == 1; }));
+    EXPECT_FALSE(display().show(view, true));
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count(view, Recorded::PointerEntered) == 2; }));
+    moveTo(41, 51);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count(view, Recorded::PointerMoved) >= 1; }));
+    pumpUntil([] { return false; }, 0.2);
+    expectWholeVisits(view);
+    expectWholeVisits(top);
+    EXPECT_EQ(recorder.count(view, Recorded::PointerLeft), 1);
+    EXPECT_EQ(recorder.count(top, Recorded::PointerLeft), 1) << "the child took the pointer back";
+}
+
 // The wheel over the child goes to the top-level window, at the pointer's place in its client
 // area, a notch at a time either way.
 TEST_F(InputTest, TheWheelOverAChildReachesTheTopLevelWindow) {

@@ -26,7 +26,8 @@ public:
 
     bool draw() override;
 
-    // The next frame shows the new text; each change asks for one.
+    // The next frame shows the new text; each change asks for one (the same text again asks
+    // for none).
     void setText(const char* newText);
     void setText(const types::String& newText);
     // The font (not owned); the next draw takes a new font map for it.

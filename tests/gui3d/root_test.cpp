@@ -8,11 +8,14 @@
 #include "quorin/application/Message.h"
 #include "quorin/graphics3d/Context.h"
 #include "quorin/gui/Window.h"
+#include "quorin/gui3d/Button.h"
 #include "quorin/gui3d/Root.h"
+#include "quorin/gui3d/StringView.h"
 #include "quorin/gui3d/View.h"
 #include "quorin/platform/Display.h"
 #include "quorin/platform/VirtualKey.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -442,6 +445,164 @@ TEST_F(RootTest, ResizingTheWindowReanchorsTheViewsEvenWhileDisabled) {
     events.clear();
     root->mouseButton({135, 105}, Window::MouseLeftDown);
     EXPECT_EQ((std::vector<std::string>{"corner.button(5,5)"}), events);
+}
+
+// A window with a context current on this thread whose sink counts the paints, so a test sees
+// whether something asked for one: update() paints at once what the update region holds.
+class PaintCountingWindow final : public platform::WindowEvents {
+public:
+    PaintCountingWindow() {
+        platform::WindowSpec spec;
+        spec.className = "quorin::tests::gui3d";
+        spec.width = 160;
+        spec.height = 120;
+        // Shown: a hidden window is never painted. The server's own exposures reach the window
+        // only through the thread's queue, which nothing here takes messages from.
+        spec.visible = true;
+        window = display().createWindow(spec, this);
+        if (window == nullptr) {
+            return;
+        }
+        platform::PixelFormat request;
+        request.flags = platform::PixelFormat::DrawToWindow | platform::PixelFormat::SupportOpenGL |
+                        platform::PixelFormat::DoubleBuffer;
+        request.colorBits = 24;
+        platform::Rendering& rendering = platform::rendering();
+        const int format = rendering.choosePixelFormat(window, request);
+        if (format == 0 || !rendering.setPixelFormat(window, format)) {
+            return;
+        }
+        context = rendering.createContext(window);
+        if (context != nullptr && !rendering.makeCurrent(window, context)) {
+            rendering.deleteContext(context);
+            context = nullptr;
+        }
+    }
+    ~PaintCountingWindow() {
+        if (context != nullptr) {
+            platform::rendering().makeCurrent(nullptr, nullptr);
+            platform::rendering().deleteContext(context);
+            graphics3d::Context::forget(context);
+        }
+        if (window != nullptr) {
+            display().destroyWindow(window);
+        }
+    }
+    // Whether a paint was asked for since the last call.
+    bool painted() {
+        const int before = paints;
+        display().update(window);
+        return paints > before;
+    }
+
+    void created(platform::NativeWindow*) override {}
+    void destroyed() override {}
+    void moved(int, int) override {}
+    void resized(int, int) override {}
+    void exposed(const platform::WindowRect&) override { ++paints; }
+    void closeRequested() override {}
+    void activated(bool) override {}
+    void focusChanged(bool) override {}
+    bool key(const platform::KeyEvent&) override { return false; }
+    bool text(std::uint32_t, std::uint32_t) override { return false; }
+    bool pointerMoved(const platform::PointerEvent&) override { return false; }
+    bool pointerButton(const platform::PointerEvent&, platform::Button, bool) override {
+        return false;
+    }
+    bool wheel(const platform::PointerEvent&, float) override { return false; }
+    void pointerEntered(const platform::PointerEvent&) override {}
+    void pointerLeft() override {}
+
+    platform::NativeWindow* window = nullptr;
+    platform::NativeGLContext* context = nullptr;
+    int paints = 0;
+};
+
+// Every change that alters the next frame asks for one, once, from the window's thread or
+// another; what changes nothing asks for none (a label set to its own text every frame would
+// otherwise paint without end).
+TEST(RootRepaint, EachChangeOfTheNextFrameAsksForARepaint) {
+    if (!display().isAvailable()) {
+        GTEST_SKIP() << "no display";
+    }
+    PaintCountingWindow window;
+    ASSERT_NE(window.context, nullptr) << "no OpenGL context on this display";
+    auto* root = new Root(graphics3d::Context::lookup());
+    auto* label = new StringView({10, 10, 50, 20}, "Hg");
+    auto* button = new Button({10, 40, 50, 20}, Message(1, root), "Go");
+    window.painted();
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"add a label", [&] { root->addView(label); }, true},
+        {"add a button", [&] { root->addView(button); }, true},
+        {"enable the root", [&] { root->enable(); }, true},
+        {"the label's text", [&] { label->setText("Cube+Box"); }, true},
+        {"the same text again", [&] { label->setText("Cube+Box"); }, false},
+        {"the same text as a string", [&] { label->setText(types::String("Cube+Box")); }, false},
+        {"the label's colour",
+         [&] {
+             label->setColor({1, 0, 0, 0});
+         },
+         true},
+        {"the same colour",
+         [&] {
+             label->setColor({1, 0, 0, 0});
+         },
+         false},
+        {"the label's font", [&] { label->setFont(nullptr); }, true},
+        {"the label's frame",
+         [&] {
+             label->setFrame({12, 10, 50, 20});
+             label->applyFrame();
+         },
+         true},
+        {"disable the label", [&] { label->setEnabled(false); }, true},
+        {"disable it again", [&] { label->setEnabled(false); }, false},
+        {"hover the button",
+         [&] {
+             root->handleMouseMoved({20, 45}, 0);
+         },
+         true},
+        {"move over it",
+         [&] {
+             root->handleMouseMoved({21, 45}, 0);
+         },
+         false},
+        {"press it",
+         [&] {
+             root->handleMouseButton({21, 45}, Window::MouseLeftDown);
+         },
+         true},
+        {"release it (fires)",
+         [&] {
+             root->handleMouseButton({21, 45}, Window::MouseLeftUp);
+         },
+         true},
+        {"deliver the fired message", [&] { root->processMessages(); }, false},
+        {"leave the button", [&] { root->handleMouseLeft(); }, true},
+        {"a message from another thread",
+         [&] { std::thread([&] { application::Messenger::post(root, 2); }).join(); }, true},
+        {"the button's font", [&] { button->setFont(nullptr); }, true},
+        {"remove the label", [&] { root->removeView(label); }, true},
+        {"remove all views", [&] { root->removeAllViews(); }, true},
+        {"remove all of none", [&] { root->removeAllViews(); }, false},
+    };
+    label->retain();
+    button->retain();
+    for (const Case& each : cases) {
+        each.make();
+        EXPECT_EQ(window.painted(), each.asks) << each.change;
+    }
+    root->processMessages();
+    label->release();
+    label->release();
+    button->release();
+    button->release();
+    root->release();
 }
 
 } // namespace

@@ -858,6 +858,30 @@ TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
 }
 #endif
 
+// A child window maps back to its view while it exists; a handle of a window gone (or one that
+// is no view's) misses.
+TEST_F(WindowTest, ViewOfFindsTheViewOfALiveChildWindowOnly) {
+    TestWindow window;
+    auto* view = new TestView({0, 0, 50, 50});
+    window.addView(view);
+    ASSERT_TRUE(window.show());
+    // The views attach once show() has returned.
+    ASSERT_TRUE(eventually([&] { return view->getHandle() != nullptr; }));
+    platform::NativeWindow* child = view->getHandle();
+    EXPECT_EQ(View::of(child), view);
+    EXPECT_EQ(View::of(window.getHandle()), nullptr) << "the top-level window is no view's";
+    EXPECT_EQ(View::of(nullptr), nullptr);
+    ASSERT_TRUE(window.removeView(view));
+    EXPECT_EQ(View::of(child), nullptr) << "detached";
+    ASSERT_TRUE(window.addView(view));
+    EXPECT_NE(view->getHandle(), child) << "a new child window";
+    EXPECT_EQ(View::of(view->getHandle()), view);
+    child = view->getHandle();
+    EXPECT_TRUE(window.hide());
+    EXPECT_EQ(View::of(child), nullptr) << "closed with its window";
+    view->release();
+}
+
 // The focus view: null clears it, the loser hears of it once, a view of another window (or of
 // none) is refused with nothing changed, and removing the focus view clears it.
 TEST_F(WindowTest, FocusChangesTellTheLoserOnceAndRefuseForeignViews) {

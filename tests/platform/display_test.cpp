@@ -3,9 +3,11 @@
 
 #include "tests/platform/Recorder.h"
 
+#include "quorin/platform/ErrorSink.h"
 #include "quorin/platform/Kernel.h"
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 namespace quorin::testing {
@@ -418,6 +420,56 @@ TEST_F(DisplayTest, SizeLimitsHoldTopLevelWindowsAndReachTheWindowManager) {
 }
 
 #if !defined(_WIN32)
+std::mutex linesLock;
+std::vector<std::string> lines;
+
+void captureLine(const char* line) {
+    std::lock_guard<std::mutex> held(linesLock);
+    lines.emplace_back(line);
+}
+
+// A window another client destroys is gone with its children: one line says so, the top-level
+// window's sink gets one close request (so a program ends as from the close box), and neither
+// is painted again; the handles stay valid until the program destroys them.
+TEST_F(DisplayTest, AWindowDestroyedByAnotherClientAsksOnceToClose) {
+    platform::NativeWindow* window = topLevel(100, 80);
+    ASSERT_NE(window, nullptr);
+    platform::NativeWindow* view = child(window, 5, 5, 40, 30);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(shownAndActive(window));
+    recorder.clear();
+    {
+        std::lock_guard<std::mutex> held(linesLock);
+        lines.clear();
+    }
+    platform::ErrorSink::Handler before = platform::ErrorSink::setHandler(&captureLine);
+    TestConnection server;
+    ASSERT_TRUE(server.isOpen());
+    const auto xid = static_cast<::Window>(display().getSystemId(window));
+    XDestroyWindow(server.get(), xid);
+    server.sync();
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count(window, Recorded::CloseRequested) == 1; }));
+    // Requests made for them meanwhile go nowhere and say nothing more.
+    EXPECT_TRUE(display().invalidate(window, nullptr));
+    EXPECT_TRUE(display().invalidate(view, nullptr));
+    EXPECT_TRUE(display().setTitle(window, "after"));
+    EXPECT_TRUE(display().update(window));
+    pumpUntil([] { return false; }, 0.3);
+    platform::ErrorSink::setHandler(before);
+
+    EXPECT_EQ(recorder.count(window, Recorded::CloseRequested), 1);
+    EXPECT_EQ(recorder.count(view, Recorded::CloseRequested), 0);
+    EXPECT_EQ(recorder.count(window, Recorded::Exposed), 0);
+    EXPECT_EQ(recorder.count(view, Recorded::Exposed), 0);
+    EXPECT_TRUE(display().isWindow(window));
+    std::lock_guard<std::mutex> held(linesLock);
+    ASSERT_EQ(lines.size(), 1u);
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "X11: window 0x%lx was destroyed by another client",
+                  static_cast<unsigned long>(xid));
+    EXPECT_EQ(lines[0], expected);
+}
+
 // X11 window names: WM_CLASS from the class name, WM_NAME from the title, for children too.
 TEST_F(DisplayTest, WindowsAreFiledUnderTheirClassAndTitle) {
     platform::NativeWindow* window = topLevel(100, 80, false);

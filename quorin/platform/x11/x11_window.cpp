@@ -307,7 +307,9 @@ void ThreadState::windowGone(WindowRecord* window, bool close) {
     }
     if (!top->goneReported) {
         top->goneReported = true;
-        ErrorSink::report(x11Prefix, "window 0x%lx was destroyed by another client", window->xid);
+        // The server reports the children first: the line names the top-level window, which
+        // the program knows.
+        ErrorSink::report(x11Prefix, "window 0x%lx was destroyed by another client", top->xid);
     }
     if (close && window->topLevel) {
         EventRecord record;

@@ -7,6 +7,7 @@
 #include "quorin/platform/Kernel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 

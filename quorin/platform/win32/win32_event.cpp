@@ -179,7 +179,11 @@ public:
         native.wParam = message.value;
         native.lParam = message.data;
         native.time = GetMessageTime();
+        // Not an input message: whatever its procedure asks of the key state is the state now.
+        const Delivering outer = delivering;
+        delivering = {};
         DispatchMessageW(&native);
+        delivering = outer;
     }
 
 private:

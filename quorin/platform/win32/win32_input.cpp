@@ -95,6 +95,12 @@ bool takeSystemLeave(HWND window) {
     if (window == nullptr || window != tracked || window == captured) {
         return false;
     }
+    if (!pointerOutside(window)) {
+        // The system's tracking looked while the pointer was on its way (Wine's looks on a
+        // timer, and when it is asked): the pointer is still here, so the visit goes on.
+        trackLeave(window, false);
+        return false;
+    }
     tracked = nullptr;
     return true;
 }

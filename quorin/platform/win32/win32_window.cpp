@@ -19,8 +19,11 @@ constexpr DWORD topLevelStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAX
 constexpr DWORD topLevelExtendedStyle = WS_EX_CLIENTEDGE;
 // The class a window is filed under when its spec names none.
 constexpr const char* defaultClassName = "quorin::platform::window";
-// The byte offset of the record in a window's storage.
+// The byte offsets in a window's storage of its record and of its device context (kept apart
+// from the record, so that another thread can read it while the owner may be destroying the
+// window).
 constexpr int recordSlot = 0;
+constexpr int deviceContextSlot = sizeof(LONG_PTR);
 constexpr int largest = 32767;
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT code, WPARAM wParam, LPARAM lParam);
@@ -61,7 +64,7 @@ bool ensureClass(const char* name, bool child) {
         native.cbSize = sizeof native;
         native.style = child ? CS_OWNDC : (CS_VREDRAW | CS_HREDRAW | CS_OWNDC);
         native.lpfnWndProc = &windowProcedure;
-        native.cbWndExtra = sizeof(LONG_PTR);
+        native.cbWndExtra = 2 * sizeof(LONG_PTR);
         native.hInstance = instance();
         native.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
         native.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
@@ -359,6 +362,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT code, WPARAM wParam, LPARAM l
             SetGraphicsMode(context, GM_ADVANCED);
         }
         record->deviceContext = context;
+        SetWindowLongPtrW(window, deviceContextSlot, reinterpret_cast<LONG_PTR>(context));
         return 0;
     }
     case WM_GETMINMAXINFO: {
@@ -458,15 +462,18 @@ WindowRecord* recordOf(HWND window) {
 
 HDC deviceContextOf(NativeWindow* handle) {
     HWND window = hwndOf(handle);
-    WindowRecord* record = recordOf(window);
-    if (record == nullptr) {
+    if (!isOwnWindow(window)) {
         // Only this backend's classes keep a device context of their own for good.
         return nullptr;
     }
-    if (record->deviceContext == nullptr && isOnOwnThread(window)) {
-        record->deviceContext = GetDC(window);
+    auto kept = reinterpret_cast<HDC>(GetWindowLongPtrW(window, deviceContextSlot));
+    WindowRecord* record = recordOf(window);
+    if (kept == nullptr && record != nullptr && isOnOwnThread(window)) {
+        kept = GetDC(window);
+        record->deviceContext = kept;
+        SetWindowLongPtrW(window, deviceContextSlot, reinterpret_cast<LONG_PTR>(kept));
     }
-    return record->deviceContext;
+    return kept;
 }
 
 bool Win32Display::isAvailable() {

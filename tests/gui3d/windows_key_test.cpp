@@ -9,7 +9,6 @@
 #include "quorin/gui/Window.h"
 #include "quorin/gui3d/Root.h"
 #include "quorin/gui3d/View.h"
-#include "quorin/platform/VirtualKey.h"
 
 #include <GL/gl.h>
 

@@ -82,12 +82,15 @@ std::uint32_t heldModifiers();
 // Pointer tracking as the event source drains the system's queue, one thread's windows at a
 // time (win32_input.cpp). pointerMessage() comes before a client pointer message of one of the
 // backend's windows is queued (and answers whether it is to be), pointerReleased() after a
-// button release is; each may queue a leave for a window the pointer has left.
-// takeSystemLeave() answers whether the system's own leave notification counts. The procedure
-// calls forgetPointer() when a window goes.
+// button release or a move is (it ends the grab once no button is held); each may queue a
+// leave for a window the pointer has left.
+// takeSystemLeave() answers whether the system's own leave notification counts.
 bool pointerMessage(ThreadQueue& queue, HWND window, UINT code);
 void pointerReleased(ThreadQueue& queue, HWND window, WPARAM keys);
 bool takeSystemLeave(HWND window);
+// The procedure calls captureLost() when the system takes a grab away (WM_CAPTURECHANGED: a
+// menu, another window), forgetPointer() when a window goes.
+void captureLost(HWND window);
 void forgetPointer(HWND window);
 
 // A window's palette messages (win32_palette.cpp): what WM_QUERYNEWPALETTE and

@@ -137,7 +137,8 @@ public:
                 message.data = 0;
             }
             queue.post(message);
-            if (pointer && isButtonRelease(native.message)) {
+            if (pointer && (isButtonRelease(native.message) || native.message == WM_MOUSEMOVE)) {
+                // A move with no button held also ends a grab whose release went elsewhere.
                 pointerReleased(queue, native.hwnd, native.wParam);
             }
             if (native.message == WM_KEYDOWN || native.message == WM_SYSKEYDOWN) {

@@ -105,6 +105,21 @@ bool takeSystemLeave(HWND window) {
     return true;
 }
 
+void captureLost(HWND window) {
+    if (captured != window) {
+        return; // the drain gave it back itself, or it never had it
+    }
+    captured = nullptr;
+    if (tracked != window) {
+        return;
+    }
+    if (pointerOutside(window)) {
+        leave(ThreadQueue::current(), window);
+    } else {
+        trackLeave(window, false);
+    }
+}
+
 void forgetPointer(HWND window) {
     if (tracked == window) {
         tracked = nullptr;

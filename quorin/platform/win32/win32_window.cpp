@@ -418,6 +418,9 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT code, WPARAM wParam, LPARAM l
         return pointer(window, code, wParam, lParam);
     case WM_MOUSELEAVE:
         return pointerLeft(window);
+    case WM_CAPTURECHANGED:
+        captureLost(window);
+        break;
     case WM_MOUSEWHEEL:
         return wheel(window, code, wParam, lParam);
     case WM_QUERYNEWPALETTE:

@@ -55,6 +55,16 @@ protected:
         recorder.clear();
     }
 
+    void TearDown() override {
+        // Out of the way again: under Wine every test binary shares one display and pointer,
+        // and the next one's first window must not appear under it.
+        if (server.isOpen()) {
+            server.movePointer(2, 2);
+            server.sync();
+        }
+        DisplayTest::TearDown();
+    }
+
     // Moves the pointer to a point of the top-level window's client area.
     void moveTo(int x, int y) {
         server.movePointer(topX + x, topY + y);

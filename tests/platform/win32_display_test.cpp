@@ -140,6 +140,25 @@ TEST_F(Win32DisplayTest, WindowsAreMadeOfTheBackendsOwnUnicodeClasses) {
     UnregisterClassA(foreign.lpszClassName, GetModuleHandleA(nullptr));
 }
 
+// A window made visible is shown, activated and given the focus inside CreateWindowExA, and
+// the system tells a top-level window its first size only at the end of that: the sink still
+// hears of its place and size right behind created(), before anything else.
+TEST_F(Win32DisplayTest, AVisibleWindowHearsItsPlaceAndSizeFirst) {
+    platform::NativeWindow* window = topLevel(120, 90, true);
+    ASSERT_NE(window, nullptr);
+    std::vector<Recorded> seen = recorder.of(window);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0].kind, Recorded::Created);
+    EXPECT_EQ(seen[1].kind, Recorded::Moved);
+    EXPECT_EQ(seen[1].x, 40);
+    EXPECT_EQ(seen[1].y, 40);
+    EXPECT_EQ(seen[2].kind, Recorded::Resized);
+    EXPECT_EQ(seen[2].x, 120);
+    EXPECT_EQ(seen[2].y, 90);
+    EXPECT_EQ(recorder.count(window, Recorded::Moved), 1) << "what did not change is not told";
+    EXPECT_EQ(recorder.count(window, Recorded::Resized), 1);
+}
+
 // A whole typing burst reaches the system's queue before the owner looks: by the time the
 // procedure runs, the thread's key state shows the end of the burst. Each key event still
 // carries the modifiers held when it happened, and each character follows its own key.

@@ -363,6 +363,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT code, WPARAM wParam, LPARAM l
         }
         record->deviceContext = context;
         SetWindowLongPtrW(window, deviceContextSlot, reinterpret_cast<LONG_PTR>(context));
+        // The place and size come right behind created(), before whatever showing the window
+        // brings (a visible top-level window is activated and given the focus before the
+        // system sends its first WM_SIZE).
+        reportGeometry(window);
         return 0;
     }
     case WM_GETMINMAXINFO: {

@@ -3,7 +3,6 @@
 #include "quorin/graphics3d/Context.h"
 #include "quorin/graphics3d/Graphics3dException.h"
 #include "quorin/gui/Window.h"
-#include "quorin/platform/Display.h"
 
 #include "quorin/graphics3d/GL.h"
 

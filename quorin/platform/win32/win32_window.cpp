@@ -17,7 +17,7 @@ namespace {
 // A top-level window: caption, system menu, sizing border and maximise box, no minimise box.
 constexpr DWORD topLevelStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX;
 constexpr DWORD topLevelExtendedStyle = WS_EX_CLIENTEDGE;
-// The class a window is filed under when its spec names none.
+// The class a window is filed under when its WindowSpec names none.
 constexpr const char* defaultClassName = "quorin::platform::window";
 // The byte offsets in a window's storage of its record and of its device context (kept apart
 // from the record, so that another thread can read it while the owner may be destroying the

@@ -202,26 +202,20 @@ bool OpenGL::resized(Size) {
     return true;
 }
 
-bool OpenGL::keyDown(int key) {
-    if (delegate != nullptr && delegate->takesInput() && delegate->handleKeyDown(key)) {
+bool OpenGL::offerKey(int key, bool down) {
+    if (delegate != nullptr && delegate->takesInput() &&
+        (down ? delegate->handleKeyDown(key) : delegate->handleKeyUp(key))) {
         return true;
     }
-    return View::keyDown(key);
+    return down ? keyDown(key) : keyUp(key);
 }
 
-bool OpenGL::keyUp(int key) {
-    if (delegate != nullptr && delegate->takesInput() && delegate->handleKeyUp(key)) {
-        return true;
-    }
-    return View::keyUp(key);
-}
-
-bool OpenGL::keyChar(int character, std::uint32_t modifiers) {
+bool OpenGL::offerText(int character, std::uint32_t modifiers) {
     if (delegate != nullptr && delegate->takesInput() &&
         delegate->handleKeyChar(character, modifiers)) {
         return true;
     }
-    return View::keyChar(character, modifiers);
+    return keyChar(character, modifiers);
 }
 
 bool OpenGL::mouseWheel(float delta, std::uint32_t buttons) {

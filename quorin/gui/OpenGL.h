@@ -39,11 +39,7 @@ public:
     // Draws one frame; the context is current. The default draws nothing.
     virtual void render();
 
-    // Keys and text go to the delegate while it takes input, and to the view's own defaults
-    // when it takes none; a subclass that overrides them calls these for what it leaves.
-    bool keyDown(int key) override;
-    bool keyUp(int key) override;
-    bool keyChar(int character, std::uint32_t modifiers) override;
+    // The wheel goes to the delegate while it takes input.
     bool mouseWheel(float delta, std::uint32_t buttons) override;
 
     // The layer that takes the view's input and follows its size (not owned); null for none.
@@ -73,6 +69,11 @@ public:
     std::uint32_t getAuxBuffers() const noexcept { return auxBuffers; }
 
 protected:
+    // Keys and text go to the delegate first while it takes input (the interface's focused
+    // control gets its say before the view), and to the view's own hooks for what it leaves.
+    bool offerKey(int key, bool down) override;
+    bool offerText(int character, std::uint32_t modifiers) override;
+
     // Requests for the pixel format, set by subclasses before the view is attached and
     // replaced by what the chosen format really has.
     std::uint32_t colorBits = 32;

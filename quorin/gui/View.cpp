@@ -148,6 +148,14 @@ bool View::focusLost() {
     return true;
 }
 
+bool View::offerKey(int key, bool down) {
+    return down ? keyDown(key) : keyUp(key);
+}
+
+bool View::offerText(int character, std::uint32_t modifiers) {
+    return keyChar(character, modifiers);
+}
+
 bool View::keyDown(int) {
     return true;
 }

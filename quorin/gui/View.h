@@ -155,6 +155,12 @@ protected:
         platform::NativeWindow* native = nullptr;
     };
 
+    // A key or character the window hands this view while it has the keyboard focus. The
+    // view's own hook by default; a view with a layer of its own over it (an OpenGL view's
+    // delegate) offers it to that layer first and keeps its own hook for what the layer leaves.
+    virtual bool offerKey(int key, bool down);
+    virtual bool offerText(int character, std::uint32_t modifiers);
+
     // Creates the child window as attach() does, reporting to `sink`, which must live as long
     // as the view.
     bool attachWith(Events& sink);

@@ -446,7 +446,7 @@ bool Window::setFocusView(View* view) {
 
 bool Window::routeKey(int key, bool down) {
     if (View* focus = focusView; focus != nullptr) {
-        if (down ? focus->keyDown(key) : focus->keyUp(key)) {
+        if (focus->offerKey(key, down)) {
             return true;
         }
     }
@@ -454,7 +454,7 @@ bool Window::routeKey(int key, bool down) {
 }
 
 bool Window::routeText(int character, std::uint32_t modifiers) {
-    if (View* focus = focusView; focus != nullptr && focus->keyChar(character, modifiers)) {
+    if (View* focus = focusView; focus != nullptr && focus->offerText(character, modifiers)) {
         return true;
     }
     return keyChar(character, modifiers);

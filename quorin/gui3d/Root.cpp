@@ -292,16 +292,18 @@ bool Root::resized(gui::Size) {
     return true;
 }
 
+// The root has no keys of its own: what its focused control leaves goes on to the OpenGL
+// view's own hooks.
 bool Root::keyDown(int) {
-    return true;
+    return false;
 }
 
 bool Root::keyUp(int) {
-    return true;
+    return false;
 }
 
 bool Root::keyChar(int, std::uint32_t) {
-    return true;
+    return false;
 }
 
 bool Root::mouseMoved(graphics::Point p, std::uint32_t buttons) {

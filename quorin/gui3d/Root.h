@@ -32,7 +32,8 @@ namespace quorin::gui3d {
 // whose child window the rendering context it is given draws into: it keeps its size in step
 // with the view and, once enabled, takes the view's keys and pointer, finds the interface view
 // under the pointer and calls that view's hooks in the view's own coordinates. Keys go to the
-// view with the root's keyboard focus first; Tab and Shift+Tab move that focus among the views
+// view with the root's keyboard focus first, then to the root's own hooks, and what neither
+// takes to the OpenGL view's own; Tab and Shift+Tab move that focus among the views
 // that accept it.
 //
 // It is a messenger without a loop of its own: bound to the thread that made it (the window's
@@ -60,8 +61,8 @@ public:
 
     // Re-anchors the views by the change since the last time.
     virtual bool resized(gui::Size newSize);
-    // The root's own key hooks, for the keys its focus view does not take: the defaults take
-    // them all.
+    // The root's own key hooks, for the keys its focus view does not take. The defaults take
+    // none, so they go on to the OpenGL view's own hooks.
     virtual bool keyDown(int key);
     virtual bool keyUp(int key);
     virtual bool keyChar(int character, std::uint32_t modifiers);

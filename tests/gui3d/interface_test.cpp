@@ -70,14 +70,14 @@ public:
     std::atomic<int> leaves{0};
 };
 
-// A control that accepts the root's keyboard focus and takes every key but Tab; it counts the
-// letters.
+// A control that accepts the root's keyboard focus and takes every key but Tab and Escape; it
+// counts the letters.
 class KeyControl : public View {
 public:
     using View::View;
     bool acceptsFocus() override { return true; }
     bool keyDown(int key) override {
-        if (key == platform::key::Tab) {
+        if (key == platform::key::Tab || key == platform::key::Escape) {
             return false;
         }
         if (key >= 'A' && key <= 'Z') {
@@ -183,10 +183,11 @@ public:
         ++ownClicks;
         return true;
     }
-    // The view's own key hook comes first when it has the window's focus; what it leaves goes
-    // on to the interface.
+    // The view's own key hook: it gets what the interface's focused control and the root
+    // leave.
     bool keyDown(int key) override {
         ++ownKeys;
+        lastOwnKey = key;
         return OpenGL::keyDown(key);
     }
 
@@ -214,6 +215,7 @@ public:
     std::atomic<int> clicks{0};
     std::atomic<int> ownClicks{0};
     std::atomic<int> ownKeys{0};
+    std::atomic<int> lastOwnKey{0};
     std::atomic<int> markers{0};
     std::atomic<void*> sourceSeen{nullptr};
 
@@ -464,7 +466,12 @@ TEST_F(InterfaceTest, ARealKeyReachesTheFocusedControl) {
     EXPECT_EQ(view->first->lastKey.load(), 'X');
     EXPECT_TRUE(eventually([&] { return view->first->lastChar.load() == 'x'; }));
     EXPECT_EQ(view->second->keys.load(), 0);
-    EXPECT_EQ(view->ownKeys.load(), 1) << "the view's own hook saw it first";
+    EXPECT_EQ(view->ownKeys.load(), 0) << "the control took it before the view";
+    // What the control leaves goes on through the root to the view's own hook.
+    type(XK_Escape);
+    ASSERT_TRUE(eventually([&] { return view->ownKeys.load() == 1; }));
+    EXPECT_EQ(view->lastOwnKey.load(), platform::key::Escape);
+    EXPECT_EQ(view->first->keys.load(), 1);
 }
 
 // Tab and Shift+Tab move the root's focus between the two controls.

@@ -157,7 +157,7 @@ TEST_F(WindowsKeyTest, ASentKeyReachesTheFocusedControl) {
     EXPECT_EQ(view->first->lastKey.load(), 'X');
     EXPECT_TRUE(eventually([&] { return view->first->lastChar.load() == 'x'; }));
     EXPECT_EQ(view->second->keys.load(), 0);
-    EXPECT_GE(view->ownKeys.load(), 1) << "the OpenGL view's own hook saw it first";
+    EXPECT_EQ(view->ownKeys.load(), 0) << "the control took it before the view";
 
     // A press on the other control moves the focus there, and the next key follows it.
     ASSERT_TRUE(clickAt(120, 40));

@@ -1,5 +1,6 @@
 // A window with an interface drawn by OpenGL: a button and a label in a system font. The
-// button counts its clicks in the label; Escape or the close box quits.
+// button counts its clicks in the label, which shows each one at once (the interface asks for
+// its own repaints: no ticker); Escape or the close box quits.
 //
 //   interface            runs until Escape
 //   interface --check    reads the first frame back, checks the button and the text, quits
@@ -89,7 +90,7 @@ public:
         if (!OpenGL::attach()) {
             return false;
         }
-        // The root puts itself in front of the view's child window and takes its input.
+        // The root makes itself the view's delegate and, enabled, takes its input.
         root = object::make<gui3d::Root>(getContext3d());
         root->enable();
         font = loadFont();
@@ -139,6 +140,8 @@ public:
         return true;
     }
 
+    // The view has the window's keyboard focus: its keys come here first, and what it leaves
+    // goes on to the interface.
     bool keyDown(int key) override {
         if (key == platform::key::Escape) {
             quit();
@@ -212,6 +215,8 @@ public:
             takeDown();
             return false;
         }
+        // Keys go to the view (opening the window clears the focus, so it is set now).
+        window->setFocusView(view.get());
         return true;
     }
     bool onQuit() override {

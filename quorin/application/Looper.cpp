@@ -27,7 +27,7 @@ constexpr std::uint32_t deliverCallable = platform::message::User + 103;
 // The record of a posted callable; null for anything else.
 Callable::Record* carriedCallable(const NativeMessage& native) {
     return ThreadQueue::isOwn(native) && native.code == deliverCallable
-               ? reinterpret_cast<Callable::Record*>(native.wParam)
+               ? reinterpret_cast<Callable::Record*>(native.value)
                : nullptr;
 }
 
@@ -35,7 +35,7 @@ Callable::Record* carriedCallable(const NativeMessage& native) {
 // message that the framework did not queue carries no record, only words.
 Message* carried(const NativeMessage& native) {
     return ThreadQueue::isOwn(native) && native.code == deliverCode
-               ? reinterpret_cast<Message*>(native.wParam)
+               ? reinterpret_cast<Message*>(native.value)
                : nullptr;
 }
 
@@ -50,7 +50,7 @@ void dropIfFor(NativeMessage& native, void* context) {
     }
     const auto* handler = static_cast<const Handler*>(context);
     if (native.code == deliverBareCode &&
-        reinterpret_cast<const Handler*>(native.wParam) == handler) {
+        reinterpret_cast<const Handler*>(native.value) == handler) {
         native = NativeMessage{nullptr, droppedCode, 0, 0};
     } else if (Message* message = carried(native);
                message != nullptr && message->getTarget() == handler) {
@@ -253,15 +253,15 @@ void Looper::loop() {
             continue;
         }
         if (native.code == deliverBareCode) {
-            auto* target = reinterpret_cast<Handler*>(native.wParam);
+            auto* target = reinterpret_cast<Handler*>(native.value);
             if (target == nullptr) {
                 continue;
             }
-            deliver(lender.lend(static_cast<std::int32_t>(native.lParam), target), &lender);
+            deliver(lender.lend(static_cast<std::int32_t>(native.data), target), &lender);
             continue;
         }
         if (native.code == deliverCallable) {
-            if (auto* call = reinterpret_cast<Callable::Record*>(native.wParam)) {
+            if (auto* call = reinterpret_cast<Callable::Record*>(native.value)) {
                 call->runAndRelease();
             }
             continue;

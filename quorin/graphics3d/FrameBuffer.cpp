@@ -2,7 +2,6 @@
 
 #include "quorin/platform/Display.h"
 #include "quorin/platform/WindowRect.h"
-#include "quorin/platform/WindowStyle.h"
 
 namespace quorin::graphics3d {
 
@@ -11,16 +10,14 @@ FrameBuffer::FrameBuffer(platform::NativeWindow* window) : window(window) {
 }
 
 void FrameBuffer::setSize(std::int32_t width, std::int32_t height) {
-    platform::display().setWindowPosition(window, 0, 0, width, height,
-                                          platform::style::NoSendChanging |
-                                              platform::style::NoCopyBits |
-                                              platform::style::NoZOrder | platform::style::NoMove);
+    platform::display().setGeometry(window, 0, 0, width, height, false, true);
     refresh();
 }
 
 void FrameBuffer::refresh() {
     platform::WindowRect rect;
-    if (window != nullptr && platform::display().getWindowRect(window, rect)) {
+    // What OpenGL draws into is the client area (all of a child window).
+    if (window != nullptr && platform::display().getClientRect(window, rect)) {
         widthPixels = rect.width();
         heightPixels = rect.height();
     }

@@ -9,8 +9,9 @@ struct NativeWindow;
 
 namespace quorin::gui {
 
-// What `paint` draws into: a native window and its drawable. The context owns neither; the
-// window or view that fills it in gives them back.
+// What `paint` draws into: a native window and its drawable (the window itself on every
+// backend the framework has). The context owns neither; the window or view that fills it in
+// gives them back.
 class QUORIN_EXPORT Context : public object::Object {
     QUORIN_CLASS_PATH(Object, "Context")
 
@@ -20,21 +21,21 @@ public:
 
     // The window drawn to and its drawable.
     platform::NativeWindow* getHandle() const noexcept { return handle; }
-    platform::NativeWindow* getDeviceContext() const noexcept { return deviceContext; }
+    platform::NativeWindow* getDrawable() const noexcept { return drawable; }
     // Sets both.
-    void set(platform::NativeWindow* window, platform::NativeWindow* drawable) noexcept {
+    void set(platform::NativeWindow* window, platform::NativeWindow* target) noexcept {
         handle = window;
-        deviceContext = drawable;
+        drawable = target;
     }
     // Forgets both.
     void clear() noexcept {
         handle = nullptr;
-        deviceContext = nullptr;
+        drawable = nullptr;
     }
 
 private:
     platform::NativeWindow* handle = nullptr;
-    platform::NativeWindow* deviceContext = nullptr;
+    platform::NativeWindow* drawable = nullptr;
 };
 
 } // namespace quorin::gui

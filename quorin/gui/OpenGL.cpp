@@ -3,15 +3,11 @@
 #include "quorin/graphics3d/Context.h"
 #include "quorin/graphics3d/Graphics3dException.h"
 #include "quorin/gui/Window.h"
-#include "quorin/platform/Display.h"
-#include "quorin/platform/WindowMessage.h"
 
 #include "quorin/graphics3d/GL.h"
 
 namespace quorin::gui {
 
-namespace msg = platform::message;
-using platform::display;
 using platform::PixelFormat;
 using platform::rendering;
 
@@ -35,17 +31,17 @@ OpenGL::~OpenGL() {
 
 void OpenGL::render() {}
 
-int OpenGL::buildPalette(const PixelFormat& format, const platform::PaletteEntry* system,
-                         platform::PaletteEntry* entries) {
+int OpenGL::buildPalette(const PixelFormat& format, const platform::PaletteColor* system,
+                         platform::PaletteColor* entries) {
     int count = format.colorBits >= 8 ? 256 : 1 << format.colorBits;
     for (int i = 0; i < count; ++i) {
-        entries[i] = system != nullptr ? system[i] : platform::PaletteEntry{};
+        entries[i] = system != nullptr ? system[i] : platform::PaletteColor{};
     }
     if (format.pixelType == PixelFormat::TypeColorIndex) {
-        const platform::PaletteEntry first[4] = {{0, 0, 0, platform::PaletteEntry::NoCollapse},
-                                                 {255, 0, 0, platform::PaletteEntry::NoCollapse},
-                                                 {0, 255, 0, platform::PaletteEntry::NoCollapse},
-                                                 {0, 0, 255, platform::PaletteEntry::NoCollapse}};
+        const platform::PaletteColor first[4] = {{0, 0, 0, platform::PaletteColor::NoCollapse},
+                                                 {255, 0, 0, platform::PaletteColor::NoCollapse},
+                                                 {0, 255, 0, platform::PaletteColor::NoCollapse},
+                                                 {0, 0, 255, platform::PaletteColor::NoCollapse}};
         for (int i = 0; i < 4 && i < count; ++i) {
             entries[i] = first[i];
         }
@@ -93,7 +89,7 @@ bool OpenGL::choosePixelFormat(PixelFormat& described) {
     request.stencilBits = byte(stencilBits);
     request.auxBuffers = byte(auxBuffers);
     request.layerType = 0;
-    platform::NativeWindow* drawable = getDeviceContext();
+    platform::NativeWindow* drawable = getDrawable();
     const platform::ContextRequest context = contextRequest();
     int format = context.isClassicFormat()
                      ? rendering().choosePixelFormat(drawable, request)
@@ -113,23 +109,19 @@ bool OpenGL::choosePixelFormat(PixelFormat& described) {
 }
 
 void OpenGL::makePalette(const PixelFormat& described) {
-    platform::PaletteEntry system[256];
-    platform::PaletteEntry entries[256];
+    platform::PaletteColor system[256];
+    platform::PaletteColor entries[256];
     int count = described.colorBits >= 8 ? 256 : 1 << described.colorBits;
-    display().getSystemPaletteEntries(0, count, system);
+    rendering().systemPalette(0, count, system);
     count = buildPalette(described, system, entries);
-    palette = display().createPalette(entries, count);
-    if (palette != nullptr) {
-        display().selectPalette(getDeviceContext(), palette, false);
-        display().realizePalette(getDeviceContext());
-    }
+    // The backend keeps it realised from now on, and deletes it with the child window.
+    palette = rendering().setPalette(getDrawable(), entries, count);
 }
 
 bool OpenGL::attach() {
-    if (!View::attach()) {
+    if (!attachWith(glEvents)) {
         return false;
     }
-    display().setProcedure(getHandle(), &OpenGL::procedure);
     PixelFormat described;
     if (!choosePixelFormat(described)) {
         return false;
@@ -140,12 +132,12 @@ bool OpenGL::attach() {
     }
     const platform::ContextRequest context = contextRequest();
     renderingContext = context.isClassicContext()
-                           ? rendering().createContext(getDeviceContext())
-                           : rendering().createContext(getDeviceContext(), context);
+                           ? rendering().createContext(getDrawable())
+                           : rendering().createContext(getDrawable(), context);
     if (renderingContext == nullptr) {
         return false;
     }
-    if (!rendering().makeCurrent(getDeviceContext(), renderingContext)) {
+    if (!rendering().makeCurrent(getDrawable(), renderingContext)) {
         deleteRenderingContext();
         return false;
     }
@@ -188,11 +180,9 @@ bool OpenGL::detach() {
     if (renderingContext != nullptr) {
         deleteRenderingContext();
     }
-    if (palette != nullptr) {
-        display().unrealizePalette(palette);
-        display().deletePalette(palette);
-        palette = nullptr;
-    }
+    // The palette goes with the child window; the delegate hears from the view no more.
+    palette = false;
+    delegate = nullptr;
     View::detach();
     return true;
 }
@@ -212,45 +202,100 @@ bool OpenGL::resized(Size) {
     return true;
 }
 
-void OpenGL::realize() {
-    display().unrealizePalette(palette);
-    display().selectPalette(getContext().getDeviceContext(), palette, false);
-    display().realizePalette(getContext().getDeviceContext());
+bool OpenGL::offerKey(int key, bool down) {
+    if (delegate != nullptr && delegate->takesInput() &&
+        (down ? delegate->handleKeyDown(key) : delegate->handleKeyUp(key))) {
+        return true;
+    }
+    return down ? keyDown(key) : keyUp(key);
 }
 
-std::intptr_t OpenGL::procedure(platform::NativeWindow* native, std::uint32_t code,
-                                std::uintptr_t wParam, std::intptr_t lParam) {
-    auto* view = static_cast<OpenGL*>(View::of(native));
-    if (view == nullptr) {
-        return View::procedure(native, code, wParam, lParam);
+bool OpenGL::offerText(int character, std::uint32_t modifiers) {
+    if (delegate != nullptr && delegate->takesInput() &&
+        delegate->handleKeyChar(character, modifiers)) {
+        return true;
     }
-    switch (code) {
-    case msg::Paint:
-        display().validateRect(native, nullptr);
-        if (view->context3d != nullptr) {
-            view->context3d->makeCurrent();
-            view->render();
-            rendering().swapBuffers(view->getDeviceContext());
-        }
-        return 0;
-    case msg::QueryNewPalette:
-        if (view->palette == nullptr) {
-            return 0;
-        }
-        view->realize();
-        return 1;
-    case msg::PaletteChanged:
-        if (reinterpret_cast<platform::NativeWindow*>(wParam) != native) {
-            if (view->palette == nullptr) {
-                return 0;
-            }
-            view->realize();
-            return 1;
-        }
-        return View::procedure(native, code, wParam, lParam);
-    default:
-        return View::procedure(native, code, wParam, lParam);
+    return keyChar(character, modifiers);
+}
+
+bool OpenGL::mouseWheel(float delta, std::uint32_t buttons) {
+    if (delegate != nullptr && delegate->takesInput()) {
+        return delegate->handleMouseWheel(delta, buttons);
     }
+    return View::mouseWheel(delta, buttons);
+}
+
+// The child window's events: the view's, with the paints rendered and the input handed to the
+// delegate while it takes it.
+
+OpenGLDelegate* OpenGL::GLEvents::taker() const {
+    OpenGLDelegate* current = gl.delegate;
+    return current != nullptr && current->takesInput() ? current : nullptr;
+}
+
+void OpenGL::GLEvents::resized(int width, int height) {
+    if (OpenGLDelegate* current = gl.delegate) {
+        current->handleResized({static_cast<float>(width), static_cast<float>(height)});
+    }
+    Events::resized(width, height);
+}
+
+void OpenGL::GLEvents::exposed(const platform::WindowRect&) {
+    // The whole view is drawn, whatever part needed it; the window system has validated it.
+    if (gl.context3d != nullptr) {
+        gl.context3d->makeCurrent();
+        gl.render();
+        rendering().swapBuffers(gl.getDrawable());
+    }
+}
+
+bool OpenGL::GLEvents::pointerMoved(const platform::PointerEvent& event) {
+    OpenGLDelegate* current = taker();
+    if (current == nullptr) {
+        return Events::pointerMoved(event);
+    }
+    entered(); // the view keeps track; the delegate tracks the entries it is given itself
+    return current->handleMouseMoved({static_cast<float>(event.x), static_cast<float>(event.y)},
+                                     Window::mouseState(event.buttons, event.modifiers));
+}
+
+bool OpenGL::GLEvents::pointerButton(const platform::PointerEvent& event, platform::Button button,
+                                     bool down) {
+    OpenGLDelegate* current = taker();
+    if (current == nullptr) {
+        return Events::pointerButton(event, button, down);
+    }
+    return current->handleMouseButton({static_cast<float>(event.x), static_cast<float>(event.y)},
+                                      Window::buttonBit(button, down));
+}
+
+bool OpenGL::GLEvents::wheel(const platform::PointerEvent& event, float delta) {
+    OpenGLDelegate* current = taker();
+    if (current == nullptr) {
+        return Events::wheel(event, delta);
+    }
+    return current->handleMouseWheel(delta, Window::mouseState(event.buttons, event.modifiers));
+}
+
+void OpenGL::GLEvents::pointerEntered(const platform::PointerEvent& event) {
+    OpenGLDelegate* current = taker();
+    if (current == nullptr) {
+        Events::pointerEntered(event);
+        return;
+    }
+    entered();
+    current->handleMouseEntered({static_cast<float>(event.x), static_cast<float>(event.y)},
+                                Window::mouseState(event.buttons, event.modifiers));
+}
+
+void OpenGL::GLEvents::pointerLeft() {
+    OpenGLDelegate* current = taker();
+    if (current == nullptr) {
+        Events::pointerLeft();
+        return;
+    }
+    left();
+    current->handleMouseLeft();
 }
 
 } // namespace quorin::gui

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "quorin/Export.h"
+#include "quorin/gui/OpenGLDelegate.h"
 #include "quorin/gui/View.h"
-#include "quorin/platform/PaletteEntry.h"
 #include "quorin/platform/Rendering.h"
 
 #include <cstdint>
@@ -13,7 +13,6 @@ class Context;
 
 namespace quorin::platform {
 struct NativeGLContext;
-struct NativePalette;
 } // namespace quorin::platform
 
 namespace quorin::gui {
@@ -21,6 +20,7 @@ namespace quorin::gui {
 // A child view that renders with OpenGL. Attaching gives its child window a pixel format, a
 // palette where the display needs one and a rendering context current on the window's thread;
 // every paint request then makes the context current, calls render() and swaps the buffers.
+// A delegate (an interface root drawn over the scene) may take its input and follows its size.
 class QUORIN_EXPORT OpenGL : public View {
     QUORIN_CLASS_PATH(View, "OpenGL")
 
@@ -39,22 +39,26 @@ public:
     // Draws one frame; the context is current. The default draws nothing.
     virtual void render();
 
-    // The procedure put on the child window: paints render, palette messages realize the
-    // view's palette, the rest goes to the view procedure.
-    static std::intptr_t procedure(platform::NativeWindow* window, std::uint32_t code,
-                                   std::uintptr_t wParam, std::intptr_t lParam);
+    // The wheel goes to the delegate while it takes input.
+    bool mouseWheel(float delta, std::uint32_t buttons) override;
+
+    // The layer that takes the view's input and follows its size (not owned); null for none.
+    // The window's thread.
+    void setDelegate(OpenGLDelegate* newDelegate) noexcept { delegate = newDelegate; }
+    OpenGLDelegate* getDelegate() const noexcept { return delegate; }
 
     // The logical palette a format needs: its entry count (2 to the colour bits, at most 256),
     // with `entries` filled from `system` (the system palette's first entries) and then
     // changed: a colour-index format gets black, red, green and blue at 0 to 3, an RGBA format
     // a ramp of each channel by its bits and shift.
     static int buildPalette(const platform::PixelFormat& format,
-                            const platform::PaletteEntry* system, platform::PaletteEntry* entries);
+                            const platform::PaletteColor* system, platform::PaletteColor* entries);
 
-    // The rendering context record, the native context and the palette; null until attached.
+    // The rendering context record and the native context, null until attached; whether the
+    // child window was given a palette.
     graphics3d::Context* getContext3d() const noexcept { return context3d; }
     platform::NativeGLContext* getRenderingContext() const noexcept { return renderingContext; }
-    platform::NativePalette* getPalette() const noexcept { return palette; }
+    bool getPalette() const noexcept { return palette; }
 
     // What the chosen pixel format has (the requests before attaching).
     std::uint32_t getColorBits() const noexcept { return colorBits; }
@@ -65,6 +69,11 @@ public:
     std::uint32_t getAuxBuffers() const noexcept { return auxBuffers; }
 
 protected:
+    // Keys and text go to the delegate first while it takes input (the interface's focused
+    // control gets its say before the view), and to the view's own hooks for what it leaves.
+    bool offerKey(int key, bool down) override;
+    bool offerText(int character, std::uint32_t modifiers) override;
+
     // Requests for the pixel format, set by subclasses before the view is attached and
     // replaced by what the chosen format really has.
     std::uint32_t colorBits = 32;
@@ -92,19 +101,40 @@ protected:
     int swapInterval = -1;
 
 private:
+    // The child window's sink: paints render, input goes to the delegate while it takes it.
+    class GLEvents final : public Events {
+    public:
+        explicit GLEvents(OpenGL& owner) noexcept : Events(owner), gl(owner) {}
+        void resized(int width, int height) override;
+        void exposed(const platform::WindowRect& area) override;
+        bool pointerMoved(const platform::PointerEvent& event) override;
+        bool pointerButton(const platform::PointerEvent& event, platform::Button button,
+                           bool down) override;
+        bool wheel(const platform::PointerEvent& event, float delta) override;
+        void pointerEntered(const platform::PointerEvent& event) override;
+        void pointerLeft() override;
+
+    private:
+        // The delegate while it takes input, else null.
+        OpenGLDelegate* taker() const;
+
+        OpenGL& gl;
+    };
+
     // The context part of the requests above.
     platform::ContextRequest contextRequest() const;
 
     bool choosePixelFormat(platform::PixelFormat& described);
     void makePalette(const platform::PixelFormat& described);
-    void realize();
     // Deletes the rendering context (released first if it is current) and its record's claim
     // on it.
     void deleteRenderingContext();
 
     graphics3d::Context* context3d = nullptr;
     platform::NativeGLContext* renderingContext = nullptr;
-    platform::NativePalette* palette = nullptr;
+    bool palette = false;
+    OpenGLDelegate* delegate = nullptr;
+    GLEvents glEvents{*this};
 };
 
 } // namespace quorin::gui

@@ -1,23 +1,32 @@
 #include "quorin/gui/View.h"
 
-#include "quorin/gui/ForwardingHooks.h"
-#include "quorin/gui/Input.h"
 #include "quorin/gui/Window.h"
-#include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/Display.h"
-#include "quorin/platform/WindowMessage.h"
-#include "quorin/platform/WindowStyle.h"
+#include "quorin/system/Mutex.h"
+
+#include <unordered_map>
 
 namespace quorin::gui {
 
-namespace msg = platform::message;
-namespace style = platform::style;
 using platform::display;
 
 namespace {
 
-std::intptr_t answer(bool taken) {
-    return taken ? 0 : -1;
+// The views of the child windows that exist, by native window: filled when the window system
+// reports a child window created, emptied when it reports it destroyed.
+struct ViewMap {
+    system::Mutex mutex;
+    std::unordered_map<platform::NativeWindow*, View*> views;
+};
+
+ViewMap& viewMap() {
+    // Never destroyed: a view may go while the process ends.
+    static ViewMap* map = new ViewMap;
+    return *map;
+}
+
+graphics::Point pointOf(const platform::PointerEvent& event) {
+    return {static_cast<float>(event.x), static_cast<float>(event.y)};
 }
 
 } // namespace
@@ -39,21 +48,14 @@ types::String View::getName() const {
     return name;
 }
 
-void View::registerClass() {
-    if (display().isClassRegistered(className)) {
-        return;
-    }
-    platform::WindowClass windowClass;
-    windowClass.name = className;
-    windowClass.procedure = &View::procedure;
-    windowClass.style = style::OwnDeviceContext;
-    // The view, in the first pointer-sized slot.
-    windowClass.extraBytes = sizeof(void*);
-    display().registerClass(windowClass);
-}
-
 View* View::of(platform::NativeWindow* native) {
-    return reinterpret_cast<View*>(display().getExtra(native, 0));
+    if (native == nullptr) {
+        return nullptr;
+    }
+    ViewMap& map = viewMap();
+    system::Mutex::Guard hold(map.mutex);
+    auto found = map.views.find(native);
+    return found != map.views.end() ? found->second : nullptr;
 }
 
 Size View::getSize() {
@@ -70,6 +72,10 @@ void View::pixelSize(const graphics::Transform<float>& transform, int& width, in
 }
 
 bool View::attach() {
+    return attachWith(events);
+}
+
+bool View::attachWith(Events& sink) {
     Window* owner = getWindow();
     if (owner == nullptr) {
         return false;
@@ -79,37 +85,29 @@ bool View::attach() {
     if (parentWindow == nullptr) {
         return false;
     }
-    registerClass();
     const graphics::Transform<float>& t = localTransform;
-    int x = static_cast<int>(frame.x + (t.a * bounds.x + t.b * bounds.y + t.c));
-    int y = static_cast<int>(frame.y + (t.d * bounds.x + t.e * bounds.y + t.f));
-    int width;
-    int height;
-    pixelSize(t, width, height);
-    platform::NativeWindow* created =
-        display().createWindow(className, windowName, style::Child | style::Visible, 0, x, y, width,
-                               height, parentWindow, this);
+    platform::WindowSpec spec;
+    spec.parent = parentWindow;
+    spec.className = className;
+    spec.title = windowName;
+    spec.x = static_cast<int>(frame.x + (t.a * bounds.x + t.b * bounds.y + t.c));
+    spec.y = static_cast<int>(frame.y + (t.d * bounds.x + t.e * bounds.y + t.f));
+    pixelSize(t, spec.width, spec.height);
+    mouseInside = false;
+    platform::NativeWindow* created = display().createWindow(spec, &sink);
     if (created == nullptr) {
         return false;
     }
-    platform::NativeWindow* drawable = display().getDrawable(created);
-    if (drawable == nullptr) {
-        display().destroyWindow(created);
-        return false;
-    }
-    deviceContext = drawable;
-    context.set(created, deviceContext);
+    context.set(created, created);
     handle.store(created, std::memory_order_release);
-    mouseInside = false;
     return true;
 }
 
 bool View::detach() {
     platform::NativeWindow* native = getHandle();
-    if (native == nullptr || deviceContext == nullptr) {
+    if (native == nullptr) {
         return false;
     }
-    deviceContext = nullptr;
     handle.store(nullptr, std::memory_order_release);
     display().destroyWindow(native);
     context.clear();
@@ -148,6 +146,14 @@ bool View::resized(Size) {
 
 bool View::focusLost() {
     return true;
+}
+
+bool View::offerKey(int key, bool down) {
+    return down ? keyDown(key) : keyUp(key);
+}
+
+bool View::offerText(int character, std::uint32_t modifiers) {
+    return keyChar(character, modifiers);
 }
 
 bool View::keyDown(int) {
@@ -200,9 +206,9 @@ void View::applyFrame() {
         resized({frame.width, frame.height});
         return;
     }
-    display().setWindowPosition(native, static_cast<int>(frame.x), static_cast<int>(frame.y),
-                                static_cast<int>(frame.width), static_cast<int>(frame.height),
-                                style::NoZOrder | style::NoCopyBits);
+    display().setGeometry(native, static_cast<int>(frame.x), static_cast<int>(frame.y),
+                          static_cast<int>(frame.width), static_cast<int>(frame.height), true,
+                          true);
 }
 
 bool View::invalidate() {
@@ -210,71 +216,115 @@ bool View::invalidate() {
         return false;
     }
     // A view whose child window is not there yet (or any more) has nothing to repaint.
-    display().invalidateRect(getHandle(), nullptr, true);
+    if (platform::NativeWindow* native = getHandle(); native != nullptr) {
+        display().invalidate(native, nullptr);
+    }
     return true;
 }
 
-std::intptr_t View::procedure(platform::NativeWindow* native, std::uint32_t code,
-                              std::uintptr_t wParam, std::intptr_t lParam) {
-    if (code == msg::Create) {
-        auto* info = reinterpret_cast<const platform::CreateInfo*>(lParam);
-        display().setExtra(native, 0, reinterpret_cast<std::intptr_t>(info->parameter));
-        return 0;
+// The child window's events. Only the window's thread calls them.
+
+void View::Events::created(platform::NativeWindow* window) {
+    native = window;
+    ViewMap& map = viewMap();
+    system::Mutex::Guard hold(map.mutex);
+    map.views[window] = &view;
+}
+
+void View::Events::destroyed() {
+    {
+        ViewMap& map = viewMap();
+        system::Mutex::Guard hold(map.mutex);
+        map.views.erase(native);
     }
-    View* view = of(native);
-    if (view == nullptr) {
-        return display().defaultProcedure(native, code, wParam, lParam);
+    // Destroyed with its parent rather than by detach(): the view has no child window now.
+    if (view.getHandle() == native) {
+        view.handle.store(nullptr, std::memory_order_release);
+        view.context.clear();
     }
-    switch (code) {
-    case msg::Move:
-        view->frame.x = static_cast<float>(msg::lowWord(lParam));
-        view->frame.y = static_cast<float>(msg::highWord(lParam));
-        view->resized({view->frame.width, view->frame.height});
-        return 0;
-    case msg::Size:
-        view->frame.width = static_cast<float>(msg::lowWord(lParam));
-        view->frame.height = static_cast<float>(msg::highWord(lParam));
-        view->resized({view->frame.width, view->frame.height});
-        return 0;
-    case msg::Paint: {
-        platform::PaintInfo info;
-        if (display().beginPaint(native, info) != nullptr) {
-            graphics::Rect update{static_cast<float>(info.update.left),
-                                  static_cast<float>(info.update.top),
-                                  static_cast<float>(info.update.right - info.update.left + 1),
-                                  static_cast<float>(info.update.bottom - info.update.top + 1)};
-            view->paint(view->context, update);
-            display().endPaint(native, info);
-        }
-        return 0;
+    native = nullptr;
+}
+
+void View::Events::moved(int x, int y) {
+    // The view has no move hook of its own: a move reports the unchanged size.
+    view.frame.x = static_cast<float>(x);
+    view.frame.y = static_cast<float>(y);
+    view.resized({view.frame.width, view.frame.height});
+}
+
+void View::Events::resized(int width, int height) {
+    view.frame.width = static_cast<float>(width);
+    view.frame.height = static_cast<float>(height);
+    view.resized({view.frame.width, view.frame.height});
+}
+
+void View::Events::exposed(const platform::WindowRect& area) {
+    // One unit wider and taller than the area, as the paint hooks have always had it.
+    const graphics::Rect update{static_cast<float>(area.left), static_cast<float>(area.top),
+                                static_cast<float>(area.right - area.left + 1),
+                                static_cast<float>(area.bottom - area.top + 1)};
+    view.paint(view.context, update);
+}
+
+void View::Events::closeRequested() {}
+
+void View::Events::activated(bool) {}
+
+void View::Events::focusChanged(bool) {}
+
+// Keys and text go to the top-level window, which hands them to its focus view: a child window
+// is never sent any.
+bool View::Events::key(const platform::KeyEvent&) {
+    return false;
+}
+
+bool View::Events::text(std::uint32_t, std::uint32_t) {
+    return false;
+}
+
+bool View::Events::entered() {
+    if (view.mouseInside) {
+        return false;
     }
-    case msg::EraseBackground:
-        return 1;
-    case msg::QueryNewPalette:
-        return 0;
-    case msg::PaletteChanged:
-        if (reinterpret_cast<platform::NativeWindow*>(wParam) != native) {
-            return 0;
-        }
-        return display().defaultProcedure(native, code, wParam, lParam);
-    default:
-        break;
+    view.mouseInside = true;
+    return true;
+}
+
+bool View::Events::left() {
+    if (!view.mouseInside) {
+        return false;
     }
-    ForwardingHooks<View, View> hooks(nullptr, view);
-    Input::Result input = Input::decode(hooks, native, code, wParam, lParam, &view->mouseInside);
-    switch (input.kind) {
-    case Input::Kind::NotInput:
-        return display().defaultProcedure(native, code, wParam, lParam);
-    case Input::Kind::Key:
-        return answer(input.taken);
-    case Input::Kind::Repeat:
-        return -1;
-    case Input::Kind::Wheel:
-        return input.taken ? 1 : 0;
-    case Input::Kind::Leave:
-        return 0;
+    view.mouseInside = false;
+    return true;
+}
+
+bool View::Events::pointerMoved(const platform::PointerEvent& event) {
+    const std::uint32_t bits = Window::mouseState(event.buttons, event.modifiers);
+    if (entered()) {
+        view.mouseEntered(pointOf(event), bits);
     }
-    return 0;
+    return view.mouseMoved(pointOf(event), bits);
+}
+
+bool View::Events::pointerButton(const platform::PointerEvent& event, platform::Button button,
+                                 bool down) {
+    return view.mouseButton(pointOf(event), Window::buttonBit(button, down));
+}
+
+bool View::Events::wheel(const platform::PointerEvent& event, float delta) {
+    return view.mouseWheel(delta, Window::mouseState(event.buttons, event.modifiers));
+}
+
+void View::Events::pointerEntered(const platform::PointerEvent& event) {
+    if (entered()) {
+        view.mouseEntered(pointOf(event), Window::mouseState(event.buttons, event.modifiers));
+    }
+}
+
+void View::Events::pointerLeft() {
+    if (left()) {
+        view.mouseLeft();
+    }
 }
 
 } // namespace quorin::gui

@@ -8,6 +8,7 @@
 #include "quorin/graphics/Transform.h"
 #include "quorin/gui/Context.h"
 #include "quorin/gui/Size.h"
+#include "quorin/platform/WindowEvents.h"
 #include "quorin/types/String.h"
 
 #include <atomic>
@@ -40,7 +41,7 @@ public:
     static graphics::Rect reanchored(const graphics::Rect& frame, std::uint32_t mask, float dw,
                                      float dh) noexcept;
 
-    // The class of the child windows, and their window name.
+    // The name the window system files the child windows under, and their window name.
     static constexpr const char* className = "quorin::gui::view::class";
     static constexpr const char* windowName = "view";
 
@@ -85,11 +86,8 @@ public:
     // Any thread: asks for the whole child window to be painted again. False without a window.
     bool invalidate();
 
-    // The procedure of the child windows. An OpenGL view's own procedure hands everything it
-    // does not serve to this one.
-    static std::intptr_t procedure(platform::NativeWindow* window, std::uint32_t code,
-                                   std::uintptr_t wParam, std::intptr_t lParam);
-    // The view of a child window, through its extra bytes; null when none.
+    // The view whose child window that is; null when none is (a window already destroyed, or
+    // not a view's). Any thread.
     static View* of(platform::NativeWindow* window);
 
     // The window (null while in none), the parent view, the drawing context, the bounds (own
@@ -117,18 +115,61 @@ public:
     platform::NativeWindow* getHandle() const noexcept {
         return handle.load(std::memory_order_acquire);
     }
-    // The drawable of the child window, and whether the pointer is inside it.
-    platform::NativeWindow* getDeviceContext() const noexcept { return deviceContext; }
+    // What the view draws into: its child window (null while it has none).
+    platform::NativeWindow* getDrawable() const noexcept { return getHandle(); }
+    // Whether the pointer is inside the child window.
     bool isMouseInside() const noexcept { return mouseInside; }
 
 protected:
+    // What the child window reports, turned into the view's hooks. A view subclass that
+    // handles some of it differently gives attachWith() a sink derived from this one.
+    class QUORIN_EXPORT Events : public platform::WindowEvents {
+    public:
+        explicit Events(View& owner) noexcept : view(owner) {}
+        void created(platform::NativeWindow* native) override;
+        void destroyed() override;
+        void moved(int x, int y) override;
+        void resized(int width, int height) override;
+        void exposed(const platform::WindowRect& area) override;
+        void closeRequested() override;
+        void activated(bool active) override;
+        void focusChanged(bool focused) override;
+        bool key(const platform::KeyEvent& event) override;
+        bool text(std::uint32_t codePoint, std::uint32_t modifiers) override;
+        bool pointerMoved(const platform::PointerEvent& event) override;
+        bool pointerButton(const platform::PointerEvent& event, platform::Button button,
+                           bool down) override;
+        bool wheel(const platform::PointerEvent& event, float delta) override;
+        void pointerEntered(const platform::PointerEvent& event) override;
+        void pointerLeft() override;
+
+    protected:
+        // The pointer's entry and leave as the view tracks them: entered() answers whether
+        // this is a new entry (the first event inside), left() whether the pointer was inside.
+        bool entered();
+        bool left();
+
+        View& view;
+
+    private:
+        platform::NativeWindow* native = nullptr;
+    };
+
+    // A key or character the window hands this view while it has the keyboard focus. The
+    // view's own hook by default; a view with a layer of its own over it (an OpenGL view's
+    // delegate) offers it to that layer first and keeps its own hook for what the layer leaves.
+    virtual bool offerKey(int key, bool down);
+    virtual bool offerText(int character, std::uint32_t modifiers);
+
+    // Creates the child window as attach() does, reporting to `sink`, which must live as long
+    // as the view.
+    bool attachWith(Events& sink);
+
     // The native size of the view: its bounds' size mapped through `transform`, truncated.
     void pixelSize(const graphics::Transform<float>& transform, int& width, int& height) const;
 
 private:
     friend class Window;
-
-    static void registerClass();
 
     // Read by other threads (invalidate), so atomic.
     std::atomic<Window*> window{nullptr};
@@ -141,8 +182,8 @@ private:
     graphics::Transform<float> localTransform;
     graphics::Transform<float> worldTransform;
     std::atomic<platform::NativeWindow*> handle{nullptr};
-    platform::NativeWindow* deviceContext = nullptr;
     bool mouseInside = false;
+    Events events{*this};
 };
 
 } // namespace quorin::gui

@@ -2,30 +2,16 @@
 
 #include "quorin/application/Application.h"
 #include "quorin/application/Message.h"
-#include "quorin/gui/ForwardingHooks.h"
-#include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/Display.h"
-#include "quorin/platform/MinMaxInfo.h"
-#include "quorin/platform/WindowMessage.h"
-#include "quorin/platform/WindowStyle.h"
+#include "quorin/platform/Rendering.h"
+#include "quorin/platform/VirtualKey.h"
 #include "quorin/system/Thread.h"
 
 namespace quorin::gui {
 
-namespace msg = platform::message;
-namespace style = platform::style;
 using platform::display;
 
 namespace {
-
-// Caption, system menu, sizing border and maximize box; no minimize box.
-constexpr std::uint32_t windowStyle = 0x00CD0000;
-
-// Window messages the window sends itself so that view changes asked for on another thread
-// happen on its own: the child windows and the handler chain belong to it.
-constexpr std::uint32_t AddViewMessage = msg::User + 0x70;
-constexpr std::uint32_t RemoveViewMessage = msg::User + 0x71;
-constexpr std::uint32_t RemoveAllViewsMessage = msg::User + 0x72;
 
 // The window system went away for good, and the program's windows with it: the program cannot
 // go on, and its application is asked to end (run() then answers false).
@@ -35,21 +21,128 @@ void quitOnLostDisplay() {
     }
 }
 
-void registerWindowClass() {
-    static const bool lostHandled = (display().setLostHandler(&quitOnLostDisplay), true);
-    (void)lostHandled;
-    if (display().isClassRegistered(Window::className)) {
-        return;
+// The modifiers of the key event whose hook runs on this thread; a hook that asks for the
+// modifiers gets those of its key event, not whatever the keyboard shows by then.
+thread_local bool inKeyHook = false;
+thread_local std::uint32_t keyHookModifiers = 0;
+
+class KeyHookScope {
+public:
+    explicit KeyHookScope(std::uint32_t modifiers)
+        : wasInside(inKeyHook), previous(keyHookModifiers) {
+        inKeyHook = true;
+        keyHookModifiers = modifiers;
     }
-    platform::WindowClass windowClass;
-    windowClass.name = Window::className;
-    windowClass.procedure = &Window::procedure;
-    windowClass.style = style::VerticalRedraw | style::HorizontalRedraw | style::OwnDeviceContext;
-    windowClass.extraBytes = 0;
-    display().registerClass(windowClass);
+    ~KeyHookScope() {
+        inKeyHook = wasInside;
+        keyHookModifiers = previous;
+    }
+    KeyHookScope(const KeyHookScope&) = delete;
+    KeyHookScope& operator=(const KeyHookScope&) = delete;
+
+private:
+    bool wasInside;
+    std::uint32_t previous;
+};
+
+std::uint32_t heldModifiers() {
+    namespace key = platform::key;
+    auto held = [](int virtualKey) { return display().keyState(virtualKey) < 0; };
+    std::uint32_t bits = 0;
+    if (held(key::LeftShift))
+        bits |= Window::KeyLeftShift;
+    if (held(key::RightShift))
+        bits |= Window::KeyRightShift;
+    if (held(key::LeftControl))
+        bits |= Window::KeyLeftControl;
+    if (held(key::RightControl))
+        bits |= Window::KeyRightControl;
+    if (held(key::LeftAlt))
+        bits |= Window::KeyLeftAlt;
+    if (held(key::RightAlt))
+        bits |= Window::KeyRightAlt;
+    if (held(key::LeftSystem))
+        bits |= Window::KeyLeftSystem;
+    if (held(key::RightSystem))
+        bits |= Window::KeyRightSystem;
+    if (held(key::Application))
+        bits |= Window::KeyLeftSystem | Window::KeyRightSystem;
+    return bits;
+}
+
+int truncated(float value) {
+    return static_cast<int>(value);
+}
+
+// A view change asked for on another thread, carried out on the window's.
+struct ViewChange {
+    enum Kind { Add, Remove, RemoveAll, Focus };
+    Window* window;
+    View* view;
+    Kind kind;
+    bool result = false;
+};
+
+void changeViews(void* context) {
+    auto* change = static_cast<ViewChange*>(context);
+    switch (change->kind) {
+    case ViewChange::Add:
+        change->result = change->window->addView(change->view);
+        break;
+    case ViewChange::Remove:
+        change->result = change->window->removeView(change->view);
+        break;
+    case ViewChange::RemoveAll:
+        change->result = change->window->removeAllViews();
+        break;
+    case ViewChange::Focus:
+        change->result = change->window->setFocusView(change->view);
+        break;
+    }
+}
+
+// Runs the change on the window's thread; false when the window went before it got to it.
+bool onOwner(platform::NativeWindow* native, ViewChange change) {
+    if (!display().runOnOwner(native, &changeViews, &change)) {
+        return false;
+    }
+    return change.result;
 }
 
 } // namespace
+
+std::uint32_t Window::mouseState(std::uint32_t buttons, std::uint32_t modifiers) noexcept {
+    auto held = [buttons](platform::Button button) {
+        return (buttons & static_cast<std::uint32_t>(button)) != 0;
+    };
+    std::uint32_t bits = 0;
+    bits |= held(platform::Button::Left) ? MouseLeftDown : MouseLeftUp;
+    bits |= held(platform::Button::Middle) ? MouseMiddleDown : MouseMiddleUp;
+    bits |= held(platform::Button::Right) ? MouseRightDown : MouseRightUp;
+    if ((modifiers & platform::modifier::Shift) != 0) {
+        bits |= MouseShift;
+    }
+    if ((modifiers & platform::modifier::Control) != 0) {
+        bits |= MouseControl;
+    }
+    return bits;
+}
+
+std::uint32_t Window::buttonBit(platform::Button button, bool down) noexcept {
+    switch (button) {
+    case platform::Button::Left:
+        return down ? MouseLeftDown : MouseLeftUp;
+    case platform::Button::Middle:
+        return down ? MouseMiddleDown : MouseMiddleUp;
+    case platform::Button::Right:
+        return down ? MouseRightDown : MouseRightUp;
+    }
+    return 0;
+}
+
+std::uint32_t Window::modifierBits() {
+    return inKeyHook ? keyHookModifiers : heldModifiers();
+}
 
 Window::Window() = default;
 
@@ -82,19 +175,9 @@ void Window::waitForSignal() {
     signal.reset();
 }
 
-void Window::outerSize(int& width, int& height) const {
-    platform::WindowRect rect{static_cast<int>(frame.x), static_cast<int>(frame.y),
-                              static_cast<int>(frame.x) + static_cast<int>(frame.width),
-                              static_cast<int>(frame.y) + static_cast<int>(frame.height)};
-    display().adjustWindowRect(rect, style, style::ClientEdge);
-    width = rect.width();
-    height = rect.height();
-}
-
 void Window::forgetNative() {
     handle = nullptr;
-    deviceContext = nullptr;
-    palette = nullptr;
+    palette = false;
     context.clear();
     focusView = nullptr;
     open.store(false, std::memory_order_release);
@@ -165,11 +248,10 @@ bool Window::handleMessage(application::Message* message) {
     case WINDOW_CLOSE:
         return closeNative();
     case WINDOW_PAINT_VIEW: {
+        // Painted at once, into the window's own drawable: nothing waits in an update region.
         View* view = namedView(message);
-        platform::PaintInfo info;
-        if (view != nullptr && handle != nullptr && display().beginPaint(handle, info) != nullptr) {
+        if (view != nullptr && handle != nullptr) {
             view->paint(context, view->getBounds());
-            display().endPaint(handle, info);
         }
         return true;
     }
@@ -198,38 +280,31 @@ View* Window::namedView(application::Message* message) const {
 }
 
 bool Window::openNative() {
-    registerWindowClass();
-    style = windowStyle;
-    int width;
-    int height;
-    outerSize(width, height);
-    platform::NativeWindow* created = display().createWindow(
-        className, title.getText(), style, style::ClientEdge, style::DefaultPosition,
-        style::DefaultPosition, width, height, nullptr, this);
-    platform::NativeWindow* drawable =
-        created != nullptr ? display().getDrawable(created) : nullptr;
-    if (created == nullptr || drawable == nullptr) {
-        if (created != nullptr) {
-            display().destroyWindow(created);
-        }
+    static const bool lostHandled = (display().setLostHandler(&quitOnLostDisplay), true);
+    (void)lostHandled;
+    platform::WindowSpec spec;
+    spec.className = className;
+    spec.title = title.getText();
+    spec.width = truncated(frame.width);
+    spec.height = truncated(frame.height);
+    spec.minimumWidth = truncated(minimumSize.width);
+    spec.minimumHeight = truncated(minimumSize.height);
+    spec.maximumWidth = truncated(maximumSize.width);
+    spec.maximumHeight = truncated(maximumSize.height);
+    // Shown once the views are in it.
+    spec.visible = false;
+    platform::NativeWindow* created = display().createWindow(spec, &events);
+    if (created == nullptr) {
+        handle = nullptr;
         stop();
         signal.set();
         return false;
     }
     handle = created;
-    deviceContext = drawable;
-    if (display().isPaletteDevice(deviceContext)) {
-        logicalPalette.version = 0x300;
-        logicalPalette.count = 256;
-        display().getSystemPaletteEntries(0, 256, logicalPalette.entries);
-        palette = display().createPalette(logicalPalette.entries, logicalPalette.count);
-        if (palette != nullptr) {
-            platform::NativePalette* previous =
-                display().selectPalette(deviceContext, palette, false);
-            if (previous != nullptr) {
-                display().deletePalette(previous);
-            }
-        }
+    if (platform::rendering().isPaletteDevice(handle)) {
+        platform::PaletteColor colors[256];
+        const int count = platform::rendering().systemPalette(0, 256, colors);
+        palette = platform::rendering().setPalette(handle, colors, count > 0 ? count : 256);
     }
     platform::WindowRect client;
     display().getClientRect(handle, client);
@@ -238,33 +313,22 @@ bool Window::openNative() {
     display().clientToScreen(handle, x, y);
     frame = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(client.width()),
              static_cast<float>(client.height())};
-    context.set(handle, deviceContext);
+    context.set(handle, handle);
     focusView = nullptr;
     open.store(true, std::memory_order_release);
     signal.set();
     attachViews();
-    display().showWindow(handle, style::Show);
-    display().updateWindow(handle);
+    display().show(handle, true);
+    display().update(handle);
     return true;
 }
 
 bool Window::closeNative() {
     detachViews();
-    if (handle != nullptr) {
-        bool destroyed = true;
-        if (palette != nullptr) {
-            display().unrealizePalette(palette);
-            display().deletePalette(palette);
-        }
-        deviceContext = nullptr;
-        if (!display().destroyWindow(handle)) {
-            destroyed = false;
-        }
-        if (destroyed) {
-            handle = nullptr;
-            palette = nullptr;
-            context.clear();
-        }
+    if (handle != nullptr && display().destroyWindow(handle)) {
+        handle = nullptr;
+        palette = false;
+        context.clear();
     }
     open.store(false, std::memory_order_release);
     focusView = nullptr;
@@ -357,13 +421,51 @@ bool Window::mouseWheel(float delta, std::uint32_t buttons) {
     return true;
 }
 
+bool Window::needsOwner() const {
+    return isOpen() && handle != nullptr && !onOwnThread();
+}
+
+bool Window::setFocusView(View* view) {
+    if (view != nullptr && view->getWindow() != this) {
+        return false;
+    }
+    if (needsOwner()) {
+        return onOwner(handle, {this, view, ViewChange::Focus});
+    }
+    View* loser = focusView;
+    if (loser == view) {
+        return true;
+    }
+    // Set first, so the loser's hook sees where the focus went.
+    focusView = view;
+    if (loser != nullptr) {
+        loser->focusLost();
+    }
+    return true;
+}
+
+bool Window::routeKey(int key, bool down) {
+    if (View* focus = focusView; focus != nullptr) {
+        if (focus->offerKey(key, down)) {
+            return true;
+        }
+    }
+    return down ? keyDown(key) : keyUp(key);
+}
+
+bool Window::routeText(int character, std::uint32_t modifiers) {
+    if (View* focus = focusView; focus != nullptr && focus->offerText(character, modifiers)) {
+        return true;
+    }
+    return keyChar(character, modifiers);
+}
+
 bool Window::addView(View* view) {
     if (view == nullptr || view->getWindow() != nullptr || view->parent != nullptr) {
         return false;
     }
-    if (isOpen() && handle != nullptr && !onOwnThread()) {
-        return display().sendMessage(handle, AddViewMessage, 0,
-                                     reinterpret_cast<std::intptr_t>(view)) != 0;
+    if (needsOwner()) {
+        return onOwner(handle, {this, view, ViewChange::Add});
     }
     views.append(view);
     addHandler(view);
@@ -378,9 +480,8 @@ bool Window::removeView(View* view) {
     if (view == nullptr || view->getWindow() != this || view->parent != nullptr) {
         return false;
     }
-    if (isOpen() && handle != nullptr && !onOwnThread()) {
-        return display().sendMessage(handle, RemoveViewMessage, 0,
-                                     reinterpret_cast<std::intptr_t>(view)) != 0;
+    if (needsOwner()) {
+        return onOwner(handle, {this, view, ViewChange::Remove});
     }
     // The chains' references go below; the caller's may be the only one left after.
     view->retain();
@@ -399,8 +500,8 @@ bool Window::removeView(View* view) {
 }
 
 bool Window::removeAllViews() {
-    if (isOpen() && handle != nullptr && !onOwnThread()) {
-        return display().sendMessage(handle, RemoveAllViewsMessage, 0, 0) != 0;
+    if (needsOwner()) {
+        return onOwner(handle, {this, nullptr, ViewChange::RemoveAll});
     }
     if (focusView != nullptr) {
         focusView->focusLost();
@@ -422,7 +523,7 @@ bool Window::removeAllViews() {
 void Window::setTitle(const char* text) {
     title = text != nullptr ? text : "";
     if (isOpen() && handle != nullptr) {
-        display().setWindowText(handle, title.getText());
+        display().setTitle(handle, title.getText());
     }
 }
 
@@ -437,11 +538,9 @@ void Window::setMaximumSize(Size size) {
 }
 
 void Window::limitsChanged() {
-    // A position request that neither moves nor sizes has the window system read the limits
-    // again and pass them on to the window manager, which enforces them from then on.
     if (isOpen() && handle != nullptr) {
-        display().setWindowPosition(handle, 0, 0, 0, 0,
-                                    style::NoZOrder | style::NoMove | style::NoSize);
+        display().setSizeLimits(handle, truncated(minimumSize.width), truncated(minimumSize.height),
+                                truncated(maximumSize.width), truncated(maximumSize.height));
     }
 }
 
@@ -453,115 +552,83 @@ void Window::setSize(Size size) {
         return;
     }
     // The frame itself is the window thread's: it takes the new size from the window system's
-    // report, so only the request is made from here (the position does not matter to it).
-    platform::WindowRect rect{0, 0, static_cast<int>(size.width), static_cast<int>(size.height)};
-    display().adjustWindowRect(rect, style, style::ClientEdge);
-    display().setWindowPosition(handle, 0, 0, rect.width(), rect.height(),
-                                style::NoZOrder | style::NoMove | style::NoCopyBits);
+    // report, so only the request is made from here.
+    display().setGeometry(handle, 0, 0, truncated(size.width), truncated(size.height), false, true);
 }
 
-std::intptr_t Window::procedure(platform::NativeWindow* native, std::uint32_t code,
-                                std::uintptr_t wParam, std::intptr_t lParam) {
-    auto* window = reinterpret_cast<Window*>(display().getUserData(native));
-    if (code == msg::Create) {
-        auto* info = reinterpret_cast<const platform::CreateInfo*>(lParam);
-        display().setUserData(native, reinterpret_cast<std::intptr_t>(info->parameter));
-        return 0;
-    }
-    if (window == nullptr) {
-        if (code == msg::GetMinMaxInfo) {
-            return 1;
-        }
-        return display().defaultProcedure(native, code, wParam, lParam);
-    }
-    switch (code) {
-    case msg::Move: {
-        platform::WindowRect client;
-        display().getClientRect(native, client);
-        int x = client.left;
-        int y = client.top;
-        display().clientToScreen(native, x, y);
-        window->frame.x = static_cast<float>(x);
-        window->frame.y = static_cast<float>(y);
-        window->moved({window->frame.x, window->frame.y});
-        return 0;
-    }
-    case msg::Size: {
-        platform::WindowRect client;
-        display().getClientRect(native, client);
-        window->frame.width = static_cast<float>(client.width());
-        window->frame.height = static_cast<float>(client.height());
-        window->resized({window->frame.width, window->frame.height});
-        return 0;
-    }
-    case msg::Activate: {
-        std::uintptr_t kind = wParam & 0xFFFF;
-        if (kind == msg::ActivateActive || kind == msg::ActivateClick) {
-            window->activated();
-        } else {
-            window->deactivated();
-        }
-        return 0;
-    }
-    case msg::Paint: {
-        platform::PaintInfo info;
-        if (display().beginPaint(native, info) != nullptr) {
-            graphics::Rect update{static_cast<float>(info.update.left),
-                                  static_cast<float>(info.update.top),
-                                  static_cast<float>(info.update.right - info.update.left + 1),
-                                  static_cast<float>(info.update.bottom - info.update.top + 1)};
-            window->paint(window->context, update);
-            display().endPaint(native, info);
-        }
-        return 0;
-    }
-    case msg::Close:
-        window->closeRequested();
-        return 0;
-    case msg::EraseBackground:
-        return 1;
-    case msg::GetMinMaxInfo: {
-        auto* info = reinterpret_cast<platform::MinMaxInfo*>(lParam);
-        info->minTrackWidth = static_cast<int>(window->minimumSize.width);
-        info->minTrackHeight = static_cast<int>(window->minimumSize.height);
-        info->maxTrackWidth = static_cast<int>(window->maximumSize.width);
-        info->maxTrackHeight = static_cast<int>(window->maximumSize.height);
-        return 0;
-    }
-    case msg::QueryNewPalette:
-        if (window->palette != nullptr) {
-            display().selectPalette(window->deviceContext, window->palette, false);
-            display().realizePalette(window->deviceContext);
-            return 1;
-        }
-        return 0;
-    case msg::PaletteChanged:
-        if (reinterpret_cast<platform::NativeWindow*>(wParam) == native ||
-            window->palette == nullptr) {
-            return 0;
-        }
-        display().selectPalette(window->deviceContext, window->palette, true);
-        return display().realizePalette(window->deviceContext) != 0 ? 1 : 0;
-    case AddViewMessage:
-        return window->addView(reinterpret_cast<View*>(lParam)) ? 1 : 0;
-    case RemoveViewMessage:
-        return window->removeView(reinterpret_cast<View*>(lParam)) ? 1 : 0;
-    case RemoveAllViewsMessage:
-        return window->removeAllViews() ? 1 : 0;
-    default:
-        break;
-    }
-    // Keys go to the focus view when there is one.
-    ForwardingHooks<View, Window> hooks(window->focusView, window);
-    Input::Result input = Input::decode(hooks, native, code, wParam, lParam, nullptr);
-    switch (input.kind) {
-    case Input::Kind::NotInput:
-        return display().defaultProcedure(native, code, wParam, lParam);
-    case Input::Kind::Wheel:
-        return input.taken ? 1 : 0;
-    default:
-        return 0;
+// The native window's events. Only the window's thread calls them.
+
+void Window::Events::created(platform::NativeWindow* native) {
+    window.handle = native;
+}
+
+void Window::Events::destroyed() {}
+
+void Window::Events::moved(int x, int y) {
+    window.frame.x = static_cast<float>(x);
+    window.frame.y = static_cast<float>(y);
+    window.moved({window.frame.x, window.frame.y});
+}
+
+void Window::Events::resized(int width, int height) {
+    window.frame.width = static_cast<float>(width);
+    window.frame.height = static_cast<float>(height);
+    window.resized({window.frame.width, window.frame.height});
+}
+
+void Window::Events::exposed(const platform::WindowRect& area) {
+    // One unit wider and taller than the area, as the paint hooks have always had it.
+    const graphics::Rect update{static_cast<float>(area.left), static_cast<float>(area.top),
+                                static_cast<float>(area.right - area.left + 1),
+                                static_cast<float>(area.bottom - area.top + 1)};
+    window.paint(window.context, update);
+}
+
+void Window::Events::closeRequested() {
+    window.closeRequested();
+}
+
+void Window::Events::activated(bool active) {
+    if (active) {
+        window.activated();
+    } else {
+        window.deactivated();
     }
 }
+
+void Window::Events::focusChanged(bool) {}
+
+bool Window::Events::key(const platform::KeyEvent& event) {
+    // A held key calls its hooks once down and once up.
+    if (event.down && event.repeat) {
+        return false;
+    }
+    KeyHookScope scope(event.modifiers);
+    return window.routeKey(event.key, event.down);
+}
+
+bool Window::Events::text(std::uint32_t codePoint, std::uint32_t modifiers) {
+    KeyHookScope scope(modifiers);
+    return window.routeText(static_cast<int>(codePoint), modifiers);
+}
+
+bool Window::Events::pointerMoved(const platform::PointerEvent& event) {
+    return window.mouseMoved({static_cast<float>(event.x), static_cast<float>(event.y)},
+                             mouseState(event.buttons, event.modifiers));
+}
+
+bool Window::Events::pointerButton(const platform::PointerEvent& event, platform::Button button,
+                                   bool down) {
+    return window.mouseButton({static_cast<float>(event.x), static_cast<float>(event.y)},
+                              buttonBit(button, down));
+}
+
+bool Window::Events::wheel(const platform::PointerEvent& event, float delta) {
+    return window.mouseWheel(delta, mouseState(event.buttons, event.modifiers));
+}
+
+void Window::Events::pointerEntered(const platform::PointerEvent&) {}
+
+void Window::Events::pointerLeft() {}
 
 } // namespace quorin::gui

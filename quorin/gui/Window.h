@@ -6,10 +6,9 @@
 #include "quorin/graphics/Point.h"
 #include "quorin/graphics/Rect.h"
 #include "quorin/gui/Context.h"
-#include "quorin/gui/Input.h"
 #include "quorin/gui/Size.h"
 #include "quorin/gui/View.h"
-#include "quorin/platform/PaletteEntry.h"
+#include "quorin/platform/WindowEvents.h"
 #include "quorin/system/Signal.h"
 #include "quorin/types/String.h"
 
@@ -18,7 +17,6 @@
 
 namespace quorin::platform {
 struct NativeWindow;
-struct NativePalette;
 } // namespace quorin::platform
 
 namespace quorin::gui {
@@ -40,25 +38,29 @@ public:
     static constexpr std::int32_t WINDOW_PAINT_VIEW = 0x70000003;
     static constexpr std::int32_t WINDOW_RESIZE_VIEW = 0x70000004;
 
-    // The bits of the input hooks (see Input).
-    static constexpr std::uint32_t MouseShift = Input::MouseShift;
-    static constexpr std::uint32_t MouseControl = Input::MouseControl;
-    static constexpr std::uint32_t MouseLeftDown = Input::MouseLeftDown;
-    static constexpr std::uint32_t MouseMiddleDown = Input::MouseMiddleDown;
-    static constexpr std::uint32_t MouseRightDown = Input::MouseRightDown;
-    static constexpr std::uint32_t MouseLeftUp = Input::MouseLeftUp;
-    static constexpr std::uint32_t MouseMiddleUp = Input::MouseMiddleUp;
-    static constexpr std::uint32_t MouseRightUp = Input::MouseRightUp;
-    static constexpr std::uint32_t KeyLeftShift = Input::KeyLeftShift;
-    static constexpr std::uint32_t KeyRightShift = Input::KeyRightShift;
-    static constexpr std::uint32_t KeyLeftControl = Input::KeyLeftControl;
-    static constexpr std::uint32_t KeyRightControl = Input::KeyRightControl;
-    static constexpr std::uint32_t KeyLeftAlt = Input::KeyLeftAlt;
-    static constexpr std::uint32_t KeyRightAlt = Input::KeyRightAlt;
-    static constexpr std::uint32_t KeyLeftSystem = Input::KeyLeftSystem;
-    static constexpr std::uint32_t KeyRightSystem = Input::KeyRightSystem;
+    // Button bits of the mouse hooks. For moves and the wheel each button has exactly one of
+    // its two bits set, plus shift and control when held; a button hook gets one transition.
+    static constexpr std::uint32_t MouseShift = 0x00003;
+    static constexpr std::uint32_t MouseControl = 0x0000C;
+    static constexpr std::uint32_t MouseLeftDown = 0x01000;
+    static constexpr std::uint32_t MouseMiddleDown = 0x02000;
+    static constexpr std::uint32_t MouseRightDown = 0x04000;
+    static constexpr std::uint32_t MouseLeftUp = 0x10000;
+    static constexpr std::uint32_t MouseMiddleUp = 0x20000;
+    static constexpr std::uint32_t MouseRightUp = 0x40000;
 
-    // The window-class name the windows are registered under.
+    // Modifier bits of keyChar (and of modifierBits() inside the key hooks): the keys held
+    // when the key event happened.
+    static constexpr std::uint32_t KeyLeftShift = platform::modifier::LeftShift;
+    static constexpr std::uint32_t KeyRightShift = platform::modifier::RightShift;
+    static constexpr std::uint32_t KeyLeftControl = platform::modifier::LeftControl;
+    static constexpr std::uint32_t KeyRightControl = platform::modifier::RightControl;
+    static constexpr std::uint32_t KeyLeftAlt = platform::modifier::LeftAlt;
+    static constexpr std::uint32_t KeyRightAlt = platform::modifier::RightAlt;
+    static constexpr std::uint32_t KeyLeftSystem = platform::modifier::LeftSystem;
+    static constexpr std::uint32_t KeyRightSystem = platform::modifier::RightSystem;
+
+    // The name the window system files the windows under.
     static constexpr const char* className = "quorin::gui::window::class";
 
     Window();
@@ -119,6 +121,11 @@ public:
     const container::Chain<View>& getViews() const noexcept { return views; }
     View* getFocusView() const noexcept { return focusView; }
     platform::NativeWindow* getHandle() const noexcept { return handle; }
+    // Gives `view` the keyboard focus: keys and text reach its hooks first, and the wheel
+    // through the default mouseWheel. Null clears it. The view that loses it gets focusLost().
+    // False, with nothing changed, for a view that is not one of this window's. While the
+    // window is open, the change is carried out on its thread.
+    bool setFocusView(View* view);
     Context& getContext() noexcept { return context; }
     // The smallest and largest outer size the user may give the window. While the window is
     // open a change reaches the window manager at once.
@@ -130,15 +137,13 @@ public:
     // nothing), as it stands now; any thread.
     float getContentScale() const;
 
-    // The button bits of a pointer message's key-state word.
-    static std::uint32_t mouseState(std::uintptr_t keys) { return Input::mouseState(keys); }
+    // The button bits of the mouse hooks for a pointer with these Button and modifier bits
+    // held, and the transition bit of one button going down or up.
+    static std::uint32_t mouseState(std::uint32_t buttons, std::uint32_t modifiers) noexcept;
+    static std::uint32_t buttonBit(platform::Button button, bool down) noexcept;
     // Inside a key hook the modifier bits of its key event; elsewhere those of the keys held
-    // down as the thread's messages showed them.
-    static std::uint32_t modifierBits() { return Input::modifierBits(); }
-
-    // The procedure put on every top-level window: it routes the native messages to the hooks.
-    static std::intptr_t procedure(platform::NativeWindow* window, std::uint32_t code,
-                                   std::uintptr_t wParam, std::intptr_t lParam);
+    // down as the thread's events showed them.
+    static std::uint32_t modifierBits();
 
 protected:
     // A subclass may set these directly before the window opens; while it is open through
@@ -147,10 +152,29 @@ protected:
     Size maximumSize{4096.0f, 4096.0f};
 
 private:
-    struct LogicalPalette {
-        std::uint16_t version = 0;
-        std::uint16_t count = 0;
-        platform::PaletteEntry entries[256];
+    // What the native window reports, turned into the hooks above.
+    class Events final : public platform::WindowEvents {
+    public:
+        explicit Events(Window& owner) noexcept : window(owner) {}
+        void created(platform::NativeWindow* native) override;
+        void destroyed() override;
+        void moved(int x, int y) override;
+        void resized(int width, int height) override;
+        void exposed(const platform::WindowRect& area) override;
+        void closeRequested() override;
+        void activated(bool active) override;
+        void focusChanged(bool focused) override;
+        bool key(const platform::KeyEvent& event) override;
+        bool text(std::uint32_t codePoint, std::uint32_t modifiers) override;
+        bool pointerMoved(const platform::PointerEvent& event) override;
+        bool pointerButton(const platform::PointerEvent& event, platform::Button button,
+                           bool down) override;
+        bool wheel(const platform::PointerEvent& event, float delta) override;
+        void pointerEntered(const platform::PointerEvent& event) override;
+        void pointerLeft() override;
+
+    private:
+        Window& window;
     };
 
     bool openNative();
@@ -158,10 +182,14 @@ private:
     // Forgets the native window of a loop that ended without closing it, and counts as closed.
     void forgetNative();
     void waitForSignal();
-    void outerSize(int& width, int& height) const;
     bool onOwnThread() const;
+    // Whether a change asked for now has to be carried out by the window's thread.
+    bool needsOwner() const;
     View* namedView(application::Message* message) const;
     void limitsChanged();
+    // Keys and text: to the focus view first, to the window's own hooks when it takes none.
+    bool routeKey(int key, bool down);
+    bool routeText(int character, std::uint32_t modifiers);
 
     container::Chain<View> views;
     graphics::Rect frame;
@@ -172,10 +200,9 @@ private:
     system::Signal signal;
     Context context;
     platform::NativeWindow* handle = nullptr;
-    platform::NativeWindow* deviceContext = nullptr;
-    std::uint32_t style = 0;
-    LogicalPalette logicalPalette;
-    platform::NativePalette* palette = nullptr;
+    // The window was given a logical palette (palette displays only).
+    bool palette = false;
+    Events events{*this};
 };
 
 } // namespace quorin::gui

@@ -1,7 +1,7 @@
 #include "quorin/gui3d/Button.h"
 
 #include "quorin/freetype/Font.h"
-#include "quorin/gui/Input.h"
+#include "quorin/gui/Window.h"
 #include "quorin/gui3d/Context.h"
 #include "quorin/gui3d/FontMap.h"
 
@@ -38,15 +38,28 @@ void Button::setFont(const freetype::Font* newFont) {
         fontMap->release();
         fontMap = nullptr;
     }
+    invalidate();
+}
+
+void Button::setLook(State which, const Look& look) {
+    looks[which] = look;
+    invalidate();
+}
+
+void Button::setState(std::int32_t newState) {
+    if (state != newState) {
+        state = newState;
+        invalidate();
+    }
 }
 
 bool Button::activate() {
-    state = Normal;
+    setState(Normal);
     return true;
 }
 
 bool Button::deactivate() {
-    state = Inactive;
+    setState(Inactive);
     return true;
 }
 
@@ -63,22 +76,22 @@ bool Button::mouseMoved(graphics::Point, std::uint32_t) {
 }
 
 bool Button::mouseEntered(graphics::Point, std::uint32_t) {
-    state = Hover;
+    setState(Hover);
     return true;
 }
 
 bool Button::mouseButton(graphics::Point, std::uint32_t button) {
-    if (button == gui::Input::MouseLeftDown) {
+    if (button == gui::Window::MouseLeftDown) {
         if (state != Pressed) {
-            state = Pressed;
+            setState(Pressed);
             pressed();
         }
-    } else if (button == gui::Input::MouseLeftUp) {
+    } else if (button == gui::Window::MouseLeftUp) {
         if (state == Pressed) {
             released();
             fire();
         }
-        state = Hover;
+        setState(Hover);
     }
     return true;
 }
@@ -87,7 +100,7 @@ bool Button::mouseLeft() {
     if (state == Pressed) {
         released();
     }
-    state = Normal;
+    setState(Normal);
     return true;
 }
 

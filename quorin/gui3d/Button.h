@@ -73,11 +73,14 @@ public:
     std::int32_t getState() const noexcept { return state; }
     // The colours of state `which`, and replacing them.
     const Look& getLook(State which) const noexcept { return looks[which]; }
-    void setLook(State which, const Look& look) noexcept { looks[which] = look; }
+    void setLook(State which, const Look& look);
     // The caption's measured box, taken at the first draw with a font map.
     const graphics::Rect& getTextBox() const noexcept { return textBox; }
 
 private:
+    // Changes the state, asking for a repaint when it is a new one.
+    void setState(std::int32_t newState);
+
     std::int32_t state = Normal;
     types::String text;
     const freetype::Font* font = nullptr;

@@ -3,17 +3,16 @@
 #include "quorin/application/Delivery.h"
 #include "quorin/application/Message.h"
 #include "quorin/graphics3d/Context.h"
-#include "quorin/gui/ForwardingHooks.h"
-#include "quorin/gui/Input.h"
+#include "quorin/gui/OpenGL.h"
+#include "quorin/gui/Window.h"
 #include "quorin/platform/Display.h"
-#include "quorin/platform/WindowMessage.h"
+#include "quorin/platform/VirtualKey.h"
 #include "quorin/system/Thread.h"
 
 #include "quorin/graphics3d/GL.h"
 
 namespace quorin::gui3d {
 
-namespace msg = platform::message;
 using application::Message;
 using platform::display;
 
@@ -30,36 +29,46 @@ Root::Root(graphics3d::Context* renderContext)
     : size(sizeOf(renderContext)), lastSize(size), context(renderContext) {
     setThread(system::Thread::current());
     handle = renderContext->getWindow();
-    deviceContext = renderContext->getWindow();
-    previousProcedure = display().getProcedure(handle);
-    display().setProcedure(handle, &Root::procedure);
-    display().setUserData(handle, reinterpret_cast<std::intptr_t>(this));
+    // The OpenGL view that draws into that window, if it is one's, hands its input and size
+    // on to the root from now on.
+    glView = dynamic_cast<gui::OpenGL*>(gui::View::of(handle));
+    if (glView != nullptr) {
+        glView->setDelegate(this);
+    }
 }
 
 Root::~Root() {
     closePosts();
     removeAllViews();
     setThread(nullptr);
-    if (previousProcedure != nullptr) {
-        display().setProcedure(handle, previousProcedure);
-        display().setUserData(handle, 0);
-        previousProcedure = nullptr;
+    // Only a view whose child window is still there can still call the root.
+    if (glView != nullptr && gui::View::of(handle) == glView && glView->getDelegate() == this) {
+        glView->setDelegate(nullptr);
     }
+    glView = nullptr;
 }
 
 types::String Root::getName() const {
     return name;
 }
 
+// A message waits for the next frame: it asks for one, so it does not wait for an outside
+// repaint.
 bool Root::queueUrgentMessage(Message* message) {
-    system::Mutex::Guard hold(mutex);
-    queue.getQueue().pushFront(message);
+    {
+        system::Mutex::Guard hold(mutex);
+        queue.getQueue().pushFront(message);
+    }
+    invalidate();
     return true;
 }
 
 bool Root::queueMessage(Message* message) {
-    system::Mutex::Guard hold(mutex);
-    queue.getQueue().pushBack(message);
+    {
+        system::Mutex::Guard hold(mutex);
+        queue.getQueue().pushBack(message);
+    }
+    invalidate();
     return true;
 }
 
@@ -68,12 +77,70 @@ bool Root::isLooper() const {
 }
 
 bool Root::invalidate() {
-    return handle != nullptr && display().invalidateRect(handle, nullptr, true);
+    return handle != nullptr && display().invalidate(handle, nullptr);
 }
 
 void Root::enable() {
     mouseInside = false;
     enabled = true;
+    invalidate();
+}
+
+bool Root::setFocusView(View* view) {
+    if (view != nullptr && view->root != this) {
+        return false;
+    }
+    View* loser = focusView;
+    if (loser == view) {
+        return true;
+    }
+    // Set first, so the loser's hook sees where the focus went.
+    focusView = view;
+    if (loser != nullptr) {
+        loser->focusLost();
+    }
+    invalidate();
+    return true;
+}
+
+bool Root::cycleFocus(bool backwards) {
+    auto accepts = [](View* view) { return view->acceptsFocus() && view->isEnabled(); };
+    View* first = nullptr;
+    View* last = nullptr;
+    View* before = nullptr; // the last one ahead of the focus view
+    View* after = nullptr;  // the first one behind it
+    bool passed = false;
+    for (View* view : views) {
+        if (view == focusView) {
+            passed = true;
+            continue;
+        }
+        if (!accepts(view)) {
+            continue;
+        }
+        if (first == nullptr) {
+            first = view;
+        }
+        last = view;
+        if (!passed) {
+            before = view;
+        } else if (after == nullptr) {
+            after = view;
+        }
+    }
+    View* next = nullptr;
+    if (focusView == nullptr) {
+        next = backwards ? last : first;
+    } else if (backwards) {
+        next = before != nullptr ? before : last;
+    } else {
+        next = after != nullptr ? after : first;
+    }
+    if (next == nullptr) {
+        // The focus view is the only one: the focus stays, and the key is taken.
+        return focusView != nullptr && accepts(focusView);
+    }
+    return setFocusView(next);
 }
 
 bool Root::addView(View* view) {
@@ -85,6 +152,7 @@ bool Root::addView(View* view) {
     view->root = this;
     view->context = &context;
     view->attached();
+    invalidate();
     return true;
 }
 
@@ -112,6 +180,7 @@ bool Root::removeView(View* view) {
     }
     dropMessagesOf(view);
     dropView(view);
+    invalidate();
     return true;
 }
 
@@ -122,8 +191,12 @@ bool Root::removeAllViews() {
     focusView = nullptr;
     hoverView = nullptr;
     dropMessagesOf(nullptr);
+    const bool hadViews = views.first() != nullptr;
     while (View* view = views.first()) {
         dropView(view);
+    }
+    if (hadViews) {
+        invalidate();
     }
     return true;
 }
@@ -219,16 +292,18 @@ bool Root::resized(gui::Size) {
     return true;
 }
 
+// The root has no keys of its own: what its focused control leaves goes on to the OpenGL
+// view's own hooks.
 bool Root::keyDown(int) {
-    return true;
+    return false;
 }
 
 bool Root::keyUp(int) {
-    return true;
+    return false;
 }
 
 bool Root::keyChar(int, std::uint32_t) {
-    return true;
+    return false;
 }
 
 bool Root::mouseMoved(graphics::Point p, std::uint32_t buttons) {
@@ -255,8 +330,19 @@ bool Root::mouseMoved(graphics::Point p, std::uint32_t buttons) {
 }
 
 bool Root::mouseButton(graphics::Point p, std::uint32_t button) {
+    constexpr std::uint32_t presses =
+        gui::Window::MouseLeftDown | gui::Window::MouseMiddleDown | gui::Window::MouseRightDown;
+    bool focusTaken = (button & presses) == 0;
     for (View* view : views) {
-        if (isUnder(view, p) && view->mouseButton(localPoint(view, p), button)) {
+        if (!isUnder(view, p)) {
+            continue;
+        }
+        // A press gives the focus to the first view under it that accepts it.
+        if (!focusTaken && view->acceptsFocus()) {
+            focusTaken = true;
+            setFocusView(view);
+        }
+        if (view->mouseButton(localPoint(view, p), button)) {
             return true;
         }
     }
@@ -284,44 +370,72 @@ bool Root::mouseLeft() {
     return true;
 }
 
-std::intptr_t Root::procedure(platform::NativeWindow* window, std::uint32_t code,
-                              std::uintptr_t wParam, std::intptr_t lParam) {
-    auto* root = reinterpret_cast<Root*>(display().getUserData(window));
-    if (root == nullptr) {
-        return display().defaultProcedure(window, code, wParam, lParam);
+// What the OpenGL view hands on.
+
+void Root::handleResized(gui::Size newSize) {
+    size = newSize;
+    resized(size);
+}
+
+bool Root::takesInput() const {
+    return enabled;
+}
+
+bool Root::handleKeyDown(int key) {
+    if (focusView != nullptr && focusView->keyDown(key)) {
+        return true;
     }
-    auto passOn = [&] {
-        return display().callProcedure(root->previousProcedure, window, code, wParam, lParam);
-    };
-    switch (code) {
-    case msg::Size: {
-        platform::WindowRect client;
-        if (display().getClientRect(root->handle, client)) {
-            root->size = {static_cast<float>(client.right - client.left),
-                          static_cast<float>(client.bottom - client.top)};
+    if (key == platform::key::Tab) {
+        const bool backwards = (gui::Window::modifierBits() &
+                                (gui::Window::KeyLeftShift | gui::Window::KeyRightShift)) != 0;
+        if (cycleFocus(backwards)) {
+            return true;
         }
-        root->resized(root->size);
-        return passOn();
     }
-    case msg::Destroy:
-        return 0;
-    default:
-        break;
+    return keyDown(key);
+}
+
+bool Root::handleKeyUp(int key) {
+    if (focusView != nullptr && focusView->keyUp(key)) {
+        return true;
     }
-    if (!root->enabled) {
-        return passOn();
+    return keyUp(key);
+}
+
+bool Root::handleKeyChar(int character, std::uint32_t modifiers) {
+    if (focusView != nullptr && focusView->keyChar(character, modifiers)) {
+        return true;
     }
-    // Keys go to the focus view when there is one; the root hit-tests for the pointer.
-    gui::ForwardingHooks<View, Root> hooks(root->focusView, root);
-    gui::Input::Result input =
-        gui::Input::decode(hooks, root->handle, code, wParam, lParam, &root->mouseInside);
-    switch (input.kind) {
-    case gui::Input::Kind::NotInput:
-        return passOn();
-    case gui::Input::Kind::Wheel:
-        return input.taken ? 1 : 0;
-    default:
-        return 0;
+    return keyChar(character, modifiers);
+}
+
+bool Root::handleMouseMoved(graphics::Point point, std::uint32_t buttons) {
+    if (!mouseInside) {
+        mouseInside = true;
+        mouseEntered(point, buttons);
+    }
+    return mouseMoved(point, buttons);
+}
+
+bool Root::handleMouseButton(graphics::Point point, std::uint32_t button) {
+    return mouseButton(point, button);
+}
+
+bool Root::handleMouseWheel(float delta, std::uint32_t buttons) {
+    return mouseWheel(delta, buttons);
+}
+
+void Root::handleMouseEntered(graphics::Point point, std::uint32_t buttons) {
+    if (!mouseInside) {
+        mouseInside = true;
+        mouseEntered(point, buttons);
+    }
+}
+
+void Root::handleMouseLeft() {
+    if (mouseInside) {
+        mouseInside = false;
+        mouseLeft();
     }
 }
 

@@ -5,10 +5,10 @@
 #include "quorin/application/Messenger.h"
 #include "quorin/container/Chain.h"
 #include "quorin/graphics/Point.h"
+#include "quorin/gui/OpenGLDelegate.h"
 #include "quorin/gui/Size.h"
 #include "quorin/gui3d/Context.h"
 #include "quorin/gui3d/View.h"
-#include "quorin/platform/WindowClass.h"
 #include "quorin/system/Mutex.h"
 #include "quorin/types/String.h"
 
@@ -18,20 +18,31 @@ namespace quorin::graphics3d {
 class Context;
 }
 
+namespace quorin::gui {
+class OpenGL;
+}
+
+namespace quorin::platform {
+struct NativeWindow;
+}
+
 namespace quorin::gui3d {
 
-// The flat interface over an OpenGL view. The root puts its own procedure in front of the
-// native window of the rendering context it is given: it keeps its size in step with the
-// window and, once enabled, takes every key and pointer message, finds the interface view
-// under the pointer and calls that view's hooks in the view's own coordinates. Whatever it does
-// not serve goes on to the procedure it replaced.
+// The flat interface over an OpenGL view. The root makes itself the delegate of the OpenGL view
+// whose child window the rendering context it is given draws into: it keeps its size in step
+// with the view and, once enabled, takes the view's keys and pointer, finds the interface view
+// under the pointer and calls that view's hooks in the view's own coordinates. Keys go to the
+// view with the root's keyboard focus first, then to the root's own hooks, and what neither
+// takes to the OpenGL view's own; Tab and Shift+Tab move that focus among the views
+// that accept it.
 //
 // It is a messenger without a loop of its own: bound to the thread that made it (the window's
 // thread), it keeps the messages for its views in a queue until processMessages() delivers
-// them, once a frame, right before draw().
+// them, once a frame, right before draw(). Whatever changes the next frame (a view added or
+// removed, a label's text, a button's state, ...) asks the window for a repaint.
 //
-// Destroy the root before the window it hooks: its destructor puts the old procedure back.
-class QUORIN_EXPORT Root : public application::Messenger {
+// Destroy the root before the OpenGL view it serves is detached, or with it.
+class QUORIN_EXPORT Root : public application::Messenger, public gui::OpenGLDelegate {
     QUORIN_CLASS_PATH(Messenger, "Root")
 
 public:
@@ -50,7 +61,8 @@ public:
 
     // Re-anchors the views by the change since the last time.
     virtual bool resized(gui::Size newSize);
-    // Keys are taken and not delivered to views.
+    // The root's own key hooks, for the keys its focus view does not take. The defaults take
+    // none, so they go on to the OpenGL view's own hooks.
     virtual bool keyDown(int key);
     virtual bool keyUp(int key);
     virtual bool keyChar(int character, std::uint32_t modifiers);
@@ -64,8 +76,26 @@ public:
     virtual bool mouseEntered(graphics::Point point, std::uint32_t buttons);
     virtual bool mouseLeft();
 
-    // From now on the root takes all key and pointer input of the window.
+    // From now on the root takes all key and pointer input of the view.
     void enable();
+
+    // Gives `view` the root's keyboard focus; null clears it. The view that loses it gets
+    // focusLost(). False, with nothing changed, for a view that is not one of this root's.
+    bool setFocusView(View* view);
+
+    // What the OpenGL view hands on (see gui::OpenGLDelegate): its size, and while the root is
+    // enabled its input. The keys go to the focus view, then Tab to the focus cycling, then to
+    // the root's own hooks; the pointer to the hooks above.
+    void handleResized(gui::Size newSize) override;
+    bool takesInput() const override;
+    bool handleKeyDown(int key) override;
+    bool handleKeyUp(int key) override;
+    bool handleKeyChar(int character, std::uint32_t modifiers) override;
+    bool handleMouseMoved(graphics::Point point, std::uint32_t buttons) override;
+    bool handleMouseButton(graphics::Point point, std::uint32_t button) override;
+    bool handleMouseWheel(float delta, std::uint32_t buttons) override;
+    void handleMouseEntered(graphics::Point point, std::uint32_t buttons) override;
+    void handleMouseLeft() override;
 
     // Refuses (false) a view that belongs to a root already or has a parent view. The root
     // holds the view until it is removed.
@@ -77,8 +107,8 @@ public:
     // Removes every view, and drops their waiting messages as removeView() does.
     bool removeAllViews();
 
-    // Asks the hooked window for a repaint of all of it; false when the root hooks no window.
-    // Any thread.
+    // Asks the view's window for a repaint of all of it (requests coalesce until it paints);
+    // false when the root draws into no window. Any thread.
     bool invalidate();
 
     // Delivers the waiting messages, those queued meanwhile included.
@@ -86,17 +116,14 @@ public:
     // Draws every view, in the order added, each with its world transform loaded.
     void draw();
 
-    // The root's procedure, in front of the hooked window's own.
-    static std::intptr_t procedure(platform::NativeWindow* window, std::uint32_t code,
-                                   std::uintptr_t wParam, std::intptr_t lParam);
-
     // The point in the view's coordinates, for a point in the root's.
     static graphics::Point localPoint(const View* view, graphics::Point point);
     // Whether the view takes part in hit testing at that point (edges included).
     static bool isUnder(const View* view, graphics::Point point);
 
     // The 2D context, the views, the focused and the hovered view, whether the root takes
-    // input and the pointer is inside, the size now and before, the native handles, the name.
+    // input and the pointer is inside, the size now and before, the window drawn into and the
+    // OpenGL view served (null when the window is none of a view's), the name.
     Context& getContext() noexcept { return context; }
     const container::Chain<View>& getViews() const noexcept { return views; }
     View* getFocusView() const noexcept { return focusView; }
@@ -106,7 +133,7 @@ public:
     gui::Size getSize() const noexcept { return size; }
     gui::Size getLastSize() const noexcept { return lastSize; }
     platform::NativeWindow* getHandle() const noexcept { return handle; }
-    platform::NativeWindow* getDeviceContext() const noexcept { return deviceContext; }
+    gui::OpenGL* getOpenGLView() const noexcept { return glView; }
     void setName(const char* text) { name = text; }
 
 private:
@@ -114,6 +141,8 @@ private:
     void dropView(View* view);
     // Gives back the waiting messages for `view`, or, when it is null, for every view.
     void dropMessagesOf(const View* view);
+    // Moves the focus to the next (or previous) view that accepts it; false when none does.
+    bool cycleFocus(bool backwards);
 
     types::String name;
     gui::Size size;
@@ -126,8 +155,7 @@ private:
     application::MessageQueue queue;
     system::Mutex mutex;
     platform::NativeWindow* handle = nullptr;
-    platform::NativeWindow* deviceContext = nullptr;
-    platform::WindowProcedure previousProcedure = nullptr;
+    gui::OpenGL* glView = nullptr;
     bool mouseInside = false;
 };
 

@@ -14,12 +14,23 @@ StringView::~StringView() {
     }
 }
 
+// Each change asks for one frame; setting what is there already changes nothing and asks for
+// none (a program may set its label every frame).
 void StringView::setText(const char* newText) {
-    text = newText != nullptr ? newText : "";
+    const char* given = newText != nullptr ? newText : "";
+    if (text == given) {
+        return;
+    }
+    text = given;
+    invalidate();
 }
 
 void StringView::setText(const types::String& newText) {
+    if (text == newText) {
+        return;
+    }
     text = newText;
+    invalidate();
 }
 
 void StringView::setFont(const freetype::Font* newFont) {
@@ -28,6 +39,15 @@ void StringView::setFont(const freetype::Font* newFont) {
         fontMap->release();
         fontMap = nullptr;
     }
+    invalidate();
+}
+
+void StringView::setColor(const Color& newColor) {
+    if (newColor == color) {
+        return;
+    }
+    color = newColor;
+    invalidate();
 }
 
 bool StringView::draw() {

@@ -26,13 +26,14 @@ public:
 
     bool draw() override;
 
-    // The next draw shows the new text.
+    // The next frame shows the new text; each change asks for one (the same text again asks
+    // for none).
     void setText(const char* newText);
     void setText(const types::String& newText);
     // The font (not owned); the next draw takes a new font map for it.
     void setFont(const freetype::Font* newFont);
-    // The colour of the text from the next draw on.
-    void setColor(const Color& newColor) noexcept { color = newColor; }
+    // The colour of the text from the next frame on.
+    void setColor(const Color& newColor);
 
     // The text, the font (null: nothing is drawn) and the colour.
     const types::String& getText() const noexcept { return text; }

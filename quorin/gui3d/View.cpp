@@ -91,10 +91,26 @@ bool View::updateTransform() {
     return true;
 }
 
+bool View::acceptsFocus() {
+    return false;
+}
+
 void View::applyFrame() {
     bounds = localTransform.inverseMapRect(frame - graphics::Point{frame.x, frame.y});
     updateTransform();
     resized({frame.width, frame.height});
+    invalidate();
+}
+
+bool View::invalidate() {
+    return root != nullptr && root->invalidate();
+}
+
+void View::setEnabled(bool value) {
+    if (enabled != value) {
+        enabled = value;
+        invalidate();
+    }
 }
 
 } // namespace quorin::gui3d

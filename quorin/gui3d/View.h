@@ -62,9 +62,16 @@ public:
     virtual bool mouseLeft();
     // worldTransform from localTransform, the frame's corner and the parent's world transform.
     virtual bool updateTransform();
+    // Whether the view takes the root's keyboard focus when pressed, and when Tab and
+    // Shift+Tab move the focus; the default does not.
+    virtual bool acceptsFocus();
 
-    // Brings bounds and the world transform in line with a changed frame, then resized().
+    // Brings bounds and the world transform in line with a changed frame, then resized(), and
+    // asks for a repaint.
     void applyFrame();
+    // Asks the root's window for a repaint (the next frame shows a change of this view);
+    // false while the view belongs to no root.
+    bool invalidate();
 
     // The root (null while in none) and the parent view.
     Root* getRoot() const noexcept { return root; }
@@ -89,7 +96,7 @@ public:
     void setAutoresizeMask(std::uint32_t mask) noexcept { autoresizeMask = mask; }
     // A disabled view is still drawn but takes no part in hit testing.
     bool isEnabled() const noexcept { return enabled; }
-    void setEnabled(bool value) noexcept { enabled = value; }
+    void setEnabled(bool value);
     // The name getName() answers.
     void setName(const char* text) { name = text; }
 

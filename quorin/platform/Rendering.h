@@ -10,6 +10,18 @@ namespace quorin::platform {
 // An OpenGL rendering context of the backend.
 struct NativeGLContext;
 
+// One colour of a logical palette, for the pixel formats that draw through one.
+struct QUORIN_EXPORT PaletteColor {
+    // Flags: the colour keeps an entry of its own in the system palette.
+    static constexpr std::uint8_t NoCollapse = 0x04;
+
+    // The colour and the entry's flags.
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    std::uint8_t flags = 0;
+};
+
 // What a window's pixels are made of, requested and described back. The field meanings are the
 // classic pixel-format descriptor's; counts are 8-bit.
 struct QUORIN_EXPORT PixelFormat {
@@ -124,6 +136,17 @@ public:
     virtual bool setSwapInterval(int interval) = 0;
     // Shows what was drawn into the window's back buffer.
     virtual bool swapBuffers(NativeWindow* window) = 0;
+
+    // Palettes. On a true-colour display there are none: isPaletteDevice answers false,
+    // systemPalette 0 and setPalette false. Any thread.
+    virtual bool isPaletteDevice(NativeWindow* window) = 0;
+    // Copies `count` colours of the system palette from `first`; answers how many it copied.
+    virtual int systemPalette(int first, int count, PaletteColor* colors) = 0;
+    // Owner: gives the window a logical palette of these colours, selected and realised in
+    // the foreground. The backend keeps it realised as the window system asks (another
+    // window's palette changed, the window came to the front) and deletes it with the window
+    // or when the next one is set. False where there are no palettes or on failure.
+    virtual bool setPalette(NativeWindow* window, const PaletteColor* colors, int count) = 0;
 
     // The entry point of a function of the current context, or null when the context does not
     // provide it: an extension's functions count only when the context advertises the

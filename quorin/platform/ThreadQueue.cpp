@@ -176,7 +176,7 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
         if (state.nextTaken + prefetchAhead < state.taken.size()) {
             const NativeMessage& ahead = state.taken[state.nextTaken + prefetchAhead];
             if (ahead.window == nullptr || ThreadQueue::isOwn(ahead)) {
-                const auto* record = reinterpret_cast<const char*>(ahead.wParam);
+                const auto* record = reinterpret_cast<const char*>(ahead.value);
                 __builtin_prefetch(record);
                 __builtin_prefetch(record + 64);
             }
@@ -336,14 +336,14 @@ bool postToThread(std::uint32_t threadId, const NativeMessage& message);
 
 } // namespace
 
-bool ThreadQueue::postThread(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
-                             std::intptr_t lParam) {
-    return postToThread(threadId, NativeMessage{nullptr, code, wParam, lParam});
+bool ThreadQueue::postThread(std::uint32_t threadId, std::uint32_t code, std::uintptr_t value,
+                             std::intptr_t data) {
+    return postToThread(threadId, NativeMessage{nullptr, code, value, data});
 }
 
-bool ThreadQueue::postOwn(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
-                          std::intptr_t lParam) {
-    return postToThread(threadId, NativeMessage{marked, code, wParam, lParam});
+bool ThreadQueue::postOwn(std::uint32_t threadId, std::uint32_t code, std::uintptr_t value,
+                          std::intptr_t data) {
+    return postToThread(threadId, NativeMessage{marked, code, value, data});
 }
 
 bool ThreadQueue::isOwn(const NativeMessage& message) noexcept {

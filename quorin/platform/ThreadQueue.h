@@ -34,15 +34,15 @@ public:
     // Posts a thread message to the queue of the thread with the given id. Answers false, and
     // queues nothing, when that thread has no queue (it never made one, or it has ended) or its
     // queue is closed.
-    static bool postThread(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
-                           std::intptr_t lParam);
+    static bool postThread(std::uint32_t threadId, std::uint32_t code, std::uintptr_t value,
+                           std::intptr_t data);
 
     // Posts a thread message marked as the framework's own, as postThread() does. Whatever
     // else reaches a queue (a raw thread message from anywhere, with any code and any words)
     // never carries the mark, so a loop that follows the words of its own messages as pointers
     // can tell them from the rest. A marked message is no window message: dispatch() leaves it.
-    static bool postOwn(std::uint32_t threadId, std::uint32_t code, std::uintptr_t wParam,
-                        std::intptr_t lParam);
+    static bool postOwn(std::uint32_t threadId, std::uint32_t code, std::uintptr_t value,
+                        std::intptr_t data);
     // Whether postOwn() queued this message.
     static bool isOwn(const NativeMessage& message) noexcept;
 

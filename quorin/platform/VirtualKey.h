@@ -9,7 +9,7 @@
 // by where the key sits on a US keyboard, OemPlus, OemComma, OemMinus and OemPeriod for the
 // key that types that character (on any layout), Oem102 for the key left of Z on ISO
 // keyboards, and Oem8 onwards for what is left. Every key arrives: one the table gives no
-// code arrives as Unmapped (tell such keys apart by the scan code, lParam bits 16-23).
+// code arrives as Unmapped (tell such keys apart by KeyEvent::scanCode).
 namespace quorin::platform::key {
 
 // The keys, by name.

@@ -3,7 +3,7 @@
 #include "quorin/graphics3d/Context.h"
 #include "quorin/platform/Display.h"
 #include "quorin/platform/Rendering.h"
-#include "quorin/platform/WindowStyle.h"
+#include "quorin/platform/WindowEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +18,15 @@ namespace quorin::tests {
 class GLWindow {
 public:
     explicit GLWindow(int width = 64, int height = 64) {
-        platform::Display& display = platform::display();
-        platform::WindowClass windowClass;
-        windowClass.name = "quorin::tests::graphics3d";
-        windowClass.procedure = &procedure;
-        windowClass.style = platform::style::OwnDeviceContext;
-        display.registerClass(windowClass); // false when an earlier window registered it
-#if defined(_WIN32)
-        // A pop-up: no frame, so its outer size is its client size (as an X window's is), and
-        // the system holds it to no tracking size.
-        const std::uint32_t style = 0x80000000;
-#else
-        const std::uint32_t style = 0;
-#endif
-        window = display.createWindow(windowClass.name, "graphics3d", style, 0, 0, 0, width, height,
-                                      nullptr, nullptr);
+        platform::WindowSpec spec;
+        spec.className = "quorin::tests::graphics3d";
+        spec.title = "graphics3d";
+        spec.x = 0;
+        spec.y = 0;
+        spec.width = width;
+        spec.height = height;
+        spec.visible = false;
+        window = platform::display().createWindow(spec, &events);
         if (window == nullptr) {
             return;
         }
@@ -80,19 +74,34 @@ public:
         return made;
     }
 
-    bool isReady() const {
-        return context != nullptr;
-    }
+    bool isReady() const { return context != nullptr; }
 
     platform::NativeWindow* window = nullptr;
     platform::NativeGLContext* context = nullptr;
 
 private:
-    static std::intptr_t procedure(platform::NativeWindow* window, std::uint32_t code,
-                                   std::uintptr_t wParam, std::intptr_t lParam) {
-        return platform::display().defaultProcedure(window, code, wParam, lParam);
-    }
+    // The window's events mean nothing to these tests.
+    struct Ignored final : platform::WindowEvents {
+        void created(platform::NativeWindow*) override {}
+        void destroyed() override {}
+        void moved(int, int) override {}
+        void resized(int, int) override {}
+        void exposed(const platform::WindowRect&) override {}
+        void closeRequested() override {}
+        void activated(bool) override {}
+        void focusChanged(bool) override {}
+        bool key(const platform::KeyEvent&) override { return false; }
+        bool text(std::uint32_t, std::uint32_t) override { return false; }
+        bool pointerMoved(const platform::PointerEvent&) override { return false; }
+        bool pointerButton(const platform::PointerEvent&, platform::Button, bool) override {
+            return false;
+        }
+        bool wheel(const platform::PointerEvent&, float) override { return false; }
+        void pointerEntered(const platform::PointerEvent&) override {}
+        void pointerLeft() override {}
+    };
 
+    Ignored events;
     std::vector<platform::NativeGLContext*> contexts;
 };
 

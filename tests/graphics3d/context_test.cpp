@@ -136,9 +136,7 @@ TEST_F(ContextTest, FrameBufferKeepsTheSizeTheWindowTook) {
 
 TEST_F(ContextTest, MakeCurrentReadsTheWindowSizeAgain) {
     Context& record = context();
-    ASSERT_TRUE(platform::display().setWindowPosition(gl->window, 0, 0, 90, 70,
-                                                      quorin::platform::style::NoMove |
-                                                          quorin::platform::style::NoZOrder));
+    ASSERT_TRUE(platform::display().setGeometry(gl->window, 0, 0, 90, 70, false, true));
     EXPECT_NE(record.getFrameBuffer().width(), 90) << "the record is not told of the change";
     ASSERT_TRUE(platform::rendering().makeCurrent(nullptr, nullptr));
     ASSERT_TRUE(record.makeCurrent());

@@ -9,7 +9,7 @@
 #include "quorin/gui/OpenGL.h"
 #include "quorin/gui/Window.h"
 #include "quorin/platform/Display.h"
-#include "quorin/platform/WindowMessage.h"
+#include "quorin/platform/VirtualKey.h"
 #include "quorin/system/Thread.h"
 
 #include <GL/gl.h>
@@ -45,7 +45,16 @@ public:
     ~TestWindow() override { hide(); }
     bool keyDown(int) override { return ++keyDowns, true; }
     bool keyUp(int) override { return ++keyUps, true; }
-    bool keyChar(int character, std::uint32_t) override { return lastChar = character, true; }
+    bool keyChar(int character, std::uint32_t) override {
+        ++chars;
+        return lastChar = character, true;
+    }
+    bool mouseWheel(float delta, std::uint32_t buttons) override {
+        wheelDelta = delta;
+        wheelButtons = buttons;
+        ++wheels;
+        return Window::mouseWheel(delta, buttons);
+    }
     bool paint(gui::Context&, const Rect& update) override {
         std::lock_guard<std::mutex> held(lock);
         painted.push_back(update);
@@ -68,6 +77,10 @@ public:
     std::atomic<int> keyDowns{0};
     std::atomic<int> keyUps{0};
     std::atomic<int> lastChar{0};
+    std::atomic<int> chars{0};
+    std::atomic<int> wheels{0};
+    std::atomic<float> wheelDelta{0};
+    std::atomic<std::uint32_t> wheelButtons{0};
 
 private:
     std::mutex lock;
@@ -88,7 +101,13 @@ public:
     bool mouseEntered(Point, std::uint32_t) override { return ++entered, true; }
     bool mouseLeft() override { return ++left, true; }
     bool mouseMoved(Point, std::uint32_t) override { return ++moved, movedAnswer.load(); }
-    bool keyDown(int) override { return keyAnswer.load(); }
+    bool keyDown(int key) override {
+        lastKey = key;
+        ++keyDowns;
+        return keyAnswer.load();
+    }
+    bool focusLost() override { return ++focusLosses, true; }
+    bool mouseWheel(float, std::uint32_t) override { return ++wheels, false; }
     bool mouseButton(Point, std::uint32_t button) override {
         lastButton = button;
         ++clicks;
@@ -112,6 +131,10 @@ public:
     std::atomic<float> lastHeight{0};
     std::atomic<bool> movedAnswer{true};
     std::atomic<bool> keyAnswer{true};
+    std::atomic<int> keyDowns{0};
+    std::atomic<int> lastKey{0};
+    std::atomic<int> focusLosses{0};
+    std::atomic<int> wheels{0};
 };
 
 // Clears to one colour (0xRRGGBB).
@@ -785,18 +808,6 @@ TEST_F(WindowTest, EachButtonGivesItsTransitionBits) {
     view->release();
 }
 
-std::atomic<int> repeatsSeen{0};
-std::atomic<platform::WindowProcedure> previousProcedure{nullptr};
-
-std::intptr_t countRepeats(platform::NativeWindow* window, std::uint32_t code,
-                           std::uintptr_t wParam, std::intptr_t lParam) {
-    if (code == platform::message::KeyDown && (lParam & platform::message::KeyWasDown) != 0) {
-        ++repeatsSeen;
-    }
-    return platform::display().callProcedure(previousProcedure.load(), window, code, wParam,
-                                             lParam);
-}
-
 #if !defined(_WIN32)
 TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
     // Repeats quickly on this private server, so the test waits for few of them.
@@ -813,15 +824,11 @@ TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
         XGetInputFocus(server.get(), &focus, &revert);
         return focus == static_cast<::Window>(xid(window.getHandle()));
     }));
-    // A procedure put in front of the window's counts the repeats the hook never sees.
-    repeatsSeen = 0;
-    // Stored before the new procedure can run: the window's thread reads it.
-    previousProcedure = platform::display().getProcedure(window.getHandle());
-    ASSERT_EQ(platform::display().setProcedure(window.getHandle(), &countRepeats),
-              previousProcedure.load());
+    // Each repeat types its character again: the characters count the repeats the key hook
+    // never sees.
     server.key(XK_a, true);
     ASSERT_TRUE(eventually([&] { return window.keyDowns.load() == 1; }));
-    ASSERT_TRUE(eventually([&] { return repeatsSeen.load() >= 3; }));
+    ASSERT_TRUE(eventually([&] { return window.chars.load() >= 4; }));
     server.key(XK_a, false);
     ASSERT_TRUE(eventually([&] { return window.keyUps.load() == 1; }));
     EXPECT_EQ(window.keyDowns.load(), 1);
@@ -838,15 +845,11 @@ TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
     server.button(Button1, true); // click to activate: keys go to the focus window
     server.button(Button1, false);
     ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == top; }));
-    repeatsSeen = 0;
-    previousProcedure = platform::display().getProcedure(window.getHandle());
-    ASSERT_EQ(platform::display().setProcedure(window.getHandle(), &countRepeats),
-              previousProcedure.load());
     for (int press = 0; press < 4; ++press) {
         server.key('A', true);
     }
     ASSERT_TRUE(eventually([&] { return window.keyDowns.load() == 1; }));
-    ASSERT_TRUE(eventually([&] { return repeatsSeen.load() == 3; }));
+    ASSERT_TRUE(eventually([&] { return window.chars.load() == 4; }));
     server.key('A', false);
     ASSERT_TRUE(eventually([&] { return window.keyUps.load() == 1; }));
     EXPECT_EQ(window.keyDowns.load(), 1);
@@ -855,39 +858,156 @@ TEST_F(WindowTest, AHeldKeyGivesOneKeyDownAndOneKeyUp) {
 }
 #endif
 
-// The view procedure's answers, through the platform's own send.
-TEST_F(WindowTest, ViewProcedureAnswersZeroOrMinusOne) {
+// A child window maps back to its view while it exists; a handle of a window gone (or one that
+// is no view's) misses.
+TEST_F(WindowTest, ViewOfFindsTheViewOfALiveChildWindowOnly) {
     TestWindow window;
     auto* view = new TestView({0, 0, 50, 50});
     window.addView(view);
     ASSERT_TRUE(window.show());
+    // The views attach once show() has returned.
     ASSERT_TRUE(eventually([&] { return view->getHandle() != nullptr; }));
     platform::NativeWindow* child = view->getHandle();
-    namespace msg = platform::message;
-    auto send = [&](std::uint32_t code, std::uintptr_t wParam, std::intptr_t lParam) {
-        return platform::display().sendMessage(child, code, wParam, lParam);
+    EXPECT_EQ(View::of(child), view);
+    EXPECT_EQ(View::of(window.getHandle()), nullptr) << "the top-level window is no view's";
+    EXPECT_EQ(View::of(nullptr), nullptr);
+    ASSERT_TRUE(window.removeView(view));
+    EXPECT_EQ(View::of(child), nullptr) << "detached";
+    ASSERT_TRUE(window.addView(view));
+    EXPECT_NE(view->getHandle(), child) << "a new child window";
+    EXPECT_EQ(View::of(view->getHandle()), view);
+    child = view->getHandle();
+    EXPECT_TRUE(window.hide());
+    EXPECT_EQ(View::of(child), nullptr) << "closed with its window";
+    view->release();
+}
+
+// The focus view: null clears it, the loser hears of it once, a view of another window (or of
+// none) is refused with nothing changed, and removing the focus view clears it.
+TEST_F(WindowTest, FocusChangesTellTheLoserOnceAndRefuseForeignViews) {
+    TestWindow window;
+    TestWindow other;
+    auto* a = new TestView({0, 0, 50, 50});
+    auto* b = new TestView({60, 0, 50, 50});
+    auto* foreign = new TestView({0, 0, 50, 50});
+    auto* loose = new TestView({0, 0, 50, 50});
+    window.addView(a);
+    window.addView(b);
+    other.addView(foreign);
+    // Closed first, then the same on the open window, where the change runs on its thread.
+    for (bool opened : {false, true}) {
+        if (opened) {
+            ASSERT_TRUE(window.show());
+        }
+        const int aLost = a->focusLosses.load();
+        const int bLost = b->focusLosses.load();
+        EXPECT_EQ(window.getFocusView(), nullptr);
+        EXPECT_TRUE(window.setFocusView(a));
+        EXPECT_TRUE(window.setFocusView(a)) << "the same view again";
+        EXPECT_EQ(a->focusLosses.load(), aLost);
+        EXPECT_FALSE(window.setFocusView(foreign));
+        EXPECT_FALSE(window.setFocusView(loose));
+        EXPECT_EQ(window.getFocusView(), a);
+        EXPECT_EQ(a->focusLosses.load(), aLost) << "a refused change takes nothing away";
+        EXPECT_TRUE(window.setFocusView(b));
+        EXPECT_EQ(a->focusLosses.load(), aLost + 1);
+        EXPECT_EQ(window.getFocusView(), b);
+        EXPECT_TRUE(window.setFocusView(nullptr));
+        EXPECT_EQ(b->focusLosses.load(), bLost + 1);
+        EXPECT_EQ(window.getFocusView(), nullptr);
+        EXPECT_TRUE(window.setFocusView(a));
+        EXPECT_TRUE(window.removeView(a));
+        EXPECT_EQ(a->focusLosses.load(), aLost + 2) << "removed while it had the focus";
+        EXPECT_EQ(window.getFocusView(), nullptr);
+        EXPECT_TRUE(window.addView(a));
+    }
+    EXPECT_TRUE(window.hide());
+    EXPECT_EQ(foreign->focusLosses.load(), 0);
+    for (TestView* view : {a, b, foreign, loose}) {
+        view->release();
+    }
+}
+
+#if !defined(_WIN32)
+// Real keys through the X server: to the focus view first, to the window's own hook when the
+// view does not take them (or when there is none).
+TEST_F(WindowTest, KeysReachTheFocusViewAndFallBackToTheWindow) {
+    TestWindow window;
+    auto* view = new TestView({0, 0, 100, 100});
+    window.addView(view);
+    ASSERT_TRUE(window.show());
+    ASSERT_TRUE(viewable(view));
+    pointAt(window.getHandle(), 150, 50);
+    server.button(Button1, true); // click to activate: keys go to the focus window
+    server.button(Button1, false);
+    ASSERT_TRUE(eventually([&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(server.get(), &focus, &revert);
+        return focus == static_cast<::Window>(xid(window.getHandle()));
+    }));
+    auto type = [&](KeySym symbol) {
+        server.key(symbol, true);
+        server.key(symbol, false);
     };
-    std::uintptr_t wheel = static_cast<std::uintptr_t>(static_cast<std::uint16_t>(120)) << 16;
-    EXPECT_EQ(send(msg::MouseWheel, wheel, 0), 0) << "the default wheel hook answers false";
+    type(XK_b);
+    ASSERT_TRUE(eventually([&] { return window.keyUps.load() == 1; }));
+    EXPECT_EQ(window.keyDowns.load(), 1) << "no focus view: the window's own";
+    EXPECT_EQ(view->keyDowns.load(), 0);
+
+    ASSERT_TRUE(window.setFocusView(view));
+    type(XK_c);
+    ASSERT_TRUE(eventually([&] { return view->keyDowns.load() == 1; }));
+    EXPECT_EQ(view->lastKey.load(), 'C');
     view->keyAnswer = false;
-    EXPECT_EQ(send(msg::KeyDown, 'A', 1), -1);
-    view->keyAnswer = true;
-    EXPECT_EQ(send(msg::KeyDown, 'A', 1), 0);
-    EXPECT_EQ(send(msg::KeyDown, 'A', 1 | msg::KeyWasDown), -1) << "a repeat calls no hook";
-    view->movedAnswer = false;
-    EXPECT_EQ(send(msg::MouseMove, 0, msg::makeLong(5, 5)), -1);
-    EXPECT_EQ(send(msg::EraseBackground, 0, 0), 1);
-    EXPECT_EQ(send(msg::QueryNewPalette, 0, 0), 0);
-    EXPECT_EQ(send(msg::PaletteChanged, 0, 0), 0);
-    // The pointer is not over the view: the leave-tracking armed by that move answers at once.
-    EXPECT_TRUE(eventually([&] { return view->left.load() == 1; }));
-    EXPECT_EQ(send(msg::MouseLeave, 0, 0), 0);
-    EXPECT_EQ(view->left.load(), 2);
-    EXPECT_EQ(platform::display().sendMessage(window.getHandle(), msg::QueryNewPalette, 0, 0), 0)
-        << "no palette on a true-colour display";
+    type(XK_d);
+    ASSERT_TRUE(eventually([&] { return window.keyDowns.load() == 2; }))
+        << "what the view does not take goes to the window";
+    EXPECT_EQ(view->keyDowns.load(), 2);
     EXPECT_TRUE(window.hide());
     view->release();
 }
+
+// The wheel goes to the window's own hook, also over a child view; with a focus view the
+// default hook hands it on to that view.
+TEST_F(WindowTest, TheWheelReachesTheWindowsOwnHook) {
+    TestWindow window;
+    auto* view = new TestView({0, 0, 100, 160});
+    window.addView(view);
+    ASSERT_TRUE(window.show());
+    ASSERT_TRUE(viewable(view));
+    pointAt(window.getHandle(), 150, 50);
+    server.button(Button1, true); // the wheel goes to the window with the keyboard focus
+    server.button(Button1, false);
+    ASSERT_TRUE(eventually([&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(server.get(), &focus, &revert);
+        return focus == static_cast<::Window>(xid(window.getHandle()));
+    }));
+    pointAt(window.getHandle(), 50, 50); // over the view
+    ASSERT_TRUE(eventually([&] { return view->entered.load() > view->left.load(); }));
+    server.button(Button4, true);
+    server.button(Button4, false);
+    ASSERT_TRUE(eventually([&] { return window.wheels.load() == 1; }));
+    EXPECT_EQ(window.wheelDelta.load(), 120.0f) << "away from the user";
+    EXPECT_EQ(window.wheelButtons.load(),
+              gui::Window::MouseLeftUp | gui::Window::MouseMiddleUp | gui::Window::MouseRightUp);
+    server.button(Button5, true);
+    server.button(Button5, false);
+    ASSERT_TRUE(eventually([&] { return window.wheels.load() == 2; }));
+    EXPECT_EQ(window.wheelDelta.load(), -120.0f);
+    EXPECT_EQ(view->wheels.load(), 0) << "the view under the pointer is not the wheel's";
+
+    ASSERT_TRUE(window.setFocusView(view));
+    server.button(Button4, true);
+    server.button(Button4, false);
+    ASSERT_TRUE(eventually([&] { return view->wheels.load() == 1; }));
+    EXPECT_EQ(window.wheels.load(), 3);
+    EXPECT_TRUE(window.hide());
+    view->release();
+}
+#endif
 
 TEST_F(WindowTest, AnOpenGLViewDrawsWhatAReadBackShows) {
     TestWindow window;
@@ -896,7 +1016,7 @@ TEST_F(WindowTest, AnOpenGLViewDrawsWhatAReadBackShows) {
     ASSERT_TRUE(window.show());
     ASSERT_TRUE(eventually([&] { return view->attached.load(std::memory_order_acquire); }));
     EXPECT_NE(view->getContext3d(), nullptr);
-    EXPECT_EQ(view->getPalette(), nullptr);
+    EXPECT_FALSE(view->getPalette()) << "no palette on a true-colour display";
     // The six counts are the chosen format's.
 #if defined(_WIN32)
     // Wine's description counts the alpha bits into the colour depth.
@@ -1056,7 +1176,7 @@ TEST(OpenGLPalette, RampOfAn8BitFormat) {
     format.greenShift = 3;
     format.blueBits = 2;
     format.blueShift = 6;
-    platform::PaletteEntry entries[256];
+    platform::PaletteColor entries[256];
     ASSERT_EQ(gui::OpenGL::buildPalette(format, nullptr, entries), 256);
     auto rgb = [&](int i) {
         return std::vector<int>{entries[i].red, entries[i].green, entries[i].blue};
@@ -1072,14 +1192,14 @@ TEST(OpenGLPalette, ColourIndexKeepsTheSystemPaletteButTheFirstFour) {
     platform::PixelFormat format;
     format.pixelType = platform::PixelFormat::TypeColorIndex;
     format.colorBits = 4;
-    platform::PaletteEntry system[256];
+    platform::PaletteColor system[256];
     for (int i = 0; i < 256; ++i) {
         system[i] = {static_cast<std::uint8_t>(i), 7, 9, 0};
     }
-    platform::PaletteEntry entries[256];
+    platform::PaletteColor entries[256];
     ASSERT_EQ(gui::OpenGL::buildPalette(format, system, entries), 16);
     EXPECT_EQ(entries[1].red, 255);
-    EXPECT_EQ(entries[1].flags, platform::PaletteEntry::NoCollapse);
+    EXPECT_EQ(entries[1].flags, platform::PaletteColor::NoCollapse);
     EXPECT_EQ(entries[3].blue, 255);
     for (int i = 4; i < 16; ++i) {
         EXPECT_EQ(entries[i].red, i);

@@ -12,8 +12,12 @@
 #include "quorin/gui3d/Button.h"
 #include "quorin/gui3d/Root.h"
 #include "quorin/gui3d/StringView.h"
+#include "quorin/platform/VirtualKey.h"
 
 #include <GL/gl.h>
+#if !defined(_WIN32)
+#include <X11/keysym.h>
+#endif
 
 #include <atomic>
 #include <mutex>
@@ -41,6 +45,9 @@ constexpr int FillX = 24;
 constexpr int FillY = 24;
 // The label's baseline is its frame's top edge.
 constexpr Rect LabelFrame{10, 150, 200, 40};
+// Two controls that take the keyboard focus and draw nothing, right of the button.
+constexpr Rect FirstKeysFrame{150, 20, 60, 30};
+constexpr Rect SecondKeysFrame{150, 60, 60, 30};
 
 // Message codes the view serves on the window's thread.
 constexpr std::int32_t Clicked = 1;
@@ -63,8 +70,34 @@ public:
     std::atomic<int> leaves{0};
 };
 
-// An OpenGL view with an interface root holding one button and one label. Each frame delivers
-// the root's messages, draws the interface and keeps a read-back of the picture.
+// A control that accepts the root's keyboard focus and takes every key but Tab and Escape; it
+// counts the letters.
+class KeyControl : public View {
+public:
+    using View::View;
+    bool acceptsFocus() override { return true; }
+    bool keyDown(int key) override {
+        if (key == platform::key::Tab || key == platform::key::Escape) {
+            return false;
+        }
+        if (key >= 'A' && key <= 'Z') {
+            lastKey = key;
+            ++keys;
+        }
+        return true;
+    }
+    bool keyChar(int character, std::uint32_t) override {
+        lastChar = character;
+        return true;
+    }
+    bool mouseButton(Point, std::uint32_t) override { return true; }
+    std::atomic<int> keys{0};
+    std::atomic<int> lastKey{0};
+    std::atomic<int> lastChar{0};
+};
+
+// An OpenGL view with an interface root holding one button, one label and two key controls. Each
+// frame delivers the root's messages, draws the interface and keeps a read-back of the picture.
 class InterfaceView : public gui::OpenGL {
 public:
     // `major`.`minor` above 1.0 asks for that version's compatibility profile.
@@ -93,6 +126,12 @@ public:
         label->setFont(font);
         root->addView(label);
         label->release();
+        first = new KeyControl(FirstKeysFrame);
+        root->addView(first);
+        first->release();
+        second = new KeyControl(SecondKeysFrame);
+        root->addView(second);
+        second->release();
         attached.store(true, std::memory_order_release);
         return true;
     }
@@ -144,6 +183,13 @@ public:
         ++ownClicks;
         return true;
     }
+    // The view's own key hook: it gets what the interface's focused control and the root
+    // leave.
+    bool keyDown(int key) override {
+        ++ownKeys;
+        lastOwnKey = key;
+        return OpenGL::keyDown(key);
+    }
 
     Pixels frame() {
         std::lock_guard<std::mutex> held(lock);
@@ -162,10 +208,14 @@ public:
     Root* root = nullptr;
     CountingButton* button = nullptr;
     StringView* label = nullptr;
+    KeyControl* first = nullptr;
+    KeyControl* second = nullptr;
     std::atomic<bool> attached{false};
     std::atomic<int> frames{0};
     std::atomic<int> clicks{0};
     std::atomic<int> ownClicks{0};
+    std::atomic<int> ownKeys{0};
+    std::atomic<int> lastOwnKey{0};
     std::atomic<int> markers{0};
     std::atomic<void*> sourceSeen{nullptr};
 
@@ -259,6 +309,25 @@ protected:
         server.button(button, true);
         server.button(button, false);
     }
+#if !defined(_WIN32)
+    void type(KeySym symbol) {
+        server.key(symbol, true);
+        server.key(symbol, false);
+    }
+    // Clicks a point of the view and waits until the window has the keyboard focus.
+    bool focusWindowAt(int x, int y) {
+        pointAt(x, y);
+        click(Button1);
+        const auto top =
+            static_cast<::Window>(platform::display().getSystemId(window->getHandle()));
+        return eventually([&] {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(server.get(), &focus, &revert);
+            return focus == top;
+        });
+    }
+#endif
 
     TestConnection server;
     FontPointer font;
@@ -364,6 +433,69 @@ TEST_F(InterfaceTest, ALabelShowsItsTextAboveItsFrameAndEachChangeOnTheNextFrame
     view->setLabel("Hg");
     EXPECT_TRUE(shows(hasText));
 }
+
+// A change of the label's text shows with nobody asking for a repaint: the label asks.
+TEST_F(InterfaceTest, ALabelsNewTextShowsWithoutARepaintAskedFromOutside) {
+    open(true);
+    const int baseline = static_cast<int>(LabelFrame.y);
+    ASSERT_TRUE(
+        shows([&](const Pixels& p) { return p.litIn(10, baseline - 30, 60, baseline) > 30; }));
+    settle(); // whatever the open asked for is painted
+    const int before = view->frames.load();
+    view->setLabel("");
+    EXPECT_TRUE(eventually([&] {
+        return view->frames.load() > before && view->frame().litIn(0, 100, Width, Height) == 0;
+    })) << "the emptied label";
+    const int emptied = view->frames.load();
+    view->setLabel("Cube+Box  ");
+    EXPECT_TRUE(eventually([&] {
+        return view->frames.load() > emptied &&
+               view->frame().litIn(70, baseline - 30, Width, baseline) > 30;
+    })) << "the longer text";
+}
+
+#if !defined(_WIN32)
+// A key typed on the X server reaches the interface control with the root's focus: through the
+// window, its focus view (the OpenGL view's own hook first) and the root.
+TEST_F(InterfaceTest, ARealKeyReachesTheFocusedControl) {
+    open(true);
+    ASSERT_TRUE(window->setFocusView(view));
+    ASSERT_TRUE(focusWindowAt(170, 30)); // the press gives the first control the root's focus
+    type(XK_x);
+    ASSERT_TRUE(eventually([&] { return view->first->keys.load() == 1; }));
+    EXPECT_EQ(view->first->lastKey.load(), 'X');
+    EXPECT_TRUE(eventually([&] { return view->first->lastChar.load() == 'x'; }));
+    EXPECT_EQ(view->second->keys.load(), 0);
+    EXPECT_EQ(view->ownKeys.load(), 0) << "the control took it before the view";
+    // What the control leaves goes on through the root to the view's own hook.
+    type(XK_Escape);
+    ASSERT_TRUE(eventually([&] { return view->ownKeys.load() == 1; }));
+    EXPECT_EQ(view->lastOwnKey.load(), platform::key::Escape);
+    EXPECT_EQ(view->first->keys.load(), 1);
+}
+
+// Tab and Shift+Tab move the root's focus between the two controls.
+TEST_F(InterfaceTest, TabAndShiftTabMoveTheFocusBetweenControls) {
+    open(true);
+    ASSERT_TRUE(window->setFocusView(view));
+    ASSERT_TRUE(focusWindowAt(170, 30));
+    type(XK_Tab);
+    type(XK_y);
+    ASSERT_TRUE(eventually([&] { return view->second->keys.load() == 1; }));
+    EXPECT_EQ(view->second->lastKey.load(), 'Y');
+    server.key(XK_Shift_L, true);
+    type(XK_Tab);
+    server.key(XK_Shift_L, false);
+    type(XK_z);
+    ASSERT_TRUE(eventually([&] { return view->first->keys.load() == 1; }));
+    EXPECT_EQ(view->first->lastKey.load(), 'Z');
+    EXPECT_EQ(view->second->keys.load(), 1);
+    type(XK_Tab);
+    type(XK_Tab);
+    type(XK_w);
+    ASSERT_TRUE(eventually([&] { return view->first->keys.load() == 2; })) << "round again";
+}
+#endif
 
 // A context asked for by version and profile keeps the fixed-function pipeline the toolkit
 // draws with.

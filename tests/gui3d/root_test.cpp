@@ -1,18 +1,21 @@
-// The interface root on a real OpenGL window: hooking the window's procedure, hit testing and
-// hover tracking, its message queue and re-anchoring. Input comes through the root's own
-// procedure here; tests/gui3d/interface_test.cpp sends it through the X server.
+// The interface root on a real OpenGL window: hit testing and hover tracking, keyboard focus,
+// its message queue, repaints and re-anchoring. Input comes through the root's side of the
+// OpenGL view's delegate here; tests/gui3d/interface_test.cpp sends it through the X server
+// into a real OpenGL view.
 
 #include "tests/graphics3d/GLWindow.h"
 
 #include "quorin/application/Message.h"
 #include "quorin/graphics3d/Context.h"
 #include "quorin/gui/Window.h"
+#include "quorin/gui3d/Button.h"
 #include "quorin/gui3d/Root.h"
+#include "quorin/gui3d/StringView.h"
 #include "quorin/gui3d/View.h"
 #include "quorin/platform/Display.h"
-#include "quorin/platform/WindowMessage.h"
-#include "quorin/platform/WindowStyle.h"
+#include "quorin/platform/VirtualKey.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,7 +24,6 @@
 namespace quorin::gui3d::testing {
 namespace {
 
-namespace msg = platform::message;
 using application::Message;
 using graphics::Point;
 using graphics::Rect;
@@ -45,6 +47,11 @@ public:
         return log("button", p), takesButtons;
     }
     bool focusLost() override { return log("focusLost"); }
+    bool acceptsFocus() override { return focusable; }
+    bool keyDown(int key) override {
+        events.push_back(std::string(label) + ".key(" + std::to_string(key) + ")");
+        return takesKeys;
+    }
     bool resized(gui::Size size) override {
         lastSize = size;
         return log("resized");
@@ -60,6 +67,8 @@ public:
 
     bool takesMoves = true;
     bool takesButtons = true;
+    bool takesKeys = true;
+    bool focusable = false;
     std::uint32_t lastButton = 0;
     gui::Size lastSize;
     std::vector<std::int32_t> handled;
@@ -79,13 +88,15 @@ private:
     const char* label;
 };
 
-std::vector<std::uint32_t> passedOn;
-
-std::intptr_t countingProcedure(platform::NativeWindow* window, std::uint32_t code,
-                                std::uintptr_t wParam, std::intptr_t lParam) {
-    passedOn.push_back(code);
-    return display().defaultProcedure(window, code, wParam, lParam);
-}
+// A root that records its own key hooks.
+class KeyRoot : public Root {
+public:
+    using Root::Root;
+    bool keyDown(int key) override {
+        events.push_back("root.key(" + std::to_string(key) + ")");
+        return true;
+    }
+};
 
 class RootTest : public ::testing::Test {
 protected:
@@ -95,10 +106,8 @@ protected:
         }
         window = std::make_unique<tests::GLWindow>(160, 120);
         ASSERT_TRUE(window->isReady()) << "no OpenGL context on this display";
-        display().setProcedure(window->window, &countingProcedure);
-        root = new Root(graphics3d::Context::lookup());
+        root = new KeyRoot(graphics3d::Context::lookup());
         events.clear();
-        passedOn.clear();
     }
     void TearDown() override {
         if (root != nullptr) {
@@ -114,18 +123,15 @@ protected:
         view->release();
         return view;
     }
-    std::intptr_t send(std::uint32_t code, std::uintptr_t wParam, std::intptr_t lParam) {
-        return Root::procedure(window->window, code, wParam, lParam);
-    }
 
     std::unique_ptr<tests::GLWindow> window;
     Root* root = nullptr;
 };
 
-TEST_F(RootTest, TheRootHooksItsWindowUntilItIsDestroyed) {
+TEST_F(RootTest, TheRootDrawsIntoTheContextsWindowUntilItIsDestroyed) {
     EXPECT_EQ(root->getClassPath(), "Object:Handler:Messenger:Root");
-    EXPECT_EQ(display().getProcedure(window->window), &Root::procedure);
     EXPECT_EQ(root->getHandle(), window->window);
+    EXPECT_EQ(root->getOpenGLView(), nullptr) << "the window is no view's";
     EXPECT_FALSE(root->isLooper());
     EXPECT_FALSE(root->isEnabled());
     platform::WindowRect client;
@@ -137,7 +143,6 @@ TEST_F(RootTest, TheRootHooksItsWindowUntilItIsDestroyed) {
     add("a", {0, 0, 10, 10});
     root->release();
     root = nullptr;
-    EXPECT_EQ(display().getProcedure(window->window), &countingProcedure);
     EXPECT_EQ((std::vector<std::string>{"a.attached", "a.detached"}), events);
 }
 
@@ -237,43 +242,117 @@ TEST_F(RootTest, HoverMovesFromViewToViewWithLeaveBeforeEnter) {
     EXPECT_EQ(root->getHoverView(), nullptr);
 }
 
-TEST_F(RootTest, InputPassesThroughUntilTheRootIsEnabled) {
+// What the OpenGL view hands on: the root takes it only once enabled, enters on the first move
+// and leaves once.
+TEST_F(RootTest, TheDelegateTakesInputOnceEnabled) {
     RecordingView* view = add("a", {0, 0, 50, 50});
-    events.clear();
-    const std::intptr_t at = msg::makeLong(20, 30);
-    send(msg::LeftButtonDown, msg::MouseLeft, at);
-    send(msg::MouseMove, 0, at);
-    send(msg::KeyDown, 'A', 0);
-    EXPECT_EQ((std::vector<std::uint32_t>{msg::LeftButtonDown, msg::MouseMove, msg::KeyDown}),
-              passedOn);
-    EXPECT_TRUE(events.empty());
-
+    EXPECT_FALSE(root->takesInput()) << "the view's own hooks get it until then";
     root->enable();
-    passedOn.clear();
-    EXPECT_EQ(send(msg::LeftButtonDown, msg::MouseLeft, at), 0);
+    EXPECT_TRUE(root->takesInput());
+    const Point at{20, 30};
+    EXPECT_TRUE(root->handleMouseButton(at, Window::MouseLeftDown));
     EXPECT_EQ(view->lastButton, Window::MouseLeftDown);
-    EXPECT_EQ(send(msg::MiddleButtonUp, 0, at), 0);
+    EXPECT_TRUE(root->handleMouseButton(at, Window::MouseMiddleUp));
     EXPECT_EQ(view->lastButton, Window::MouseMiddleUp);
     events.clear();
-    send(msg::MouseMove, 0, at);
-    send(msg::MouseMove, 0, msg::makeLong(21, 30));
+    root->handleMouseMoved(at, 0);
+    root->handleMouseMoved({21, 30}, 0);
     EXPECT_TRUE(root->isMouseInside());
     // The first move enters (in view coordinates), then moves with hover tracking.
     const std::vector<std::string> entered = {"a.entered(20,30)", "a.entered(20,30)",
                                               "a.moved(20,30)", "a.moved(21,30)"};
     EXPECT_EQ(events, entered);
     events.clear();
-    send(msg::MouseLeave, 0, 0);
+    root->handleMouseEntered(at, 0);
+    EXPECT_TRUE(events.empty()) << "inside already";
+    root->handleMouseLeft();
+    root->handleMouseLeft();
     EXPECT_FALSE(root->isMouseInside());
     EXPECT_EQ((std::vector<std::string>{"a.left"}), events);
-    EXPECT_EQ(send(msg::KeyDown, 'A', msg::KeyWasDown), 0) << "an auto-repeat";
-    EXPECT_EQ(send(msg::MouseWheel, static_cast<std::uintptr_t>(msg::makeLong(0, 120)), 0), 0)
-        << "the wheel is not taken";
-    EXPECT_TRUE(passedOn.empty()) << "no input reached the window's own procedure";
-    // Everything else still does; the window's destruction is not the root's to pass on.
-    send(msg::EraseBackground, 0, 0);
-    EXPECT_EQ(send(msg::Destroy, 0, 0), 0);
-    EXPECT_EQ((std::vector<std::uint32_t>{msg::EraseBackground}), passedOn);
+    EXPECT_FALSE(root->handleMouseWheel(120.0f, 0)) << "the wheel is not taken";
+}
+
+// Keys go to the focus view, then to the root's own hook when the view does not take them.
+// The focus: null clears it, the loser hears of it once, a view of another root or of none is
+// refused, and it goes with the view.
+TEST_F(RootTest, FocusChangesTellTheLoserOnceAndRefuseForeignViews) {
+    RecordingView* a = add("a", {0, 0, 10, 10});
+    RecordingView* b = add("b", {20, 0, 10, 10});
+    root->enable();
+    events.clear();
+    EXPECT_TRUE(root->handleKeyDown('K'));
+    EXPECT_EQ((std::vector<std::string>{"root.key(75)"}), events) << "no focus view";
+
+    EXPECT_TRUE(root->setFocusView(a));
+    EXPECT_TRUE(root->setFocusView(a)) << "the same view again";
+    auto* loose = new RecordingView("loose", {0, 0, 10, 10});
+    EXPECT_FALSE(root->setFocusView(loose));
+    {
+        tests::GLWindow second(40, 40);
+        ASSERT_TRUE(second.isReady());
+        Root* other = new Root(graphics3d::Context::lookup());
+        EXPECT_FALSE(other->setFocusView(a)) << "another root's view";
+        other->release();
+        platform::rendering().makeCurrent(window->window, window->context);
+    }
+    EXPECT_TRUE(root->setFocusView(a));
+    EXPECT_EQ(root->getFocusView(), a);
+    events.clear();
+    EXPECT_TRUE(root->handleKeyDown('K'));
+    a->takesKeys = false;
+    EXPECT_TRUE(root->handleKeyDown('L'));
+    EXPECT_EQ((std::vector<std::string>{"a.key(75)", "a.key(76)", "root.key(76)"}), events);
+
+    events.clear();
+    EXPECT_TRUE(root->setFocusView(b));
+    EXPECT_TRUE(root->setFocusView(nullptr));
+    EXPECT_EQ(root->getFocusView(), nullptr);
+    EXPECT_TRUE(root->setFocusView(b));
+    EXPECT_TRUE(root->removeView(b));
+    EXPECT_EQ(root->getFocusView(), nullptr);
+    EXPECT_EQ((std::vector<std::string>{"a.focusLost", "b.focusLost", "b.focusLost", "b.detached"}),
+              events);
+    loose->release();
+}
+
+// Tab moves the focus forward among the enabled views that accept it, round and round; a press
+// gives it to the view pressed. Without any such view Tab is the root's own key.
+TEST_F(RootTest, TabCyclesTheFocusAmongTheViewsThatAcceptIt) {
+    RecordingView* a = add("a", {0, 0, 10, 10});
+    add("plain", {20, 0, 10, 10});
+    RecordingView* b = add("b", {40, 0, 10, 10});
+    RecordingView* off = add("off", {60, 0, 10, 10});
+    RecordingView* c = add("c", {80, 0, 10, 10});
+    root->enable();
+    for (RecordingView* view : {a, b, off, c}) {
+        view->focusable = true;
+        view->takesKeys = false;
+    }
+    off->setEnabled(false);
+    std::vector<View*> order;
+    for (int press = 0; press < 4; ++press) {
+        EXPECT_TRUE(root->handleKeyDown(platform::key::Tab));
+        order.push_back(root->getFocusView());
+    }
+    EXPECT_EQ((std::vector<View*>{a, b, c, a}), order);
+
+    // A press over a view that accepts the focus takes it there; a release, or a press over
+    // one that does not accept it, leaves it.
+    EXPECT_TRUE(root->handleMouseButton({85, 5}, Window::MouseLeftDown));
+    EXPECT_EQ(root->getFocusView(), c);
+    EXPECT_TRUE(root->handleMouseButton({45, 5}, Window::MouseLeftUp));
+    EXPECT_EQ(root->getFocusView(), c) << "a release gives no focus";
+    b->focusable = false;
+    EXPECT_TRUE(root->handleMouseButton({45, 5}, Window::MouseLeftDown));
+    EXPECT_EQ(root->getFocusView(), c);
+    EXPECT_TRUE(root->handleKeyDown(platform::key::Tab));
+    EXPECT_EQ(root->getFocusView(), a) << "round past the end, past what no longer accepts";
+
+    a->focusable = c->focusable = off->focusable = false;
+    events.clear();
+    EXPECT_TRUE(root->handleKeyDown(platform::key::Tab));
+    EXPECT_EQ((std::vector<std::string>{"a.key(9)", "root.key(9)"}), events)
+        << "none accepts it now: the focus view, then the root's own hook";
 }
 
 TEST_F(RootTest, ProcessMessagesDeliversEverythingQueuedFromAnyThreadInOrder) {
@@ -308,31 +387,6 @@ TEST_F(RootTest, ProcessMessagesDeliversEverythingQueuedFromAnyThreadInOrder) {
     EXPECT_EQ(view->handled.size(), 53u);
     EXPECT_EQ(Message::poolUse().messages, usedBefore);
     view->release();
-}
-
-// A repaint asked of the root covers the whole window it hooks, from its own thread or another.
-TEST_F(RootTest, InvalidateAsksForARepaintOfTheWholeWindow) {
-#if defined(_WIN32)
-    // The system keeps an update region for shown windows only.
-    display().showWindow(window->window, platform::style::ShowNoActivate);
-#endif
-    platform::WindowRect client;
-    ASSERT_TRUE(display().getClientRect(window->window, client));
-    for (const bool fromAnotherThread : {false, true}) {
-        SCOPED_TRACE(fromAnotherThread ? "another thread" : "the window's thread");
-        display().validateRect(window->window, nullptr);
-        platform::WindowRect update;
-        ASSERT_FALSE(display().getUpdateRect(window->window, update));
-        bool asked = false;
-        if (fromAnotherThread) {
-            std::thread([&] { asked = root->invalidate(); }).join();
-        } else {
-            asked = root->invalidate();
-        }
-        EXPECT_TRUE(asked);
-        ASSERT_TRUE(display().getUpdateRect(window->window, update));
-        EXPECT_EQ(update, client);
-    }
 }
 
 // A view held elsewhere outlives its removal, so a message left behind for it would reach it:
@@ -375,11 +429,8 @@ TEST_F(RootTest, ResizingTheWindowReanchorsTheViewsEvenWhileDisabled) {
     RecordingView* stretched = add("stretched", {10, 50, 100, 20});
     stretched->setAutoresizeMask(View::AnchorLeft | View::AnchorRight | View::AnchorTop);
     const gui::Size before = root->getSize();
-    platform::WindowRect outer;
-    ASSERT_TRUE(display().getWindowRect(window->window, outer));
-    ASSERT_TRUE(display().setWindowPosition(window->window, 0, 0, outer.width() + 30,
-                                            outer.bottom - outer.top + 20,
-                                            platform::style::NoMove | platform::style::NoZOrder));
+    // As the OpenGL view reports its child window's new size.
+    root->handleResized({before.width + 30, before.height + 20});
     const gui::Size after = root->getSize();
     ASSERT_EQ(after.width, before.width + 30);
     ASSERT_EQ(after.height, before.height + 20);
@@ -394,6 +445,164 @@ TEST_F(RootTest, ResizingTheWindowReanchorsTheViewsEvenWhileDisabled) {
     events.clear();
     root->mouseButton({135, 105}, Window::MouseLeftDown);
     EXPECT_EQ((std::vector<std::string>{"corner.button(5,5)"}), events);
+}
+
+// A window with a context current on this thread whose sink counts the paints, so a test sees
+// whether something asked for one: update() paints at once what the update region holds.
+class PaintCountingWindow final : public platform::WindowEvents {
+public:
+    PaintCountingWindow() {
+        platform::WindowSpec spec;
+        spec.className = "quorin::tests::gui3d";
+        spec.width = 160;
+        spec.height = 120;
+        // Shown: a hidden window is never painted. The server's own exposures reach the window
+        // only through the thread's queue, which nothing here takes messages from.
+        spec.visible = true;
+        window = display().createWindow(spec, this);
+        if (window == nullptr) {
+            return;
+        }
+        platform::PixelFormat request;
+        request.flags = platform::PixelFormat::DrawToWindow | platform::PixelFormat::SupportOpenGL |
+                        platform::PixelFormat::DoubleBuffer;
+        request.colorBits = 24;
+        platform::Rendering& rendering = platform::rendering();
+        const int format = rendering.choosePixelFormat(window, request);
+        if (format == 0 || !rendering.setPixelFormat(window, format)) {
+            return;
+        }
+        context = rendering.createContext(window);
+        if (context != nullptr && !rendering.makeCurrent(window, context)) {
+            rendering.deleteContext(context);
+            context = nullptr;
+        }
+    }
+    ~PaintCountingWindow() {
+        if (context != nullptr) {
+            platform::rendering().makeCurrent(nullptr, nullptr);
+            platform::rendering().deleteContext(context);
+            graphics3d::Context::forget(context);
+        }
+        if (window != nullptr) {
+            display().destroyWindow(window);
+        }
+    }
+    // Whether a paint was asked for since the last call.
+    bool painted() {
+        const int before = paints;
+        display().update(window);
+        return paints > before;
+    }
+
+    void created(platform::NativeWindow*) override {}
+    void destroyed() override {}
+    void moved(int, int) override {}
+    void resized(int, int) override {}
+    void exposed(const platform::WindowRect&) override { ++paints; }
+    void closeRequested() override {}
+    void activated(bool) override {}
+    void focusChanged(bool) override {}
+    bool key(const platform::KeyEvent&) override { return false; }
+    bool text(std::uint32_t, std::uint32_t) override { return false; }
+    bool pointerMoved(const platform::PointerEvent&) override { return false; }
+    bool pointerButton(const platform::PointerEvent&, platform::Button, bool) override {
+        return false;
+    }
+    bool wheel(const platform::PointerEvent&, float) override { return false; }
+    void pointerEntered(const platform::PointerEvent&) override {}
+    void pointerLeft() override {}
+
+    platform::NativeWindow* window = nullptr;
+    platform::NativeGLContext* context = nullptr;
+    int paints = 0;
+};
+
+// Every change that alters the next frame asks for one, once, from the window's thread or
+// another; what changes nothing asks for none (a label set to its own text every frame would
+// otherwise paint without end).
+TEST(RootRepaint, EachChangeOfTheNextFrameAsksForARepaint) {
+    if (!display().isAvailable()) {
+        GTEST_SKIP() << "no display";
+    }
+    PaintCountingWindow window;
+    ASSERT_NE(window.context, nullptr) << "no OpenGL context on this display";
+    auto* root = new Root(graphics3d::Context::lookup());
+    auto* label = new StringView({10, 10, 50, 20}, "Hg");
+    auto* button = new Button({10, 40, 50, 20}, Message(1, root), "Go");
+    window.painted();
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"add a label", [&] { root->addView(label); }, true},
+        {"add a button", [&] { root->addView(button); }, true},
+        {"enable the root", [&] { root->enable(); }, true},
+        {"the label's text", [&] { label->setText("Cube+Box"); }, true},
+        {"the same text again", [&] { label->setText("Cube+Box"); }, false},
+        {"the same text as a string", [&] { label->setText(types::String("Cube+Box")); }, false},
+        {"the label's colour",
+         [&] {
+             label->setColor({1, 0, 0, 0});
+         },
+         true},
+        {"the same colour",
+         [&] {
+             label->setColor({1, 0, 0, 0});
+         },
+         false},
+        {"the label's font", [&] { label->setFont(nullptr); }, true},
+        {"the label's frame",
+         [&] {
+             label->setFrame({12, 10, 50, 20});
+             label->applyFrame();
+         },
+         true},
+        {"disable the label", [&] { label->setEnabled(false); }, true},
+        {"disable it again", [&] { label->setEnabled(false); }, false},
+        {"hover the button",
+         [&] {
+             root->handleMouseMoved({20, 45}, 0);
+         },
+         true},
+        {"move over it",
+         [&] {
+             root->handleMouseMoved({21, 45}, 0);
+         },
+         false},
+        {"press it",
+         [&] {
+             root->handleMouseButton({21, 45}, Window::MouseLeftDown);
+         },
+         true},
+        {"release it (fires)",
+         [&] {
+             root->handleMouseButton({21, 45}, Window::MouseLeftUp);
+         },
+         true},
+        {"deliver the fired message", [&] { root->processMessages(); }, false},
+        {"leave the button", [&] { root->handleMouseLeft(); }, true},
+        {"a message from another thread",
+         [&] { std::thread([&] { application::Messenger::post(root, 2); }).join(); }, true},
+        {"the button's font", [&] { button->setFont(nullptr); }, true},
+        {"remove the label", [&] { root->removeView(label); }, true},
+        {"remove all views", [&] { root->removeAllViews(); }, true},
+        {"remove all of none", [&] { root->removeAllViews(); }, false},
+    };
+    label->retain();
+    button->retain();
+    for (const Case& each : cases) {
+        each.make();
+        EXPECT_EQ(window.painted(), each.asks) << each.change;
+    }
+    root->processMessages();
+    label->release();
+    label->release();
+    button->release();
+    button->release();
+    root->release();
 }
 
 } // namespace

@@ -1,155 +1,289 @@
 #pragma once
 
-// A window class for the backend's tests whose procedure records every message it gets and
-// answers from a table the test fills in.
+// Window sinks for the backend's tests that record every event they get, in one log shared by
+// all the windows of a test, with the thread each came on.
 
-#include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/Display.h"
-#include "quorin/platform/WindowMessage.h"
-#include "quorin/platform/WindowStyle.h"
+#include "quorin/platform/Kernel.h"
+#include "quorin/platform/WindowEvents.h"
 #include "tests/support/DisplaySupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 namespace quorin::testing {
 
+// One event as a sink got it (or, with ThreadMessage, a thread message the test's loop took).
 struct Recorded {
-    platform::NativeWindow* window;
-    std::uint32_t code;
-    std::uintptr_t wParam;
-    std::intptr_t lParam;
+    enum Kind {
+        Created,
+        Destroyed,
+        Moved,
+        Resized,
+        Exposed,
+        CloseRequested,
+        Activated,
+        FocusChanged,
+        Key,
+        Text,
+        PointerMoved,
+        PointerButton,
+        Wheel,
+        PointerEntered,
+        PointerLeft,
+        ThreadMessage,
+    };
+    Kind kind = Created;
+    platform::NativeWindow* window = nullptr;
+    std::uint32_t threadId = 0;
+    // Moved, Resized: the position or the size; the pointer events: the position.
+    int x = 0;
+    int y = 0;
+    platform::WindowRect area;
+    // Activated, FocusChanged: the state; PointerButton: down.
+    bool flag = false;
+    platform::KeyEvent key;
+    // Text: the code point; ThreadMessage: the code.
+    std::uint32_t code = 0;
+    std::uint32_t modifiers = 0;
+    platform::PointerEvent pointer;
+    platform::Button button = platform::Button::Left;
+    float delta = 0.0f;
+    // Key: what keyState() answered for the event's key inside the call.
+    std::int16_t keyState = 0;
 };
 
 class Recorder {
 public:
-    static constexpr const char* className = "quorin::test::recorder";
-
     static Recorder& instance() {
         static Recorder recorder;
         return recorder;
     }
 
-    static std::intptr_t procedure(platform::NativeWindow* window, std::uint32_t code,
-                                   std::uintptr_t wParam, std::intptr_t lParam) {
-        Recorder& self = instance();
-        {
-            std::lock_guard<std::mutex> held(self.lock);
-            // The creation record lives only for the call: its parameter is what is kept.
-            std::intptr_t kept = lParam;
-            if (code == platform::message::Create) {
-                kept = reinterpret_cast<std::intptr_t>(
-                    reinterpret_cast<const platform::CreateInfo*>(lParam)->parameter);
-            }
-            self.messages.push_back({window, code, wParam, kept});
-            auto answer = self.answers.find(code);
-            if (answer != self.answers.end()) {
-                return answer->second;
-            }
-        }
-        return platform::display().defaultProcedure(window, code, wParam, lParam);
+    void add(Recorded event) {
+        event.threadId = platform::kernel().currentThreadId();
+        std::lock_guard<std::mutex> held(lock);
+        events.push_back(event);
     }
-
-    void registerClass() {
-        platform::WindowClass windowClass;
-        windowClass.name = className;
-        windowClass.procedure = &procedure;
-        windowClass.style = platform::style::OwnDeviceContext;
-        windowClass.extraBytes = 16;
-        platform::display().registerClass(windowClass);
-    }
-
     void clear() {
         std::lock_guard<std::mutex> held(lock);
-        messages.clear();
-        answers.clear();
+        events.clear();
     }
-    void answer(std::uint32_t code, std::intptr_t result) {
+    std::vector<Recorded> all() {
         std::lock_guard<std::mutex> held(lock);
-        answers[code] = result;
+        return events;
     }
-    std::vector<Recorded> of(platform::NativeWindow* window, std::uint32_t code) {
+    // The events of one window (null: the thread messages), in order.
+    std::vector<Recorded> of(platform::NativeWindow* window) {
         std::lock_guard<std::mutex> held(lock);
         std::vector<Recorded> found;
-        for (const Recorded& each : messages) {
-            if (each.window == window && each.code == code) {
+        for (const Recorded& each : events) {
+            if (each.window == window) {
                 found.push_back(each);
             }
         }
         return found;
     }
-    int count(platform::NativeWindow* window, std::uint32_t code) {
-        return static_cast<int>(of(window, code).size());
-    }
-    std::vector<std::uint32_t> codes(platform::NativeWindow* window) {
-        std::lock_guard<std::mutex> held(lock);
-        std::vector<std::uint32_t> found;
-        for (const Recorded& each : messages) {
-            if (each.window == window) {
-                found.push_back(each.code);
+    std::vector<Recorded> of(platform::NativeWindow* window, Recorded::Kind kind) {
+        std::vector<Recorded> found;
+        for (const Recorded& each : of(window)) {
+            if (each.kind == kind) {
+                found.push_back(each);
             }
+        }
+        return found;
+    }
+    int count(platform::NativeWindow* window, Recorded::Kind kind) {
+        return static_cast<int>(of(window, kind).size());
+    }
+    std::vector<Recorded::Kind> kinds(platform::NativeWindow* window) {
+        std::vector<Recorded::Kind> found;
+        for (const Recorded& each : of(window)) {
+            found.push_back(each.kind);
         }
         return found;
     }
 
 private:
     std::mutex lock;
-    std::vector<Recorded> messages;
-    std::map<std::uint32_t, std::intptr_t> answers;
+    std::vector<Recorded> events;
 };
 
-// A fixture with a display and the recording class; windows it makes are destroyed after.
+// The sink of one window: records each call in the shared log under the window's handle, and
+// takes the input it is told to.
+class RecordingSink : public platform::WindowEvents {
+public:
+    void created(platform::NativeWindow* made) override {
+        window = made;
+        record(Recorded::Created);
+    }
+    void destroyed() override { record(Recorded::Destroyed); }
+    void moved(int x, int y) override {
+        Recorded event = make(Recorded::Moved);
+        event.x = x;
+        event.y = y;
+        Recorder::instance().add(event);
+    }
+    void resized(int width, int height) override {
+        Recorded event = make(Recorded::Resized);
+        event.x = width;
+        event.y = height;
+        Recorder::instance().add(event);
+    }
+    void exposed(const platform::WindowRect& area) override {
+        Recorded event = make(Recorded::Exposed);
+        event.area = area;
+        Recorder::instance().add(event);
+    }
+    void closeRequested() override { record(Recorded::CloseRequested); }
+    void activated(bool active) override {
+        Recorded event = make(Recorded::Activated);
+        event.flag = active;
+        Recorder::instance().add(event);
+    }
+    void focusChanged(bool focused) override {
+        Recorded event = make(Recorded::FocusChanged);
+        event.flag = focused;
+        Recorder::instance().add(event);
+    }
+    bool key(const platform::KeyEvent& key) override {
+        Recorded event = make(Recorded::Key);
+        event.key = key;
+        event.modifiers = key.modifiers;
+        event.keyState = platform::display().keyState(key.key);
+        Recorder::instance().add(event);
+        return takesInput;
+    }
+    bool text(std::uint32_t codePoint, std::uint32_t modifiers) override {
+        Recorded event = make(Recorded::Text);
+        event.code = codePoint;
+        event.modifiers = modifiers;
+        Recorder::instance().add(event);
+        return takesInput;
+    }
+    bool pointerMoved(const platform::PointerEvent& pointer) override {
+        Recorder::instance().add(pointed(Recorded::PointerMoved, pointer));
+        return takesInput;
+    }
+    bool pointerButton(const platform::PointerEvent& pointer, platform::Button button,
+                       bool down) override {
+        Recorded event = pointed(Recorded::PointerButton, pointer);
+        event.button = button;
+        event.flag = down;
+        Recorder::instance().add(event);
+        return takesInput;
+    }
+    bool wheel(const platform::PointerEvent& pointer, float delta) override {
+        Recorded event = pointed(Recorded::Wheel, pointer);
+        event.delta = delta;
+        Recorder::instance().add(event);
+        return takesInput;
+    }
+    void pointerEntered(const platform::PointerEvent& pointer) override {
+        Recorder::instance().add(pointed(Recorded::PointerEntered, pointer));
+    }
+    void pointerLeft() override { record(Recorded::PointerLeft); }
+
+    platform::NativeWindow* window = nullptr;
+    bool takesInput = true;
+
+private:
+    Recorded make(Recorded::Kind kind) const {
+        Recorded event;
+        event.kind = kind;
+        event.window = window;
+        return event;
+    }
+    Recorded pointed(Recorded::Kind kind, const platform::PointerEvent& pointer) const {
+        Recorded event = make(kind);
+        event.pointer = pointer;
+        event.x = pointer.x;
+        event.y = pointer.y;
+        event.modifiers = pointer.modifiers;
+        return event;
+    }
+    void record(Recorded::Kind kind) const { Recorder::instance().add(make(kind)); }
+};
+
+// A fixture with a display and recording sinks; windows it makes are destroyed after.
 class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!platform::display().isAvailable()) {
             GTEST_SKIP() << "no X display";
         }
-        Recorder::instance().registerClass();
-        Recorder::instance().clear();
+        recorder.clear();
     }
     void TearDown() override {
-        for (platform::NativeWindow* window : made) {
-            platform::display().destroyWindow(window);
+        for (auto it = made.rbegin(); it != made.rend(); ++it) {
+            platform::display().destroyWindow(*it);
         }
         made.clear();
+        sinks.clear();
+    }
+
+    // A new sink, kept until the test ends.
+    RecordingSink* sink() {
+        sinks.push_back(std::make_unique<RecordingSink>());
+        return sinks.back().get();
     }
 
     platform::NativeWindow* topLevel(int width = 200, int height = 150, bool visible = true,
-                                     void* parameter = nullptr) {
-        platform::NativeWindow* window = platform::display().createWindow(
-            Recorder::className, "test",
-            platform::style::Caption | platform::style::SystemMenu | platform::style::SizingBorder |
-                (visible ? platform::style::Visible : 0),
-            0, 40, 40, width, height, nullptr, parameter);
+                                     RecordingSink* events = nullptr) {
+        platform::WindowSpec spec;
+        spec.className = "quorin::test::recorder";
+        spec.title = "test";
+        spec.x = 40;
+        spec.y = 40;
+        spec.width = width;
+        spec.height = height;
+        spec.visible = visible;
+        platform::NativeWindow* window =
+            platform::display().createWindow(spec, events != nullptr ? events : sink());
         if (window != nullptr) {
             made.push_back(window);
         }
         return window;
     }
     platform::NativeWindow* child(platform::NativeWindow* parent, int x, int y, int width,
-                                  int height) {
-        return platform::display().createWindow(Recorder::className, "view",
-                                                platform::style::Child | platform::style::Visible,
-                                                0, x, y, width, height, parent, nullptr);
+                                  int height, RecordingSink* events = nullptr) {
+        platform::WindowSpec spec;
+        spec.parent = parent;
+        spec.className = "quorin::test::recorder";
+        spec.title = "view";
+        spec.x = x;
+        spec.y = y;
+        spec.width = width;
+        spec.height = height;
+        return platform::display().createWindow(spec, events != nullptr ? events : sink());
     }
 
     // Pumps until a new top-level window has painted and been activated: the focus comes last
     // of what showing it brings, so after that the window system is quiet until the test acts.
     bool shownAndActive(platform::NativeWindow* window) {
         return pumpUntil([&] {
-            return recorder.count(window, platform::message::Paint) >= 1 &&
-                   recorder.count(window, platform::message::Activate) >= 1;
+            return recorder.count(window, Recorded::Exposed) >= 1 &&
+                   recorder.count(window, Recorded::Activated) >= 1;
         });
     }
 
     Recorder& recorder = Recorder::instance();
+    std::vector<std::unique_ptr<RecordingSink>> sinks;
     std::vector<platform::NativeWindow*> made;
 };
+
+inline std::ostream& operator<<(std::ostream& out, Recorded::Kind kind) {
+    static const char* const names[] = {
+        "Created", "Destroyed",      "Moved",        "Resized",
+        "Exposed", "CloseRequested", "Activated",    "FocusChanged",
+        "Key",     "Text",           "PointerMoved", "PointerButton",
+        "Wheel",   "PointerEntered", "PointerLeft",  "ThreadMessage"};
+    return out << names[kind];
+}
 
 } // namespace quorin::testing

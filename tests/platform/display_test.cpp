@@ -1,11 +1,14 @@
-// The window layer's own contract: handles, procedures, storage, the queue, painting and
-// cross-thread calls, on a real X server.
+// The window layer's own contract: handles, sinks, the queue, painting, geometry and calls from
+// other threads, on a real X server.
 
 #include "tests/platform/Recorder.h"
 
-#include "quorin/platform/CreateInfo.h"
+#include "quorin/platform/ErrorSink.h"
 #include "quorin/platform/Kernel.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 namespace quorin::testing {
@@ -14,165 +17,245 @@ namespace {
 namespace msg = platform::message;
 using platform::display;
 
-std::intptr_t front(platform::NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
-                    std::intptr_t lParam);
-platform::WindowProcedure behind = nullptr;
-std::atomic<int> frontCalls{0};
-
-std::intptr_t front(platform::NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
-                    std::intptr_t lParam) {
-    ++frontCalls;
-    if (code == msg::User + 1) {
-        return 42;
-    }
-    return display().callProcedure(behind, window, code, wParam, lParam);
+void countCall(void* context) {
+    ++*static_cast<std::atomic<int>*>(context);
 }
 
-TEST_F(DisplayTest, CreationSendsCreateWithTheParameterAndAMissMeansDestroyed) {
-    int parameter = 7;
-    platform::NativeWindow* window = topLevel(100, 80, false, &parameter);
+TEST_F(DisplayTest, CreationGivesCreatedMovedResizedAndAMissMeansDestroyed) {
+    RecordingSink* events = sink();
+    platform::NativeWindow* window = topLevel(100, 80, false, events);
     ASSERT_NE(window, nullptr);
-    std::vector<Recorded> created = recorder.of(window, msg::Create);
-    ASSERT_EQ(created.size(), 1u);
-    EXPECT_EQ(created[0].lParam, reinterpret_cast<std::intptr_t>(&parameter));
-    EXPECT_GE(recorder.count(window, msg::GetMinMaxInfo), 1);
-    EXPECT_EQ(recorder.codes(window).front(), msg::GetMinMaxInfo) << "tracking comes first";
+    EXPECT_EQ(events->window, window) << "created() names the handle createWindow answers";
+    std::vector<Recorded> seen = recorder.of(window);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].kind, Recorded::Created);
+    EXPECT_EQ(seen[1].kind, Recorded::Moved);
+    EXPECT_EQ(seen[1].x, 40);
+    EXPECT_EQ(seen[1].y, 40);
+    EXPECT_EQ(seen[2].kind, Recorded::Resized);
+    EXPECT_EQ(seen[2].x, 100);
+    EXPECT_EQ(seen[2].y, 80);
+    EXPECT_FALSE(display().isVisible(window));
 
     platform::NativeWindow* inner = child(window, 1, 2, 30, 20);
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(display().getParent(inner), window);
     EXPECT_EQ(display().getWindowThreadId(window), platform::kernel().currentThreadId());
+    platform::WindowRect client;
+    ASSERT_TRUE(display().getClientRect(inner, client));
+    EXPECT_EQ(client, (platform::WindowRect{0, 0, 30, 20}));
 
     ASSERT_TRUE(display().destroyWindow(window));
     made.clear();
-    EXPECT_EQ(recorder.count(window, msg::Destroy), 1);
-    EXPECT_EQ(recorder.count(inner, msg::Destroy), 1);
+    std::vector<Recorded> destroyed;
+    for (const Recorded& each : recorder.all()) {
+        if (each.kind == Recorded::Destroyed) {
+            destroyed.push_back(each);
+        }
+    }
+    ASSERT_EQ(destroyed.size(), 2u);
+    EXPECT_EQ(destroyed[0].window, window) << "the parent first";
+    EXPECT_EQ(destroyed[1].window, inner);
+    std::atomic<int> calls{0};
     for (platform::NativeWindow* gone : {window, inner}) {
         EXPECT_FALSE(display().isWindow(gone));
         EXPECT_FALSE(display().destroyWindow(gone));
-        EXPECT_FALSE(display().invalidateRect(gone, nullptr, true));
-        EXPECT_FALSE(display().postMessage(gone, msg::User, 0, 0));
-        EXPECT_EQ(display().sendMessage(gone, msg::User, 0, 0), 0);
-        EXPECT_EQ(display().getUserData(gone), 0);
+        EXPECT_FALSE(display().invalidate(gone, nullptr));
+        EXPECT_FALSE(display().update(gone));
+        EXPECT_FALSE(display().runOnOwner(gone, &countCall, &calls));
+        EXPECT_FALSE(display().setGeometry(gone, 0, 0, 10, 10, true, true));
+        EXPECT_FALSE(display().setTitle(gone, "x"));
         EXPECT_EQ(display().getSystemId(gone), 0u);
+        EXPECT_EQ(display().getWindowThreadId(gone), 0u);
     }
-    EXPECT_EQ(display().createWindow("no such class", "", 0, 0, 0, 0, 10, 10, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(calls.load(), 0);
+
+    // Handles are never handed out again, and a window needs a sink.
+    platform::NativeWindow* next = topLevel(10, 10, false);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, window);
+    EXPECT_NE(next, inner);
+    platform::WindowSpec spec;
+    spec.width = 10;
+    spec.height = 10;
+    EXPECT_EQ(display().createWindow(spec, nullptr), nullptr);
 }
 
-TEST_F(DisplayTest, ProceduresCanBePutInFrontOfOneAnother) {
-    platform::NativeWindow* window = topLevel();
+// A parent must be the calling thread's: the child's events would come to another connection.
+TEST_F(DisplayTest, AChildOfAnotherThreadsWindowIsRefused) {
+    platform::NativeWindow* window = topLevel(100, 80, false);
     ASSERT_NE(window, nullptr);
-    behind = display().setProcedure(window, &front);
-    EXPECT_EQ(behind, &Recorder::procedure);
-    EXPECT_EQ(display().getProcedure(window), &front);
-    EXPECT_EQ(display().sendMessage(window, msg::User + 1, 0, 0), 42);
-    recorder.answer(msg::User + 2, 5);
-    EXPECT_EQ(display().sendMessage(window, msg::User + 2, 0, 0), 5) << "passed on behind";
-    EXPECT_EQ(recorder.count(window, msg::User + 1), 0);
-    EXPECT_EQ(display().setProcedure(window, behind), &front);
-
-    EXPECT_EQ(display().setUserData(window, 11), 0);
-    EXPECT_EQ(display().getUserData(window), 11);
-    EXPECT_EQ(display().setExtra(window, 8, 99), 0);
-    EXPECT_EQ(display().getExtra(window, 8), 99);
-    EXPECT_EQ(display().setExtra(window, 9, 1), 0) << "past the class's 16 bytes";
-    EXPECT_EQ(display().getExtra(window, -1), 0);
+    platform::NativeWindow* foreign = window;
+    std::thread other([&] {
+        RecordingSink events;
+        platform::WindowSpec spec;
+        spec.parent = window;
+        spec.width = 10;
+        spec.height = 10;
+        foreign = display().createWindow(spec, &events);
+    });
+    other.join();
+    EXPECT_EQ(foreign, nullptr);
 }
 
-TEST_F(DisplayTest, PaintComesOnlyWhenTheQueueHoldsNothingElse) {
+// runOnOwner runs the task on the owner and waits for it; at once on the owner itself. Two
+// owners that call each other from inside such a task do not wait for each other for ever.
+TEST_F(DisplayTest, RunOnOwnerRunsTheTaskOnTheOwnerWhileTheCallerWaits) {
+    platform::NativeWindow* window = topLevel(100, 80, false);
+    ASSERT_NE(window, nullptr);
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(display().runOnOwner(window, &countCall, &calls));
+    EXPECT_EQ(calls.load(), 1) << "the owner runs it at once";
+
+    struct Call {
+        std::uint32_t ranOn = 0;
+        platform::NativeWindow* back = nullptr;
+        std::uint32_t backRanOn = 0;
+    } call;
+    std::atomic<bool> otherReady{false};
+    std::atomic<bool> done{false};
+    platform::NativeWindow* otherWindow = nullptr;
+    std::uint32_t otherThread = 0;
+    std::thread other([&] {
+        RecordingSink events;
+        platform::WindowSpec spec;
+        spec.width = 10;
+        spec.height = 10;
+        spec.visible = false;
+        otherWindow = display().createWindow(spec, &events);
+        otherThread = platform::kernel().currentThreadId();
+        otherReady = true;
+        // Calls the test's window, whose task calls back into this thread's window.
+        call.back = otherWindow;
+        display().runOnOwner(
+            window,
+            [](void* context) {
+                auto* self = static_cast<Call*>(context);
+                self->ranOn = platform::kernel().currentThreadId();
+                display().runOnOwner(
+                    self->back,
+                    [](void* inner) {
+                        static_cast<Call*>(inner)->backRanOn = platform::kernel().currentThreadId();
+                    },
+                    self);
+            },
+            &call);
+        done = true;
+        display().destroyWindow(otherWindow);
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    other.join();
+    EXPECT_EQ(call.ranOn, platform::kernel().currentThreadId());
+    EXPECT_EQ(call.backRanOn, otherThread);
+}
+
+TEST_F(DisplayTest, ExposedComesOnlyWhenTheQueueHoldsNothingElse) {
     platform::NativeWindow* window = topLevel(100, 80);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(shownAndActive(window));
     recorder.clear();
-    platform::WindowRect part{10, 10, 20, 30};
-    EXPECT_TRUE(display().invalidateRect(window, &part, false));
-    for (int i = 0; i < 3; ++i) {
-        display().postMessage(window, msg::User + 10 + i, 0, 0);
+    const platform::WindowRect part{10, 10, 20, 30};
+    EXPECT_TRUE(display().invalidate(window, &part));
+    const std::uint32_t self = platform::kernel().currentThreadId();
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        platform::ThreadQueue::postThread(self, msg::User + 10 + i, 0, 0);
     }
-    platform::WindowRect update;
-    ASSERT_TRUE(display().getUpdateRect(window, update));
-    EXPECT_EQ(update, part);
-    ASSERT_TRUE(pumpUntil([&] { return recorder.count(window, msg::Paint) == 1; }));
-    std::vector<std::uint32_t> codes = recorder.codes(window);
-    std::vector<std::uint32_t> expected{msg::User + 10, msg::User + 11, msg::User + 12, msg::Paint};
-    EXPECT_EQ(codes, expected);
-    EXPECT_FALSE(display().getUpdateRect(window, update)) << "the default paint validates";
+    platform::ThreadQueue& queue = platform::ThreadQueue::current();
+    ASSERT_TRUE(eventually([&] {
+        platform::NativeMessage message;
+        while (queue.peek(message, true)) {
+            if (message.window == nullptr) {
+                Recorded taken;
+                taken.kind = Recorded::ThreadMessage;
+                taken.code = message.code;
+                recorder.add(taken);
+            }
+            queue.dispatch(message);
+        }
+        return recorder.count(window, Recorded::Exposed) == 1;
+    }));
+    std::vector<Recorded> seen = recorder.all();
+    ASSERT_EQ(seen.size(), 4u);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen[i].kind, Recorded::ThreadMessage);
+        EXPECT_EQ(seen[i].code, msg::User + 10 + i);
+    }
+    EXPECT_EQ(seen[3].kind, Recorded::Exposed);
+    EXPECT_EQ(seen[3].area, part);
+    // The region was emptied before the call: nothing is left to paint.
+    EXPECT_TRUE(display().update(window));
+    EXPECT_EQ(recorder.count(window, Recorded::Exposed), 1);
 }
 
-// The update region is one rectangle around all that was invalidated: a part of it validated
-// leaves it whole, and only a rectangle that covers it all empties it.
+// The update region is one rectangle around all that was invalidated, inside the client area;
+// update() paints it at once, and only once.
 TEST_F(DisplayTest, TheUpdateRegionIsKeptAsItsBoundingBox) {
     platform::NativeWindow* window = topLevel(200, 150);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(shownAndActive(window));
-    ASSERT_TRUE(display().validateRect(window, nullptr));
+    ASSERT_TRUE(display().update(window));
+    recorder.clear();
     const platform::WindowRect first{10, 10, 20, 20};
     const platform::WindowRect second{100, 80, 120, 90};
-    ASSERT_TRUE(display().invalidateRect(window, &first, false));
-    ASSERT_TRUE(display().invalidateRect(window, &second, false));
-    const platform::WindowRect box{10, 10, 120, 90};
-    platform::WindowRect update;
-    ASSERT_TRUE(display().getUpdateRect(window, update));
-    EXPECT_EQ(update, box);
-    // The box's whole top half: a region that kept what was left would shrink to the bottom.
-    const platform::WindowRect top{0, 0, 200, 50};
-    EXPECT_TRUE(display().validateRect(window, &top));
-    ASSERT_TRUE(display().getUpdateRect(window, update)) << "a part leaves the box as it is";
-    EXPECT_EQ(update, box);
-    const platform::WindowRect all{0, 0, 200, 150};
-    EXPECT_TRUE(display().validateRect(window, &all));
-    EXPECT_FALSE(display().getUpdateRect(window, update));
+    ASSERT_TRUE(display().invalidate(window, &first));
+    ASSERT_TRUE(display().invalidate(window, &second));
+    ASSERT_TRUE(display().update(window));
+    std::vector<Recorded> painted = recorder.of(window, Recorded::Exposed);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].area, (platform::WindowRect{10, 10, 120, 90}));
+    ASSERT_TRUE(display().update(window));
+    EXPECT_EQ(recorder.count(window, Recorded::Exposed), 1);
+
+    const platform::WindowRect beyond{150, 100, 400, 300};
+    ASSERT_TRUE(display().invalidate(window, &beyond));
+    ASSERT_TRUE(display().update(window));
+    painted = recorder.of(window, Recorded::Exposed);
+    ASSERT_EQ(painted.size(), 2u);
+    EXPECT_EQ(painted[1].area, (platform::WindowRect{150, 100, 200, 150})) << "clipped";
+    const platform::WindowRect outside{300, 300, 400, 400};
+    ASSERT_TRUE(display().invalidate(window, &outside));
+    ASSERT_TRUE(display().update(window));
+    EXPECT_EQ(recorder.count(window, Recorded::Exposed), 2);
 }
 
 TEST_F(DisplayTest, InvalidateFromAnotherThreadWakesTheOwner) {
     platform::NativeWindow* window = topLevel(100, 80);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(shownAndActive(window));
+    ASSERT_TRUE(display().update(window));
     recorder.clear();
-    std::thread other([&] { display().invalidateRect(window, nullptr, true); });
+    std::thread other([&] { display().invalidate(window, nullptr); });
     other.join();
     // The owner sleeps in get() until the wake-up; the paint then comes by itself, behind
     // whatever the window system may still have had to say.
     platform::ThreadQueue& queue = platform::ThreadQueue::current();
     platform::NativeMessage message;
-    do {
+    while (recorder.count(window, Recorded::Exposed) == 0) {
         ASSERT_TRUE(queue.get(message));
         queue.dispatch(message);
-    } while (message.code != msg::Paint);
-    EXPECT_EQ(message.window, window);
-    EXPECT_EQ(recorder.count(window, msg::EraseBackground), 1);
+    }
+    std::vector<Recorded> painted = recorder.of(window, Recorded::Exposed);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].area, (platform::WindowRect{0, 0, 100, 80}));
+    EXPECT_EQ(painted[0].threadId, platform::kernel().currentThreadId());
 }
 
-// Counts the close requests of a window in the counter its creation parameter points to.
-std::intptr_t countCloses(platform::NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
-                          std::intptr_t lParam) {
-    if (code == msg::Create) {
-        auto* info = reinterpret_cast<const platform::CreateInfo*>(lParam);
-        display().setUserData(window, reinterpret_cast<std::intptr_t>(info->parameter));
-        return 0;
-    }
-    if (code == msg::Close) {
-        ++*reinterpret_cast<std::atomic<int>*>(display().getUserData(window));
-        return 0;
-    }
-    return display().defaultProcedure(window, code, wParam, lParam);
-}
+// Counts the close requests of its window.
+struct CloseCounter final : RecordingSink {
+    void closeRequested() override { ++closes; }
+    std::atomic<int> closes{0};
+};
 
 // Events that come one at a time, each right after the owner has served the one before, find
 // it on its way back to sleep on its connection, again and again. An event the backend has read
-// from the connection but not yet turned into a message would wait there for the next one, and
-// the last one for ever. Several owners at once, each sent to by a connection of its own, so
-// the moment is met often.
+// from the connection but not yet queued would wait there for the next one, and the last one
+// for ever. Several owners at once, each sent to by a connection of its own, so the moment is
+// met often.
 TEST_F(DisplayTest, EveryEventReachesAnOwnerThatSleepsBetweenThem) {
-    platform::WindowClass windowClass;
-    windowClass.name = "quorin::test::close-counter";
-    windowClass.procedure = &countCloses;
-    display().registerClass(windowClass);
     constexpr int owners = 4;
     constexpr int requests = 1500;
     struct Owner {
-        std::atomic<int> closes{0};
+        CloseCounter events;
         std::atomic<std::uintptr_t> xid{0};
         std::atomic<std::uint32_t> threadId{0};
         std::atomic<bool> sent{false};
@@ -180,10 +263,14 @@ TEST_F(DisplayTest, EveryEventReachesAnOwnerThatSleepsBetweenThem) {
     };
     Owner all[owners];
     for (Owner& owner : all) {
-        owner.thread = std::thread([&owner, &windowClass] {
-            platform::NativeWindow* window =
-                display().createWindow(windowClass.name, "owner", platform::style::Caption, 0, 0, 0,
-                                       40, 40, nullptr, &owner.closes);
+        owner.thread = std::thread([&owner] {
+            platform::WindowSpec spec;
+            spec.className = "quorin::test::close-counter";
+            spec.title = "owner";
+            spec.width = 40;
+            spec.height = 40;
+            spec.visible = false;
+            platform::NativeWindow* window = display().createWindow(spec, &owner.events);
             platform::ThreadQueue& queue = platform::ThreadQueue::current();
             owner.threadId = platform::kernel().currentThreadId();
             owner.xid = display().getSystemId(window);
@@ -205,10 +292,11 @@ TEST_F(DisplayTest, EveryEventReachesAnOwnerThatSleepsBetweenThem) {
                 server.requestClose(owner.xid.load());
                 // Watched closely, so the next one comes while the owner is on its way back.
                 auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (owner.closes.load() == request && std::chrono::steady_clock::now() < until) {
+                while (owner.events.closes.load() == request &&
+                       std::chrono::steady_clock::now() < until) {
                     std::this_thread::yield();
                 }
-                if (owner.closes.load() == request) {
+                if (owner.events.closes.load() == request) {
                     return;
                 }
             }
@@ -219,64 +307,198 @@ TEST_F(DisplayTest, EveryEventReachesAnOwnerThatSleepsBetweenThem) {
         sender.join();
     }
     for (Owner& owner : all) {
-        EXPECT_TRUE(owner.sent.load()) << owner.closes.load() << " of " << requests << " arrived";
-        EXPECT_EQ(owner.closes.load(), requests);
+        EXPECT_TRUE(owner.sent.load())
+            << owner.events.closes.load() << " of " << requests << " arrived";
+        EXPECT_EQ(owner.events.closes.load(), requests);
         platform::ThreadQueue::postThread(owner.threadId.load(), msg::Quit, 0, 0);
         owner.thread.join();
     }
 }
 
-TEST_F(DisplayTest, TextAndPositionFromAnotherThreadAreServedByTheOwner) {
+// The title and the geometry set from another thread are set by the owner, whose sink hears
+// of the new place and size before the call returns; what did not change is not reported.
+TEST_F(DisplayTest, TitleAndGeometryFromAnotherThreadAreServedByTheOwner) {
     platform::NativeWindow* window = topLevel(100, 80);
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(shownAndActive(window));
+    recorder.clear();
     std::atomic<bool> done{false};
-    // The outer size of a 150 x 90 client area.
-    platform::WindowRect outer{0, 0, 150, 90};
-    ASSERT_TRUE(display().adjustWindowRect(
-        outer,
-        platform::style::Caption | platform::style::SystemMenu | platform::style::SizingBorder, 0));
+    std::atomic<int> resizedBeforeReturn{-1};
     std::thread other([&] {
-        display().setWindowText(window, "from afar");
-        display().setWindowPosition(window, 0, 0, outer.width(), outer.height(),
-                                    platform::style::NoMove);
+        display().setTitle(window, "from afar");
+        display().setGeometry(window, 0, 0, 150, 90, false, true);
+        resizedBeforeReturn = recorder.count(window, Recorded::Resized);
         done = true;
     });
     ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
     other.join();
     char text[32];
-    EXPECT_EQ(display().getWindowText(window, text, sizeof text), 9);
+    EXPECT_EQ(display().getTitle(window, text, sizeof text), 9);
     EXPECT_STREQ(text, "from afar");
-    std::vector<Recorded> sizes = recorder.of(window, msg::Size);
-    ASSERT_FALSE(sizes.empty());
-    EXPECT_EQ(msg::lowWord(sizes.back().lParam), 150);
-    EXPECT_EQ(msg::highWord(sizes.back().lParam), 90);
+    EXPECT_EQ(resizedBeforeReturn.load(), 1);
+    std::vector<Recorded> sizes = recorder.of(window, Recorded::Resized);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].x, 150);
+    EXPECT_EQ(sizes[0].y, 90);
+    EXPECT_EQ(sizes[0].threadId, platform::kernel().currentThreadId());
+    EXPECT_EQ(recorder.count(window, Recorded::Moved), 0) << "the place did not change";
     platform::WindowRect client;
     ASSERT_TRUE(display().getClientRect(window, client));
     EXPECT_EQ(client, (platform::WindowRect{0, 0, 150, 90}));
+
+#if !defined(_WIN32)
+    TestConnection server;
+    ASSERT_TRUE(server.isOpen());
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(server.geometry(display().getSystemId(window), x, y, width, height));
+    EXPECT_EQ(width, 150);
+    EXPECT_EQ(height, 90);
+#endif
+
+    // A move alone.
+    recorder.clear();
+    ASSERT_TRUE(display().setGeometry(window, 60, 70, 1, 1, true, false));
+    std::vector<Recorded> seen = recorder.of(window);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, Recorded::Moved);
+    EXPECT_EQ(seen[0].x, 60);
+    EXPECT_EQ(seen[0].y, 70);
 }
 
-TEST_F(DisplayTest, TrackingSizesHoldTopLevelWindows) {
-    recorder.answer(msg::GetMinMaxInfo, 0);
+// The size limits bound a top-level window whoever sizes it, and reach the window manager at
+// once (as the window's normal hints on X11). On X11 the frame is the window manager's: the
+// outer size is the client size.
+TEST_F(DisplayTest, SizeLimitsHoldTopLevelWindowsAndReachTheWindowManager) {
     platform::NativeWindow* window = topLevel(100, 80);
     ASSERT_NE(window, nullptr);
-    // The recorder leaves the defaults: 1 to 32767.
-    ASSERT_TRUE(display().setWindowPosition(window, 0, 0, 40000, 0, platform::style::NoMove));
     platform::WindowRect rect;
-    ASSERT_TRUE(display().getWindowRect(window, rect));
+#if !defined(_WIN32)
+    // The defaults: 1 to 32767.
+    ASSERT_TRUE(display().setGeometry(window, 0, 0, 40000, 0, false, true));
+    ASSERT_TRUE(display().getClientRect(window, rect));
     EXPECT_EQ(rect.width(), 32767);
     EXPECT_EQ(rect.height(), 1);
+#endif
+
+    recorder.clear();
+    ASSERT_TRUE(display().setSizeLimits(window, 120, 90, 300, 200));
+    ASSERT_TRUE(display().getWindowRect(window, rect));
+    EXPECT_GE(rect.width(), 120) << "brought inside the limits";
+    EXPECT_LE(rect.width(), 300);
+    EXPECT_GE(rect.height(), 90);
+    EXPECT_LE(rect.height(), 200);
+    EXPECT_EQ(recorder.count(window, Recorded::Resized), 1);
+
+    ASSERT_TRUE(display().setGeometry(window, 0, 0, 50, 500, false, true));
+    ASSERT_TRUE(display().getWindowRect(window, rect));
+    EXPECT_EQ(rect.width(), 120);
+    EXPECT_EQ(rect.height(), 200);
+
+#if !defined(_WIN32)
+    ASSERT_TRUE(display().getClientRect(window, rect));
+    EXPECT_EQ(rect, (platform::WindowRect{0, 0, 120, 200}));
+    TestConnection server;
+    ASSERT_TRUE(server.isOpen());
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_NE(XGetWMNormalHints(server.get(), static_cast<::Window>(display().getSystemId(window)),
+                                &hints, &supplied),
+              0);
+    EXPECT_NE(hints.flags & PMinSize, 0);
+    EXPECT_NE(hints.flags & PMaxSize, 0);
+    EXPECT_EQ(hints.min_width, 120);
+    EXPECT_EQ(hints.min_height, 90);
+    EXPECT_EQ(hints.max_width, 300);
+    EXPECT_EQ(hints.max_height, 200);
+#endif
+
+    platform::NativeWindow* view = child(window, 0, 0, 20, 20);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(display().setSizeLimits(view, 1, 1, 10, 10)) << "a child has none";
 }
 
-TEST_F(DisplayTest, TrueColourHasNoPalette) {
-    platform::NativeWindow* window = topLevel();
-    ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(display().isPaletteDevice(display().getDrawable(window)));
-    platform::PaletteEntry entries[256];
-    EXPECT_EQ(display().getSystemPaletteEntries(0, 256, entries), 256);
-    EXPECT_EQ(display().createPalette(entries, 256), nullptr);
-    EXPECT_EQ(entries[255].red, 255);
-    EXPECT_EQ(entries[0].red, 0);
+#if !defined(_WIN32)
+std::mutex linesLock;
+std::vector<std::string> lines;
+
+void captureLine(const char* line) {
+    std::lock_guard<std::mutex> held(linesLock);
+    lines.emplace_back(line);
 }
+
+// A window another client destroys is gone with its children: one line says so, the top-level
+// window's sink gets one close request (so a program ends as from the close box), and neither
+// is painted again; the handles stay valid until the program destroys them.
+TEST_F(DisplayTest, AWindowDestroyedByAnotherClientAsksOnceToClose) {
+    platform::NativeWindow* window = topLevel(100, 80);
+    ASSERT_NE(window, nullptr);
+    platform::NativeWindow* view = child(window, 5, 5, 40, 30);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(shownAndActive(window));
+    recorder.clear();
+    {
+        std::lock_guard<std::mutex> held(linesLock);
+        lines.clear();
+    }
+    platform::ErrorSink::Handler before = platform::ErrorSink::setHandler(&captureLine);
+    TestConnection server;
+    ASSERT_TRUE(server.isOpen());
+    const auto xid = static_cast<::Window>(display().getSystemId(window));
+    XDestroyWindow(server.get(), xid);
+    server.sync();
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count(window, Recorded::CloseRequested) == 1; }));
+    // Requests made for them meanwhile go nowhere and say nothing more.
+    EXPECT_TRUE(display().invalidate(window, nullptr));
+    EXPECT_TRUE(display().invalidate(view, nullptr));
+    EXPECT_TRUE(display().setTitle(window, "after"));
+    EXPECT_TRUE(display().update(window));
+    pumpUntil([] { return false; }, 0.3);
+    platform::ErrorSink::setHandler(before);
+
+    EXPECT_EQ(recorder.count(window, Recorded::CloseRequested), 1);
+    EXPECT_EQ(recorder.count(view, Recorded::CloseRequested), 0);
+    EXPECT_EQ(recorder.count(window, Recorded::Exposed), 0);
+    EXPECT_EQ(recorder.count(view, Recorded::Exposed), 0);
+    EXPECT_TRUE(display().isWindow(window));
+    std::lock_guard<std::mutex> held(linesLock);
+    ASSERT_EQ(lines.size(), 1u);
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "X11: window 0x%lx was destroyed by another client",
+                  static_cast<unsigned long>(xid));
+    EXPECT_EQ(lines[0], expected);
+}
+
+// X11 window names: WM_CLASS from the class name, WM_NAME from the title, for children too.
+TEST_F(DisplayTest, WindowsAreFiledUnderTheirClassAndTitle) {
+    platform::NativeWindow* window = topLevel(100, 80, false);
+    ASSERT_NE(window, nullptr);
+    platform::NativeWindow* view = child(window, 0, 0, 20, 20);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(display().setTitle(window, "renamed"));
+    TestConnection server;
+    ASSERT_TRUE(server.isOpen());
+    struct Case {
+        platform::NativeWindow* window;
+        const char* name;
+    };
+    for (const Case& each : {Case{window, "renamed"}, Case{view, "view"}}) {
+        const auto xid = static_cast<::Window>(display().getSystemId(each.window));
+        XClassHint hint{};
+        ASSERT_NE(XGetClassHint(server.get(), xid, &hint), 0);
+        EXPECT_STREQ(hint.res_class, "quorin::test::recorder");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        char* name = nullptr;
+        ASSERT_NE(XFetchName(server.get(), xid, &name), 0);
+        EXPECT_STREQ(name, each.name);
+        XFree(name);
+    }
+}
+
+#endif
 
 } // namespace
 } // namespace quorin::testing

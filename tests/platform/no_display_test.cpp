@@ -3,7 +3,7 @@
 #include "quorin/platform/Display.h"
 #include "quorin/platform/ErrorSink.h"
 #include "quorin/platform/Rendering.h"
-#include "quorin/platform/WindowStyle.h"
+#include "quorin/platform/WindowEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,26 @@ void capture(const char* line) {
     lines.emplace_back(line);
 }
 
-std::intptr_t ignore(quorin::platform::NativeWindow*, std::uint32_t, std::uintptr_t,
-                     std::intptr_t) {
-    return 0;
-}
+struct Ignored final : quorin::platform::WindowEvents {
+    void created(quorin::platform::NativeWindow*) override {}
+    void destroyed() override {}
+    void moved(int, int) override {}
+    void resized(int, int) override {}
+    void exposed(const quorin::platform::WindowRect&) override {}
+    void closeRequested() override {}
+    void activated(bool) override {}
+    void focusChanged(bool) override {}
+    bool key(const quorin::platform::KeyEvent&) override { return false; }
+    bool text(std::uint32_t, std::uint32_t) override { return false; }
+    bool pointerMoved(const quorin::platform::PointerEvent&) override { return false; }
+    bool pointerButton(const quorin::platform::PointerEvent&, quorin::platform::Button,
+                       bool) override {
+        return false;
+    }
+    bool wheel(const quorin::platform::PointerEvent&, float) override { return false; }
+    void pointerEntered(const quorin::platform::PointerEvent&) override {}
+    void pointerLeft() override {}
+};
 
 TEST(NoDisplay, WindowOperationsFailWithOneClearError) {
     // A display number nothing listens on, in this process only.
@@ -34,19 +50,20 @@ TEST(NoDisplay, WindowOperationsFailWithOneClearError) {
     quorin::platform::Display& display = quorin::platform::display();
 
     EXPECT_FALSE(display.isAvailable());
-    quorin::platform::WindowClass windowClass;
-    windowClass.name = "quorin::test::nodisplay";
-    windowClass.procedure = &ignore;
-    EXPECT_TRUE(display.registerClass(windowClass));
-    EXPECT_EQ(
-        display.createWindow("quorin::test::nodisplay", "x", 0, 0, 0, 0, 10, 10, nullptr, nullptr),
-        nullptr);
-    EXPECT_EQ(
-        display.createWindow("quorin::test::nodisplay", "x", 0, 0, 0, 0, 10, 10, nullptr, nullptr),
-        nullptr);
+    Ignored events;
+    quorin::platform::WindowSpec spec;
+    spec.className = "quorin::test::nodisplay";
+    spec.title = "x";
+    spec.width = 10;
+    spec.height = 10;
+    EXPECT_EQ(display.createWindow(spec, &events), nullptr);
+    EXPECT_EQ(display.createWindow(spec, &events), nullptr);
     auto* stale = reinterpret_cast<quorin::platform::NativeWindow*>(std::uintptr_t(12345));
-    EXPECT_FALSE(display.invalidateRect(stale, nullptr, true));
-    EXPECT_FALSE(display.showWindow(stale, quorin::platform::style::Show));
+    EXPECT_FALSE(display.invalidate(stale, nullptr));
+    EXPECT_FALSE(display.show(stale, true));
+    EXPECT_FALSE(display.setGeometry(stale, 0, 0, 10, 10, true, true));
+    EXPECT_FALSE(display.runOnOwner(
+        stale, [](void*) {}, nullptr));
     EXPECT_EQ(quorin::platform::rendering().choosePixelFormat(stale, {}), 0);
     EXPECT_EQ(quorin::platform::rendering().currentContext(), nullptr);
 

@@ -206,19 +206,20 @@ TEST_F(RenderingTest, AClickAcrossTheChangeOfVisualArrives) {
     server.button(Button1, true);
     ASSERT_TRUE(rendering().setPixelFormat(view, format));
     ASSERT_NE(platform::display().getSystemId(view), before);
-    EXPECT_TRUE(
-        pumpUntil([&] { return recorder.count(view, platform::message::LeftButtonDown) == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return recorder.count(view, Recorded::PointerButton) == 1; }));
     server.button(Button1, false);
-    EXPECT_TRUE(
-        pumpUntil([&] { return recorder.count(view, platform::message::LeftButtonUp) == 1; }));
-    std::vector<Recorded> down = recorder.of(view, platform::message::LeftButtonDown);
-    ASSERT_EQ(down.size(), 1u);
-    EXPECT_EQ(platform::message::lowWord(down[0].lParam), 20);
-    EXPECT_EQ(platform::message::highWord(down[0].lParam), 20);
+    EXPECT_TRUE(pumpUntil([&] { return recorder.count(view, Recorded::PointerButton) == 2; }));
+    std::vector<Recorded> buttons = recorder.of(view, Recorded::PointerButton);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_TRUE(buttons[0].flag);
+    EXPECT_FALSE(buttons[1].flag);
+    EXPECT_EQ(buttons[0].button, platform::Button::Left);
+    EXPECT_EQ(buttons[0].x, 20);
+    EXPECT_EQ(buttons[0].y, 20);
 }
 #endif
 
-TEST_F(RenderingTest, WindowRectangleFollowsSetPositionAndIsClamped) {
+TEST_F(RenderingTest, WindowRectangleFollowsSetGeometryAndIsClamped) {
     platform::NativeWindow* window = topLevel(120, 90);
     ASSERT_NE(window, nullptr);
     platform::NativeWindow* view = child(window, 5, 6, 50, 40);
@@ -228,26 +229,33 @@ TEST_F(RenderingTest, WindowRectangleFollowsSetPositionAndIsClamped) {
     EXPECT_EQ(rect.width(), 50);
     EXPECT_EQ(rect.height(), 40);
 
-    ASSERT_TRUE(platform::display().setWindowPosition(
-        view, 0, 0, 70, 30,
-        platform::style::NoSendChanging | platform::style::NoCopyBits | platform::style::NoZOrder |
-            platform::style::NoMove));
+    ASSERT_TRUE(platform::display().setGeometry(view, 0, 0, 70, 30, false, true));
     ASSERT_TRUE(platform::display().getWindowRect(view, rect));
     EXPECT_EQ(rect.width(), 70);
     EXPECT_EQ(rect.height(), 30);
     int parentX = 0;
     int parentY = 0;
     ASSERT_TRUE(platform::display().clientToScreen(window, parentX, parentY));
-    EXPECT_EQ(rect.left - parentX, 5) << "NoMove keeps the position";
+    EXPECT_EQ(rect.left - parentX, 5) << "a size alone keeps the position";
     EXPECT_EQ(rect.top - parentY, 6);
 
     // The window system takes no empty or giant windows: the size taken is what is read back.
-    ASSERT_TRUE(
-        platform::display().setWindowPosition(view, 0, 0, 0, 100000, platform::style::NoMove));
+    ASSERT_TRUE(platform::display().setGeometry(view, 0, 0, 0, 100000, false, true));
     ASSERT_TRUE(platform::display().getWindowRect(view, rect));
     EXPECT_EQ(rect.width(), 1);
     EXPECT_EQ(rect.height(), 32767);
 }
+
+#if !defined(_WIN32)
+TEST_F(RenderingTest, TrueColourHasNoPalette) {
+    platform::NativeWindow* window = topLevel();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(rendering().isPaletteDevice(window));
+    platform::PaletteColor colors[256];
+    EXPECT_EQ(rendering().systemPalette(0, 256, colors), 0);
+    EXPECT_FALSE(rendering().setPalette(window, colors, 256));
+}
+#endif
 
 } // namespace
 } // namespace quorin::testing

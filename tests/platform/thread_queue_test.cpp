@@ -76,8 +76,8 @@ TEST(ThreadQueueTest, PostsReachAFreshThreadInOrderAndQuitEndsTheLoop) {
     ASSERT_EQ(recorder.seen.size(), 100u);
     for (std::uint32_t i = 0; i < 100; ++i) {
         EXPECT_EQ(recorder.seen[i].code, message::User + i);
-        EXPECT_EQ(recorder.seen[i].wParam, i);
-        EXPECT_EQ(recorder.seen[i].lParam, -static_cast<long>(i));
+        EXPECT_EQ(recorder.seen[i].value, i);
+        EXPECT_EQ(recorder.seen[i].data, -static_cast<long>(i));
         EXPECT_EQ(recorder.seen[i].window, nullptr);
     }
     // The thread is gone and so is its queue.
@@ -99,7 +99,7 @@ TEST(ThreadQueueTest, PostingToAThreadWithoutAQueueIsRefused) {
         ThreadQueue& q = ThreadQueue::current();
         acceptedAfter = ThreadQueue::postThread(foreignId, message::User, 7, 0);
         NativeMessage m;
-        acceptedAfter = acceptedAfter && q.peek(m, true) && m.wParam == 7u;
+        acceptedAfter = acceptedAfter && q.peek(m, true) && m.value == 7u;
     });
     asked.wait();
     refusedBefore = !ThreadQueue::postThread(foreignId, message::User, 0, 0);
@@ -228,9 +228,9 @@ TEST(ThreadQueueTest, PaintComesOnlyWhenNothingElseWaitsAndDispatchGoesToTheSour
 
         NativeMessage m;
         ASSERT_TRUE(q.get(m));
-        EXPECT_EQ(m.wParam, 1u);
+        EXPECT_EQ(m.value, 1u);
         ASSERT_TRUE(q.get(m));
-        EXPECT_EQ(m.wParam, 2u);
+        EXPECT_EQ(m.value, 2u);
         // Only now the paint; peeking without taking leaves it for get().
         ASSERT_TRUE(q.peek(m, false));
         EXPECT_EQ(m.window, fakeWindow(3));
@@ -306,9 +306,8 @@ void pingPong(bool oneProcessor) {
         }
         NativeMessage m;
         while (q.get(m)) {
-            pause(static_cast<int>(m.wParam) * 3);
-            ThreadQueue::postThread(static_cast<std::uint32_t>(m.lParam), message::User, m.wParam,
-                                    0);
+            pause(static_cast<int>(m.value) * 3);
+            ThreadQueue::postThread(static_cast<std::uint32_t>(m.data), message::User, m.value, 0);
         }
     });
     QueueThread ping([&](ThreadQueue& q) {
@@ -322,7 +321,7 @@ void pingPong(bool oneProcessor) {
         NativeMessage m;
         for (int i = 0; i < rounds; ++i) {
             ThreadQueue::postThread(pongId, message::User, static_cast<std::uintptr_t>(i), self);
-            if (!q.get(m) || m.wParam != static_cast<std::uintptr_t>(i)) {
+            if (!q.get(m) || m.value != static_cast<std::uintptr_t>(i)) {
                 return;
             }
             ++returned;
@@ -357,8 +356,8 @@ TEST(ThreadQueueStress, ManyProducersKeepTheirOrder) {
     QueueThread consumer([&](ThreadQueue& q) {
         NativeMessage m;
         while (q.get(m)) {
-            const auto producer = static_cast<std::size_t>(m.lParam);
-            if (m.wParam != next[producer]++) {
+            const auto producer = static_cast<std::size_t>(m.data);
+            if (m.value != next[producer]++) {
                 ordered = false;
             }
             ++taken;

@@ -1,17 +1,13 @@
-// Logical palettes through GDI. A true-colour display has none: the framework asks first.
+// Logical palettes through GDI, for the pixel formats that draw through one. A true-colour
+// display has none: every operation answers so at once. A window's palette is the backend's to
+// keep realised: the palette messages never leave its procedure.
 #include "quorin/platform/win32/Win32Display.h"
 #include "quorin/platform/win32/Win32Window.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <new>
 
 namespace quorin::platform::win32 {
 namespace {
-
-HPALETTE paletteOf(NativePalette* palette) {
-    return reinterpret_cast<HPALETTE>(palette);
-}
 
 bool screenHasPalette() {
     HDC screen = GetDC(nullptr);
@@ -23,16 +19,55 @@ bool screenHasPalette() {
     return palette;
 }
 
+LRESULT realize(WindowRecord& record, bool background) {
+    if (record.palette == nullptr || record.deviceContext == nullptr) {
+        return 0;
+    }
+    SelectPalette(record.deviceContext, record.palette, background ? TRUE : FALSE);
+    const UINT mapped = RealizePalette(record.deviceContext);
+    return mapped != GDI_ERROR && mapped != 0 ? 1 : 0;
+}
+
 } // namespace
 
-bool Win32Display::isPaletteDevice(NativeWindow* drawable) {
-    HDC context = deviceContextOf(drawable);
+LRESULT realizeOnQuery(HWND, WindowRecord& record) {
+    if (record.palette == nullptr || record.deviceContext == nullptr) {
+        return 0;
+    }
+    // Mapped afresh into the system palette, now that the window is in front.
+    UnrealizeObject(record.palette);
+    realize(record, false);
+    return 1;
+}
+
+LRESULT realizeOnChange(HWND, WindowRecord& record, HWND) {
+    return realize(record, true);
+}
+
+void deletePalette(WindowRecord& record) {
+    if (record.palette == nullptr) {
+        return;
+    }
+    if (record.deviceContext != nullptr) {
+        // A palette selected into a device context cannot be deleted.
+        SelectPalette(record.deviceContext, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)),
+                      TRUE);
+    }
+    DeleteObject(record.palette);
+    record.palette = nullptr;
+}
+
+bool WglRendering::isPaletteDevice(NativeWindow* window) {
+    HDC context = deviceContextOf(window);
     return context != nullptr && (GetDeviceCaps(context, RASTERCAPS) & RC_PALETTE) != 0;
 }
 
-int Win32Display::getSystemPaletteEntries(int first, int count, PaletteEntry* entries) {
-    if (entries == nullptr || first < 0 || count <= 0 || first + count > 256) {
+int WglRendering::systemPalette(int first, int count, PaletteColor* colors) {
+    if (colors == nullptr || first < 0 || count <= 0 || first >= 256 || !screenHasPalette()) {
         return 0;
+    }
+    if (count > 256 - first) {
+        count = 256 - first;
     }
     PALETTEENTRY native[256] = {};
     HDC screen = GetDC(nullptr);
@@ -42,59 +77,39 @@ int Win32Display::getSystemPaletteEntries(int first, int count, PaletteEntry* en
                                       native);
         ReleaseDC(nullptr, screen);
     }
-    // A display without a palette answers nothing: the fixed table is then all black.
-    for (int i = 0; i < count; ++i) {
-        entries[i] = {native[i].peRed, native[i].peGreen, native[i].peBlue, native[i].peFlags};
+    for (UINT i = 0; i < got; ++i) {
+        colors[i] = {native[i].peRed, native[i].peGreen, native[i].peBlue, native[i].peFlags};
     }
-    return got != 0 ? static_cast<int>(got) : count;
+    return static_cast<int>(got);
 }
 
-NativePalette* Win32Display::createPalette(const PaletteEntry* entries, int count) {
-    if (entries == nullptr || count <= 0 || count > 256 || !screenHasPalette()) {
-        return nullptr;
+bool WglRendering::setPalette(NativeWindow* window, const PaletteColor* colors, int count) {
+    HWND native = hwndOf(window);
+    WindowRecord* record = isOnOwnThread(native) ? recordOf(native) : nullptr;
+    if (record == nullptr || colors == nullptr || count <= 0 || count > 256 ||
+        !isPaletteDevice(window)) {
+        return false;
     }
     const std::size_t size =
         sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * static_cast<std::size_t>(count);
     auto* logical = static_cast<LOGPALETTE*>(std::calloc(1, size));
     if (logical == nullptr) {
-        return nullptr;
+        return false;
     }
     logical->palVersion = 0x300;
     logical->palNumEntries = static_cast<WORD>(count);
     for (int i = 0; i < count; ++i) {
-        logical->palPalEntry[i] = {entries[i].red, entries[i].green, entries[i].blue,
-                                   entries[i].flags};
+        logical->palPalEntry[i] = {colors[i].red, colors[i].green, colors[i].blue, colors[i].flags};
     }
     HPALETTE made = CreatePalette(logical);
     std::free(logical);
-    return reinterpret_cast<NativePalette*>(made);
-}
-
-NativePalette* Win32Display::selectPalette(NativeWindow* drawable, NativePalette* palette,
-                                           bool background) {
-    HDC context = deviceContextOf(drawable);
-    if (context == nullptr || palette == nullptr) {
-        return nullptr;
+    if (made == nullptr) {
+        return false;
     }
-    return reinterpret_cast<NativePalette*>(
-        SelectPalette(context, paletteOf(palette), background ? TRUE : FALSE));
-}
-
-int Win32Display::realizePalette(NativeWindow* drawable) {
-    HDC context = deviceContextOf(drawable);
-    if (context == nullptr) {
-        return 0;
-    }
-    const UINT mapped = RealizePalette(context);
-    return mapped == GDI_ERROR ? 0 : static_cast<int>(mapped);
-}
-
-bool Win32Display::unrealizePalette(NativePalette* palette) {
-    return palette != nullptr && UnrealizeObject(paletteOf(palette)) != 0;
-}
-
-bool Win32Display::deletePalette(NativePalette* palette) {
-    return palette != nullptr && DeleteObject(paletteOf(palette)) != 0;
+    deletePalette(*record);
+    record->palette = made;
+    realize(*record, false);
+    return true;
 }
 
 } // namespace quorin::platform::win32

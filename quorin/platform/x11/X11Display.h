@@ -2,8 +2,8 @@
 
 #include "quorin/platform/Display.h"
 #include "quorin/platform/EventSource.h"
-#include "quorin/platform/MinMaxInfo.h"
 #include "quorin/platform/Rendering.h"
+#include "quorin/platform/WindowEvents.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +13,7 @@
 #include <bitset>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -57,28 +58,17 @@ struct Connection {
 
 struct ThreadState;
 
-// Bits 48-55 of a key message's lParam: the left or right variant of a modifier key, read back
-// by dispatchMessage for the key state.
-constexpr int sideKeyShift = 48;
-
-struct ClassRecord {
-    std::string name;
-    WindowProcedure procedure = nullptr;
-    std::uint32_t style = 0;
-    int extraBytes = 0;
-};
-
 // The backend's record of one window. Fields marked "shared" are read and written by other
 // threads and are guarded by the registry lock; the rest belong to the owning thread.
 struct WindowRecord {
     std::uintptr_t id = 0;
     ThreadState* owner = nullptr;
-    const ClassRecord* windowClass = nullptr;
+    WindowEvents* events = nullptr;
     WindowRecord* parent = nullptr;
     std::vector<WindowRecord*> children;
-    std::uint32_t style = 0;
-    std::uint32_t extendedStyle = 0;
     bool topLevel = true;
+    // WM_CLASS.
+    std::string className;
 
     Visual* visual = nullptr;
     int depth = 0;
@@ -86,9 +76,6 @@ struct WindowRecord {
     ::Colormap colormap = 0;
 
     // Shared.
-    WindowProcedure procedure = nullptr;
-    std::intptr_t userData = 0;
-    std::vector<unsigned char> extra;
     std::string title;
     // Client area: position in the parent's client area (children) or on the screen
     // (top-level windows), and size.
@@ -97,7 +84,6 @@ struct WindowRecord {
     int width = 1;
     int height = 1;
     bool dirty = false;
-    bool erase = false;
     WindowRect update;
     int pixelFormat = 0;
     // Written by the owner under the lock.
@@ -108,18 +94,23 @@ struct WindowRecord {
     bool gone = false;
 
     // Owner.
-    bool shownOnce = false;
     bool destroying = false;
     bool reparented = false;
     bool active = false;
     bool activatePending = false;
-    bool clickActivate = false;
+    // The pointer is in the window itself (not in one of its children), as the crossing events
+    // have said; and the sink has had pointerEntered without its pointerLeft yet.
     bool pointerInside = false;
-    bool trackLeave = false;
+    bool pointerEntered = false;
     unsigned long configureSerial = 0;
     // Top-level windows: the loss of this window or one of its children has been reported.
     bool goneReported = false;
-    MinMaxInfo tracking;
+    // Top-level windows: the size limits (the frame is the window manager's, outside the X
+    // window, so they bound the X window itself).
+    int minimumWidth = 1;
+    int minimumHeight = 1;
+    int maximumWidth = 32767;
+    int maximumHeight = 32767;
     // The X windows this one had before it was made again with another visual, until their
     // DestroyNotify comes.
     std::vector<::Window> retired;
@@ -135,6 +126,40 @@ struct WindowRecord {
     NativeWindow* handle() const noexcept { return reinterpret_cast<NativeWindow*>(id); }
 };
 
+// One event of a window as the pump read it, waiting in the thread's queue to be handed to
+// the window's sink: the queue's entry carries only the record's number.
+struct EventRecord {
+    enum class Kind : std::uint8_t {
+        Moved,
+        Resized,
+        CloseRequested,
+        Activated,
+        Key,
+        Text,
+        PointerMoved,
+        PointerButton,
+        Wheel,
+        PointerEntered,
+        PointerLeft,
+    };
+    Kind kind = Kind::Moved;
+    // Moved, Resized: the position or the size. Activated: `down` is whether it is active.
+    int x = 0;
+    int y = 0;
+    // Key: the event, and the left or right variant of a modifier key (VirtualKey.h), for the
+    // key state.
+    KeyEvent key;
+    int sideKey = 0;
+    // Text.
+    std::uint32_t codePoint = 0;
+    std::uint32_t modifiers = 0;
+    // The pointer events.
+    PointerEvent pointer;
+    Button button = Button::Left;
+    bool down = false;
+    float delta = 0.0f;
+};
+
 // A call carried out by a window's owner for another thread (see Registry::runOnOwner).
 struct PendingCall {
     std::uintptr_t window = 0;
@@ -142,6 +167,12 @@ struct PendingCall {
     std::intptr_t result = 0;
     bool done = false;
 };
+
+// The codes of the window entries this backend queues: an event record, and a paint.
+inline constexpr std::uint32_t eventEntry = 0x51E0;
+inline constexpr std::uint32_t paintEntry = 0x51E1;
+// The calls other threads wait for (runOnOwner), run when the loop takes it.
+inline constexpr std::uint32_t callsEntry = 0x51E2;
 
 // The window system's state of one thread: its connection, its windows, and its side of the
 // thread's message queue.
@@ -158,16 +189,27 @@ struct ThreadState final : EventSource {
     // Owner.
     std::unordered_map<::Window, WindowRecord*> byXid;
     std::vector<WindowRecord*> windows;
-    std::bitset<256> pressed;
+    // The events queued and not yet dispatched, oldest first; the first one's number. An entry
+    // the queue dropped unseen (it was closed) leaves its record behind until a later one is
+    // dispatched.
+    std::deque<EventRecord> events;
+    std::uint64_t firstEvent = 0;
+    // The key state as the thread has dispatched the events (keyState).
     std::uint8_t keys[256] = {};
-    // As the events arrive (pump), by key code: when the key last went down and up and whether
-    // the input method took that event, which tells an event the method hands back from a new
-    // one; and the modifier keys held, as the gui's modifier bits (0x100: the application key).
+    // As the events arrive (pump), by key code: held, when the key last went down and up and
+    // whether the input method took that event, which tells an event the method hands back
+    // from a new one; and the modifier keys held, as modifier bits (0x100: the application
+    // key).
+    std::bitset<256> pressed;
     ::Time pressedAt[256] = {};
     ::Time releasedAt[256] = {};
     std::bitset<256> pressFiltered;
     std::bitset<256> releaseFiltered;
     std::uint32_t modifierKeysDown = 0;
+    // As the events arrive: the pointer buttons held (Button bits) and the window the first of
+    // them went down in, which keeps the pointer until they are all up (X's implicit grab).
+    std::uint32_t buttonsHeld = 0;
+    WindowRecord* grab = nullptr;
     // Windows the server reported missing in an error, to be taken as gone at the next pump.
     std::vector<std::uintptr_t> vanished;
     // X ids of windows that went away under the program: late errors about them say nothing new.
@@ -178,42 +220,52 @@ struct ThreadState final : EventSource {
 
     // Shared.
     std::vector<PendingCall*> calls;
+    // An entry for the calls is in the queue.
+    bool callsQueued = false;
     std::vector<WindowRecord*> dirty;
 
     int descriptor() override;
     void pump(ThreadQueue& queue) override;
     bool takePaint(NativeMessage& message) override;
-    // Translates (a key-down queues its character) and dispatches, as the thread's loop hands
-    // every window message here.
+    // Hands the event an entry stands for to its window's sink.
     void dispatch(const NativeMessage& message) override;
 
     void handleEvent(XEvent& event);
     // Keyboard mapping and layout changes; false for any other event (x11_keyboard.cpp).
     bool handleKeyboardNotify(XEvent& event);
-    // A key press or release of one of the thread's windows: its key message, then the
+    // A key press or release of one of the thread's windows: its key event, then the
     // characters the input method makes of it (x11_keyboard.cpp).
     void handleKey(WindowRecord* window, XEvent& event);
+    // The pointer's events of one window: buttons, wheel, moves and crossings.
+    void handlePointer(WindowRecord* window, XEvent& event);
+    // The pointer is outside every window that still counts it in, and no button is held:
+    // each of them gets its pointerLeft.
+    void leaveWhereOutside();
     void runPendingCalls();
+    // Queues the entry that runs the pending calls, unless one is queued already.
+    void queueCalls();
     // A window (and its children) went away under the program: reported once per top-level
-    // window, never painted or sent to again; a top-level window then gets Close once, with
-    // `close`.
+    // window, never painted or sent to again; a top-level window then gets closeRequested
+    // once, with `close`.
     void windowGone(WindowRecord* window, bool close);
     // The connection died: once, the windows are all gone; a server still there closed only
-    // this connection (their Close follows), else the display is lost for the whole process.
+    // this connection (their close requests follow), else the display is lost for the whole
+    // process.
     void connectionLost();
     // The held errors whose window is still there.
     void reportHeldErrors();
-    void post(WindowRecord* window, std::uint32_t code, std::uintptr_t wParam,
-              std::intptr_t lParam);
+    // Queues an event of the window for its sink.
+    void post(WindowRecord* window, const EventRecord& record);
+    // A window is about to go: nothing of the thread's pointer tracking points at it.
+    void forget(WindowRecord* window);
 };
 
-// Process-wide: the live windows by handle, the classes, idle connections.
+// Process-wide: the live windows by handle, idle connections.
 struct Registry {
     std::mutex lock;
     std::condition_variable callsDone;
     std::unordered_map<std::uintptr_t, WindowRecord*> windows;
     std::uintptr_t nextId = 1;
-    std::unordered_map<std::string, ClassRecord*> classes;
     std::vector<Connection*> idle;
 
     // Under the lock.
@@ -234,6 +286,10 @@ ThreadState* currentState(bool create);
 void releaseUser(ThreadState* state);
 // The record of a live window of the calling thread; null for another thread's or a gone one.
 WindowRecord* ownWindow(NativeWindow* handle);
+// Takes the window's update region for a paint: false when it is empty or the window is not
+// showing; else `area` is its bounding box and the region is empty again. Under the registry
+// lock.
+bool takeUpdate(WindowRecord* window, WindowRect& area);
 // Adds `area` to the window's update region (one rectangle around all that was added) and
 // queues the window for a paint. Under the registry lock.
 void addToUpdate(WindowRecord* window, const WindowRect& area);
@@ -328,6 +384,9 @@ void wantArrow(WindowRecord* window);
 void forgetKeyboard(Connection* connection);
 // The key table is read again from the server before the next key.
 void keyboardMayHaveChanged(Connection* connection);
+// The modifier bits of an event's state: what it says is held, each on the side whose key the
+// thread saw go down (x11_keyboard.cpp).
+std::uint32_t modifiersOf(unsigned int state, std::uint32_t keysDown);
 // _NET_WM_PID and WM_CLIENT_MACHINE of a top-level window (x11_desktop.cpp).
 void setDesktopProperties(Connection& connection, WindowRecord* window);
 
@@ -339,61 +398,28 @@ class X11Display final : public Display {
 public:
     bool isAvailable() override;
     void setLostHandler(LostHandler handler) override;
-    bool registerClass(const WindowClass& windowClass) override;
-    bool isClassRegistered(const char* name) override;
-    NativeWindow* createWindow(const char* className, const char* title, std::uint32_t style,
-                               std::uint32_t extendedStyle, int x, int y, int width, int height,
-                               NativeWindow* parent, void* parameter) override;
+    NativeWindow* createWindow(const WindowSpec& spec, WindowEvents* events) override;
     bool destroyWindow(NativeWindow* window) override;
     bool isWindow(NativeWindow* window) override;
     NativeWindow* getParent(NativeWindow* window) override;
     std::uint32_t getWindowThreadId(NativeWindow* window) override;
     std::uintptr_t getSystemId(NativeWindow* window) override;
-    WindowProcedure getProcedure(NativeWindow* window) override;
-    WindowProcedure setProcedure(NativeWindow* window, WindowProcedure procedure) override;
-    std::intptr_t getUserData(NativeWindow* window) override;
-    std::intptr_t setUserData(NativeWindow* window, std::intptr_t value) override;
-    std::intptr_t getExtra(NativeWindow* window, int offset) override;
-    std::intptr_t setExtra(NativeWindow* window, int offset, std::intptr_t value) override;
-    std::intptr_t callProcedure(WindowProcedure procedure, NativeWindow* window, std::uint32_t code,
-                                std::uintptr_t wParam, std::intptr_t lParam) override;
-    std::intptr_t defaultProcedure(NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
-                                   std::intptr_t lParam) override;
-    std::intptr_t sendMessage(NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
-                              std::intptr_t lParam) override;
-    bool postMessage(NativeWindow* window, std::uint32_t code, std::uintptr_t wParam,
-                     std::intptr_t lParam) override;
-    bool translateMessage(const NativeMessage& message) override;
-    std::intptr_t dispatchMessage(const NativeMessage& message) override;
-    bool invalidateRect(NativeWindow* window, const WindowRect* rect, bool erase) override;
-    bool validateRect(NativeWindow* window, const WindowRect* rect) override;
-    bool getUpdateRect(NativeWindow* window, WindowRect& rect) override;
-    NativeWindow* beginPaint(NativeWindow* window, PaintInfo& info) override;
-    bool endPaint(NativeWindow* window, const PaintInfo& info) override;
-    bool updateWindow(NativeWindow* window) override;
-    NativeWindow* getDrawable(NativeWindow* window) override;
-    bool setWindowText(NativeWindow* window, const char* text) override;
-    int getWindowText(NativeWindow* window, char* buffer, int size) override;
+    bool runOnOwner(NativeWindow* window, void (*task)(void* context), void* context) override;
+    bool invalidate(NativeWindow* window, const WindowRect* rect) override;
+    bool update(NativeWindow* window) override;
+    bool setTitle(NativeWindow* window, const char* text) override;
+    int getTitle(NativeWindow* window, char* buffer, int size) override;
     bool getClientRect(NativeWindow* window, WindowRect& rect) override;
     bool getWindowRect(NativeWindow* window, WindowRect& rect) override;
     bool clientToScreen(NativeWindow* window, int& x, int& y) override;
-    bool adjustWindowRect(WindowRect& rect, std::uint32_t style,
-                          std::uint32_t extendedStyle) override;
-    bool setWindowPosition(NativeWindow* window, int x, int y, int width, int height,
-                           std::uint32_t flags) override;
-    bool showWindow(NativeWindow* window, int command) override;
-    bool isWindowVisible(NativeWindow* window) override;
+    bool setGeometry(NativeWindow* window, int x, int y, int width, int height, bool move,
+                     bool size) override;
+    bool setSizeLimits(NativeWindow* window, int minimumWidth, int minimumHeight, int maximumWidth,
+                       int maximumHeight) override;
+    bool show(NativeWindow* window, bool visible) override;
+    bool isVisible(NativeWindow* window) override;
     float contentScale() override;
-    std::int16_t keyState(int virtualKey) override;
-    bool trackMouseLeave(NativeWindow* window) override;
-    bool isPaletteDevice(NativeWindow* drawable) override;
-    int getSystemPaletteEntries(int first, int count, PaletteEntry* entries) override;
-    NativePalette* createPalette(const PaletteEntry* entries, int count) override;
-    NativePalette* selectPalette(NativeWindow* drawable, NativePalette* palette,
-                                 bool background) override;
-    int realizePalette(NativeWindow* drawable) override;
-    bool unrealizePalette(NativePalette* palette) override;
-    bool deletePalette(NativePalette* palette) override;
+    std::int16_t keyState(int key) override;
 };
 
 // OpenGL through GLX on the windows of X11Display.
@@ -412,6 +438,9 @@ public:
     NativeGLContext* currentContext() override;
     NativeWindow* currentWindow() override;
     bool swapBuffers(NativeWindow* handle) override;
+    bool isPaletteDevice(NativeWindow* handle) override;
+    int systemPalette(int first, int count, PaletteColor* colors) override;
+    bool setPalette(NativeWindow* handle, const PaletteColor* colors, int count) override;
     Procedure getProcAddress(const char* name) override;
 };
 

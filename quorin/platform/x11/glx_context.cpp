@@ -795,6 +795,21 @@ bool GlxRendering::swapBuffers(NativeWindow* handle) {
     return true;
 }
 
+// Palettes. The windows of this backend always draw through a true-colour visual, which has no
+// palette to realise.
+
+bool GlxRendering::isPaletteDevice(NativeWindow*) {
+    return false;
+}
+
+int GlxRendering::systemPalette(int, int, PaletteColor*) {
+    return 0;
+}
+
+bool GlxRendering::setPalette(NativeWindow*, const PaletteColor*, int) {
+    return false;
+}
+
 Rendering::Procedure GlxRendering::getProcAddress(const char* name) {
     ContextRecord* record = currentRecord;
     if (name == nullptr || record == nullptr || std::strncmp(name, "wgl", 3) == 0) {

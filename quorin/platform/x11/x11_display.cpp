@@ -121,6 +121,9 @@ std::intptr_t Registry::runOnOwner(NativeWindow* handle, std::intptr_t missing,
     call.result = missing;
     window->owner->calls.push_back(&call);
     window->owner->queue->wake();
+    // An owner that is itself waiting for a call of its own to be served waits on callsDone,
+    // not on its queue.
+    callsDone.notify_all();
     while (!call.done) {
         if (threadState != nullptr && !threadState->calls.empty()) {
             held.unlock();
@@ -455,8 +458,7 @@ void closeConnection(Connection* connection) {
 void destroyState(ThreadState* state, bool threadEnding) {
     state->reportHeldErrors();
     Registry& shared = registry();
-    // Windows left at the thread's end go without messages: their procedures' objects may be
-    // gone already.
+    // Windows left at the thread's end go without events: their sinks may be gone already.
     std::vector<WindowRecord*> left = state->windows;
     {
         std::lock_guard<std::mutex> held(shared.lock);
@@ -625,89 +627,6 @@ bool X11Display::isAvailable() {
     }
     giveBackConnection(connection);
     return true;
-}
-
-bool X11Display::registerClass(const WindowClass& windowClass) {
-    if (windowClass.name == nullptr || windowClass.procedure == nullptr ||
-        windowClass.extraBytes < 0) {
-        return false;
-    }
-    Registry& shared = registry();
-    std::lock_guard<std::mutex> held(shared.lock);
-    if (shared.classes.count(windowClass.name) != 0) {
-        return false;
-    }
-    auto* record = new ClassRecord();
-    record->name = windowClass.name;
-    record->procedure = windowClass.procedure;
-    record->style = windowClass.style;
-    record->extraBytes = windowClass.extraBytes;
-    shared.classes.emplace(record->name, record);
-    return true;
-}
-
-bool X11Display::isClassRegistered(const char* name) {
-    if (name == nullptr) {
-        return false;
-    }
-    Registry& shared = registry();
-    std::lock_guard<std::mutex> held(shared.lock);
-    return shared.classes.count(name) != 0;
-}
-
-// Palettes. An X server with a true-colour visual has no palette to realize, and the windows of
-// this backend always use one, so there is never a palette device here.
-
-bool X11Display::isPaletteDevice(NativeWindow*) {
-    return false;
-}
-
-int X11Display::getSystemPaletteEntries(int first, int count, PaletteEntry* entries) {
-    // A fixed table in the classic layout: the 8-bit colour cube 3-3-2 order with the 16 VGA
-    // colours in the first and last eight entries.
-    static const std::uint8_t vga[16][3] = {
-        {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
-        {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
-        {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
-    if (entries == nullptr || first < 0 || count < 0 || first > 256) {
-        return 0;
-    }
-    int written = 0;
-    for (int index = first; index < 256 && written < count; ++index, ++written) {
-        PaletteEntry& entry = entries[written];
-        if (index < 8) {
-            entry = {vga[index][0], vga[index][1], vga[index][2], 0};
-        } else if (index >= 248) {
-            const std::uint8_t* colour = vga[index - 240];
-            entry = {colour[0], colour[1], colour[2], 0};
-        } else {
-            entry.red = static_cast<std::uint8_t>(((index >> 5) & 7) * 255 / 7);
-            entry.green = static_cast<std::uint8_t>(((index >> 2) & 7) * 255 / 7);
-            entry.blue = static_cast<std::uint8_t>((index & 3) * 255 / 3);
-            entry.flags = 0;
-        }
-    }
-    return written;
-}
-
-NativePalette* X11Display::createPalette(const PaletteEntry*, int) {
-    return nullptr;
-}
-
-NativePalette* X11Display::selectPalette(NativeWindow*, NativePalette*, bool) {
-    return nullptr;
-}
-
-int X11Display::realizePalette(NativeWindow*) {
-    return 0;
-}
-
-bool X11Display::unrealizePalette(NativePalette*) {
-    return false;
-}
-
-bool X11Display::deletePalette(NativePalette*) {
-    return false;
 }
 
 } // namespace quorin::platform::x11

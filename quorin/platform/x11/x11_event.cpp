@@ -3,58 +3,58 @@
 #include "quorin/platform/ErrorSink.h"
 #include "quorin/platform/ThreadQueue.h"
 #include "quorin/platform/VirtualKey.h"
-#include "quorin/platform/WindowMessage.h"
 
 #include <algorithm>
 
 // How native events reach the framework: the thread's queue runs dry and calls pump(), which
-// turns every X event waiting on the thread's connection into a window message in the same
-// queue. The looper takes them with the queue's get(), translates and dispatches them to the
-// window's procedure. Nothing else calls a procedure from an event.
+// turns every X event waiting on the thread's connection into a typed record of the window's
+// and an entry in the same queue that names it. The thread's loop takes the entries with the
+// queue's get() and hands them to dispatch(), which calls the window's sink with the record.
+// Nothing else calls a sink from an event.
 
 namespace quorin::platform::x11 {
 
 namespace {
 
-std::uintptr_t mouseState(unsigned int state) {
-    std::uintptr_t bits = 0;
+// The Button bits of an event state.
+std::uint32_t buttonsOf(unsigned int state) {
+    std::uint32_t bits = 0;
     if ((state & Button1Mask) != 0)
-        bits |= message::MouseLeft;
+        bits |= static_cast<std::uint32_t>(Button::Left);
     if ((state & Button2Mask) != 0)
-        bits |= message::MouseMiddle;
+        bits |= static_cast<std::uint32_t>(Button::Middle);
     if ((state & Button3Mask) != 0)
-        bits |= message::MouseRight;
-    if ((state & ShiftMask) != 0)
-        bits |= message::MouseShift;
-    if ((state & ControlMask) != 0)
-        bits |= message::MouseControl;
+        bits |= static_cast<std::uint32_t>(Button::Right);
     return bits;
 }
 
-std::uintptr_t buttonBit(unsigned int button) {
+// The framework's button of an X button; false for the wheel and the rest.
+bool buttonOf(unsigned int button, Button& out) {
     switch (button) {
     case Button1:
-        return message::MouseLeft;
+        out = Button::Left;
+        return true;
     case Button2:
-        return message::MouseMiddle;
+        out = Button::Middle;
+        return true;
     case Button3:
-        return message::MouseRight;
+        out = Button::Right;
+        return true;
     default:
-        return 0;
+        return false;
     }
 }
 
-std::uint32_t buttonMessage(unsigned int button, bool press) {
+int buttonKey(Button button) {
     switch (button) {
-    case Button1:
-        return press ? message::LeftButtonDown : message::LeftButtonUp;
-    case Button2:
-        return press ? message::MiddleButtonDown : message::MiddleButtonUp;
-    case Button3:
-        return press ? message::RightButtonDown : message::RightButtonUp;
-    default:
-        return 0;
+    case Button::Left:
+        return key::LeftButton;
+    case Button::Middle:
+        return key::MiddleButton;
+    case Button::Right:
+        return key::RightButton;
     }
+    return 0;
 }
 
 WindowRecord* topLevelOf(WindowRecord* window) {
@@ -66,14 +66,20 @@ WindowRecord* topLevelOf(WindowRecord* window) {
 
 } // namespace
 
-void ThreadState::post(WindowRecord* window, std::uint32_t code, std::uintptr_t wParam,
-                       std::intptr_t lParam) {
-    queue->post(NativeMessage{window->handle(), code, wParam, lParam});
+void ThreadState::post(WindowRecord* window, const EventRecord& record) {
+    const std::uint64_t number = firstEvent + events.size();
+    events.push_back(record);
+    if (!queue->post(
+            NativeMessage{window->handle(), eventEntry, static_cast<std::uintptr_t>(number), 0})) {
+        events.pop_back();
+    }
 }
 
 void ThreadState::pump(ThreadQueue&) {
     inPump = true;
-    runPendingCalls();
+    // Calls from other threads run from the loop, as an entry of their own: they may call the
+    // sinks, which nothing does from inside the queue's get().
+    queueCalls();
     ::Display* display = connection->display;
     // Once this returns, the queue sleeps on the connection's descriptor, and an event Xlib has
     // read into its own queue already never makes that readable again. So the loop ends only on
@@ -161,73 +167,16 @@ void ThreadState::handleEvent(XEvent& event) {
     switch (event.type) {
     case KeyPress:
     case KeyRelease:
-        handleKey(window, event);
+        // Child windows select no keys: X hands them to the top-level window.
+        handleKey(topLevelOf(window), event);
         return;
-    case ButtonPress: {
-        WindowRecord* top = topLevelOf(window);
-        if (!connection->windowManager && !top->active && top->visible) {
-            // Click to activate, the window manager's part where there is none.
-            top->clickActivate = true;
-            XSetInputFocus(display, top->xid, RevertToParent, CurrentTime);
-        }
-        unsigned int button = event.xbutton.button;
-        if (button == Button4 || button == Button5) {
-            int delta = button == Button4 ? message::WheelDelta : -message::WheelDelta;
-            std::uintptr_t wParam =
-                (mouseState(event.xbutton.state) & 0xFFFF) |
-                (static_cast<std::uintptr_t>(static_cast<std::uint16_t>(delta)) << 16);
-            post(window, message::MouseWheel, wParam,
-                 message::makeLong(event.xbutton.x_root, event.xbutton.y_root));
-            return;
-        }
-        std::uint32_t code = buttonMessage(button, true);
-        if (code != 0) {
-            post(window, code, mouseState(event.xbutton.state) | buttonBit(button),
-                 message::makeLong(event.xbutton.x, event.xbutton.y));
-        }
-        return;
-    }
-    case ButtonRelease: {
-        std::uint32_t code = buttonMessage(event.xbutton.button, false);
-        if (code != 0) {
-            post(window, code, mouseState(event.xbutton.state) & ~buttonBit(event.xbutton.button),
-                 message::makeLong(event.xbutton.x, event.xbutton.y));
-        }
-        return;
-    }
+    case ButtonPress:
+    case ButtonRelease:
     case MotionNotify:
-        post(window, message::MouseMove, mouseState(event.xmotion.state),
-             message::makeLong(event.xmotion.x, event.xmotion.y));
-        return;
     case EnterNotify:
-    case LeaveNotify: {
-        const XCrossingEvent& crossing = event.xcrossing;
-        if (event.type == EnterNotify) {
-            WindowRecord* topLevel = window;
-            while (topLevel->parent != nullptr) {
-                topLevel = topLevel->parent;
-            }
-            wantArrow(topLevel);
-        }
-        if (crossing.mode == NotifyGrab || crossing.mode == NotifyUngrab) {
-            return;
-        }
-        // Inside means in the window itself, not in one of its children: entering a child
-        // leaves the parent, as far as leave-tracking goes.
-        bool inside = event.type == EnterNotify &&
-                      (crossing.detail == NotifyAncestor || crossing.detail == NotifyNonlinear ||
-                       crossing.detail == NotifyInferior);
-        bool wasInside = window->pointerInside;
-        window->pointerInside = inside;
-        if (inside && !wasInside) {
-            post(window, message::MouseMove, mouseState(crossing.state),
-                 message::makeLong(crossing.x, crossing.y));
-        } else if (!inside && wasInside && window->trackLeave) {
-            window->trackLeave = false;
-            post(window, message::MouseLeave, 0, 0);
-        }
+    case LeaveNotify:
+        handlePointer(window, event);
         return;
-    }
     case FocusIn:
     case FocusOut: {
         const XFocusChangeEvent& focus = event.xfocus;
@@ -244,11 +193,10 @@ void ThreadState::handleEvent(XEvent& event) {
             wantInputContext(window);
         }
         focusInputContext(window, active);
-        std::uintptr_t kind = !active                 ? message::ActivateInactive
-                              : window->clickActivate ? message::ActivateClick
-                                                      : message::ActivateActive;
-        window->clickActivate = false;
-        post(window, message::Activate, kind, 0);
+        EventRecord record;
+        record.kind = EventRecord::Kind::Activated;
+        record.down = active;
+        post(window, record);
         return;
     }
     case Expose: {
@@ -261,7 +209,6 @@ void ThreadState::handleEvent(XEvent& event) {
             return;
         }
         addToUpdate(window, area);
-        window->erase = true;
         return;
     }
     case ConfigureNotify: {
@@ -287,11 +234,18 @@ void ThreadState::handleEvent(XEvent& event) {
             window->height = configure.height;
         }
         if (moved) {
-            post(window, message::Move, 0, message::makeLong(x, y));
+            EventRecord record;
+            record.kind = EventRecord::Kind::Moved;
+            record.x = x;
+            record.y = y;
+            post(window, record);
         }
         if (sized) {
-            post(window, message::Size, message::SizeRestored,
-                 message::makeLong(configure.width, configure.height));
+            EventRecord record;
+            record.kind = EventRecord::Kind::Resized;
+            record.x = configure.width;
+            record.y = configure.height;
+            post(window, record);
         }
         return;
     }
@@ -319,7 +273,9 @@ void ThreadState::handleEvent(XEvent& event) {
         }
         Atom protocol = static_cast<Atom>(client.data.l[0]);
         if (protocol == connection->wmDeleteWindow) {
-            post(window, message::Close, 0, 0);
+            EventRecord record;
+            record.kind = EventRecord::Kind::CloseRequested;
+            post(window, record);
         } else if (protocol == connection->netWmPing) {
             XEvent reply = event;
             reply.xclient.window = connection->root;
@@ -330,6 +286,164 @@ void ThreadState::handleEvent(XEvent& event) {
     }
     default:
         return;
+    }
+}
+
+// The pointer. X itself keeps the pointer in the window a button went down in (the implicit
+// grab sends it every pointer event until the last button is up, crossings included) and
+// reports the crossings of that window only; what this adds is the one entry and one leave per
+// visit: a window is entered by the first event that finds the pointer in it, and left once the
+// pointer is outside it with no button held, at the leave or at the last release.
+void ThreadState::handlePointer(WindowRecord* window, XEvent& event) {
+    ::Display* display = connection->display;
+    auto pointerAt = [&](int x, int y, unsigned int state) {
+        PointerEvent pointer;
+        pointer.x = x;
+        pointer.y = y;
+        pointer.buttons = buttonsHeld;
+        pointer.modifiers = modifiersOf(state, modifierKeysDown);
+        return pointer;
+    };
+    // The first event that finds the pointer in the window, unless another holds it.
+    auto enter = [&](int x, int y, unsigned int state) {
+        if (window->pointerEntered || (grab != nullptr && grab != window)) {
+            return;
+        }
+        window->pointerEntered = true;
+        EventRecord record;
+        record.kind = EventRecord::Kind::PointerEntered;
+        record.pointer = pointerAt(x, y, state);
+        post(window, record);
+    };
+    switch (event.type) {
+    case ButtonPress: {
+        const XButtonEvent& press = event.xbutton;
+        WindowRecord* top = topLevelOf(window);
+        if (!connection->windowManager && !top->active && top->visible) {
+            // Click to activate, the window manager's part where there is none.
+            XSetInputFocus(display, top->xid, RevertToParent, CurrentTime);
+        }
+        if (press.button == Button4 || press.button == Button5) {
+            // The wheel belongs to the top-level window, at the pointer's place in it.
+            int x = press.x;
+            int y = press.y;
+            {
+                std::lock_guard<std::mutex> held(registry().lock);
+                for (const WindowRecord* each = window; each != top; each = each->parent) {
+                    x += each->x;
+                    y += each->y;
+                }
+            }
+            EventRecord record;
+            record.kind = EventRecord::Kind::Wheel;
+            record.pointer = pointerAt(x, y, press.state);
+            record.delta = press.button == Button4 ? WheelNotch : -WheelNotch;
+            post(top, record);
+            return;
+        }
+        Button button;
+        if (!buttonOf(press.button, button)) {
+            return;
+        }
+        buttonsHeld = buttonsOf(press.state);
+        if (buttonsHeld == 0) {
+            // The first button: the pointer is in this very window, which keeps it from now on.
+            grab = window;
+            window->pointerInside = true;
+        }
+        enter(press.x, press.y, press.state);
+        buttonsHeld |= static_cast<std::uint32_t>(button);
+        EventRecord record;
+        record.kind = EventRecord::Kind::PointerButton;
+        record.pointer = pointerAt(press.x, press.y, press.state);
+        record.button = button;
+        record.down = true;
+        post(window, record);
+        return;
+    }
+    case ButtonRelease: {
+        const XButtonEvent& release = event.xbutton;
+        Button button;
+        if (!buttonOf(release.button, button)) {
+            return;
+        }
+        buttonsHeld = buttonsOf(release.state) & ~static_cast<std::uint32_t>(button);
+        EventRecord record;
+        record.kind = EventRecord::Kind::PointerButton;
+        record.pointer = pointerAt(release.x, release.y, release.state);
+        record.button = button;
+        record.down = false;
+        post(window, record);
+        if (buttonsHeld == 0) {
+            grab = nullptr;
+            leaveWhereOutside();
+        }
+        return;
+    }
+    case MotionNotify: {
+        const XMotionEvent& motion = event.xmotion;
+        buttonsHeld = buttonsOf(motion.state);
+        if (buttonsHeld == 0 && grab != nullptr) {
+            // The release went elsewhere (another client grabbed the pointer meanwhile).
+            grab = nullptr;
+            leaveWhereOutside();
+        }
+        if (window->pointerInside) {
+            enter(motion.x, motion.y, motion.state);
+        }
+        if (!window->pointerEntered) {
+            return;
+        }
+        EventRecord record;
+        record.kind = EventRecord::Kind::PointerMoved;
+        record.pointer = pointerAt(motion.x, motion.y, motion.state);
+        post(window, record);
+        return;
+    }
+    case EnterNotify:
+    case LeaveNotify: {
+        const XCrossingEvent& crossing = event.xcrossing;
+        if (event.type == EnterNotify) {
+            wantArrow(topLevelOf(window));
+        }
+        // Inside means in the window itself, not in one of its children: entering a child
+        // leaves the parent.
+        window->pointerInside = event.type == EnterNotify && (crossing.detail == NotifyAncestor ||
+                                                              crossing.detail == NotifyNonlinear ||
+                                                              crossing.detail == NotifyInferior);
+        if (crossing.mode == NotifyNormal) {
+            buttonsHeld = buttonsOf(crossing.state);
+        }
+        if (window->pointerInside) {
+            if (buttonsHeld == 0) {
+                grab = nullptr;
+            }
+            enter(crossing.x, crossing.y, crossing.state);
+        } else if (buttonsHeld == 0) {
+            grab = nullptr;
+            leaveWhereOutside();
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void ThreadState::leaveWhereOutside() {
+    for (WindowRecord* each : windows) {
+        if (each->pointerEntered && !each->pointerInside) {
+            each->pointerEntered = false;
+            EventRecord record;
+            record.kind = EventRecord::Kind::PointerLeft;
+            post(each, record);
+        }
+    }
+}
+
+void ThreadState::forget(WindowRecord* window) {
+    if (grab == window) {
+        grab = nullptr;
     }
 }
 
@@ -348,91 +462,141 @@ bool ThreadState::takePaint(NativeMessage& message) {
         // does not keep the rest from their turn.
         dirty.erase(dirty.begin() + static_cast<std::ptrdiff_t>(i));
         dirty.push_back(window);
-        message = NativeMessage{window->handle(), message::Paint, 0, 0};
+        message = NativeMessage{window->handle(), paintEntry, 0, 0};
         return true;
     }
     return false;
 }
 
-void ThreadState::dispatch(const NativeMessage& message) {
-    display().translateMessage(message);
-    display().dispatchMessage(message);
-}
-
-bool X11Display::translateMessage(const NativeMessage&) {
-    // The input method made the characters as the key events came in, and they wait behind
-    // their key already (handleKey).
-    return false;
-}
-
-std::intptr_t X11Display::dispatchMessage(const NativeMessage& message) {
-    ThreadState* state = currentState(false);
-    if (message.window == nullptr || state == nullptr) {
-        return 0;
+void ThreadState::queueCalls() {
+    NativeWindow* first = nullptr;
+    {
+        std::lock_guard<std::mutex> held(registry().lock);
+        if (calls.empty() || callsQueued) {
+            return;
+        }
+        first = reinterpret_cast<NativeWindow*>(calls.front()->window);
+        callsQueued = true;
     }
-    WindowProcedure procedure;
+    if (!queue->post(NativeMessage{first, callsEntry, 0, 0})) {
+        // A closed queue: nothing will be taken from it any more.
+        {
+            std::lock_guard<std::mutex> held(registry().lock);
+            callsQueued = false;
+        }
+        runPendingCalls();
+    }
+}
+
+void ThreadState::dispatch(const NativeMessage& message) {
+    if (message.code == callsEntry) {
+        {
+            std::lock_guard<std::mutex> held(registry().lock);
+            callsQueued = false;
+        }
+        runPendingCalls();
+        return;
+    }
+    if (message.window == nullptr || (message.code != eventEntry && message.code != paintEntry)) {
+        return;
+    }
+    WindowEvents* sink = nullptr;
+    WindowRect area;
     {
         std::lock_guard<std::mutex> held(registry().lock);
         WindowRecord* window = registry().find(message.window);
-        if (window == nullptr || window->owner != state) {
-            return 0;
+        if (window == nullptr || window->owner != this) {
+            // Destroyed: its records go with the next entry dispatched.
+            return;
         }
-        procedure = window->procedure;
+        sink = window->events;
+        if (message.code == paintEntry && !takeUpdate(window, area)) {
+            return;
+        }
     }
-    // The key state follows the messages as the thread takes them, so a procedure asking for it
-    // sees the keyboard as it was when its message was made.
-    auto setKey = [state](int key, bool down) {
-        std::uint8_t& entry = state->keys[key & 0xFF];
+    if (message.code == paintEntry) {
+        sink->exposed(area);
+        return;
+    }
+    // The record, taken out before the sink runs (which may take further entries itself); those
+    // of entries the queue dropped unseen go with it.
+    const auto number = static_cast<std::uint64_t>(message.value);
+    if (number < firstEvent || number >= firstEvent + events.size()) {
+        return;
+    }
+    while (firstEvent < number) {
+        events.pop_front();
+        ++firstEvent;
+    }
+    const EventRecord record = events.front();
+    events.pop_front();
+    ++firstEvent;
+    // The key state follows the events as the thread takes them, so a sink asking for it sees
+    // the keyboard as it was when its event came.
+    auto setKey = [this](int key, bool down) {
+        std::uint8_t& entry = keys[key & 0xFF];
         if (down && (entry & 0x80) == 0) {
             entry ^= 0x01;
         }
         entry = static_cast<std::uint8_t>(down ? (entry | 0x80) : (entry & ~0x80));
     };
-    switch (message.code) {
-    case message::KeyDown:
-    case message::KeyUp: {
-        bool down = message.code == message::KeyDown;
-        int sideKey = static_cast<int>((message.lParam >> sideKeyShift) & 0xFF);
-        int generic = static_cast<int>(message.wParam);
-        if (sideKey != 0) {
+    if (record.kind == EventRecord::Kind::Key) {
+        bool down = record.key.down;
+        if (record.sideKey != 0) {
             // The shared code of a left and right pair is down while either is.
-            setKey(sideKey, down);
-            int other = sideKey ^ 1;
-            down = down || (state->keys[other] & 0x80) != 0;
+            setKey(record.sideKey, down);
+            down = down || (keys[record.sideKey ^ 1] & 0x80) != 0;
         }
-        setKey(generic, down);
-        break;
+        setKey(record.key.key, down);
+    } else if (record.kind == EventRecord::Kind::PointerButton) {
+        setKey(buttonKey(record.button), record.down);
     }
-    case message::LeftButtonDown:
-        setKey(key::LeftButton, true);
-        break;
-    case message::LeftButtonUp:
-        setKey(key::LeftButton, false);
-        break;
-    case message::RightButtonDown:
-        setKey(key::RightButton, true);
-        break;
-    case message::RightButtonUp:
-        setKey(key::RightButton, false);
-        break;
-    case message::MiddleButtonDown:
-        setKey(key::MiddleButton, true);
-        break;
-    case message::MiddleButtonUp:
-        setKey(key::MiddleButton, false);
-        break;
-    default:
-        break;
+    switch (record.kind) {
+    case EventRecord::Kind::Moved:
+        sink->moved(record.x, record.y);
+        return;
+    case EventRecord::Kind::Resized:
+        sink->resized(record.x, record.y);
+        return;
+    case EventRecord::Kind::CloseRequested:
+        sink->closeRequested();
+        return;
+    case EventRecord::Kind::Activated:
+        sink->activated(record.down);
+        if (display().isWindow(message.window)) {
+            sink->focusChanged(record.down);
+        }
+        return;
+    case EventRecord::Kind::Key:
+        sink->key(record.key);
+        return;
+    case EventRecord::Kind::Text:
+        sink->text(record.codePoint, record.modifiers);
+        return;
+    case EventRecord::Kind::PointerMoved:
+        sink->pointerMoved(record.pointer);
+        return;
+    case EventRecord::Kind::PointerButton:
+        sink->pointerButton(record.pointer, record.button, record.down);
+        return;
+    case EventRecord::Kind::Wheel:
+        sink->wheel(record.pointer, record.delta);
+        return;
+    case EventRecord::Kind::PointerEntered:
+        sink->pointerEntered(record.pointer);
+        return;
+    case EventRecord::Kind::PointerLeft:
+        sink->pointerLeft();
+        return;
     }
-    return procedure(message.window, message.code, message.wParam, message.lParam);
 }
 
-std::int16_t X11Display::keyState(int virtualKey) {
+std::int16_t X11Display::keyState(int code) {
     ThreadState* state = currentState(false);
-    if (state == nullptr || virtualKey < 0 || virtualKey > 0xFF) {
+    if (state == nullptr || code < 0 || code > 0xFF) {
         return 0;
     }
-    std::uint8_t entry = state->keys[virtualKey];
+    std::uint8_t entry = state->keys[code];
     std::int16_t result = 0;
     if ((entry & 0x80) != 0) {
         result = static_cast<std::int16_t>(result | key::IsDown);

@@ -2,7 +2,6 @@
 
 #include "quorin/platform/ThreadQueue.h"
 #include "quorin/platform/VirtualKey.h"
-#include "quorin/platform/WindowMessage.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
@@ -14,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-// Keys and text. Every key press and release becomes a key message with a virtual-key code
+// Keys and text. Every key press and release becomes a key event with a framework key code
 // from the connection's key table; the input method (the one XMODIFIERS names, else Xlib's
 // local one, which does dead keys and Compose from the locale's table) then makes the
-// characters, which follow their key in the queue as Char messages of one code point each.
-// Key and character messages carry the modifiers of their X event.
+// characters, which follow their key in the queue as text events of one code point each.
+// Key and text events carry the modifiers of their X event.
 
 namespace quorin::platform::x11 {
 
@@ -27,7 +26,6 @@ namespace {
 struct KeyEntry {
     int key = 0;
     int sideKey = 0;
-    bool extended = false;
 };
 
 // Keys whose code does not depend on the layout, by their symbol on the key's first level.
@@ -46,32 +44,32 @@ KeyEntry fixedKeyOf(KeySym symbol) {
     case XK_Return:
         return {key::Return};
     case XK_KP_Enter:
-        return {key::Return, 0, true};
+        return {key::Return};
     case XK_Escape:
         return {key::Escape};
     case XK_space:
         return {key::Space};
     case XK_Prior:
-        return {key::PageUp, 0, true};
+        return {key::PageUp};
     case XK_Next:
-        return {key::PageDown, 0, true};
+        return {key::PageDown};
     case XK_End:
-        return {key::End, 0, true};
+        return {key::End};
     case XK_Home:
-        return {key::Home, 0, true};
+        return {key::Home};
     case XK_Left:
-        return {key::Left, 0, true};
+        return {key::Left};
     case XK_Up:
-        return {key::Up, 0, true};
+        return {key::Up};
     case XK_Right:
-        return {key::Right, 0, true};
+        return {key::Right};
     case XK_Down:
-        return {key::Down, 0, true};
+        return {key::Down};
     case XK_Insert:
-        return {key::Insert, 0, true};
+        return {key::Insert};
     case XK_Delete:
-        return {key::Delete, 0, true};
-    // The keypad without Num Lock: the same codes, not extended.
+        return {key::Delete};
+    // The keypad without Num Lock: the same codes (the scan code tells them apart).
     case XK_KP_Prior:
         return {key::PageUp};
     case XK_KP_Next:
@@ -95,13 +93,13 @@ KeyEntry fixedKeyOf(KeySym symbol) {
     case XK_KP_Begin:
         return {key::Clear};
     case XK_Print:
-        return {key::Print, 0, true};
+        return {key::Print};
     case XK_Pause:
         return {key::Pause};
     case XK_Caps_Lock:
         return {key::CapsLock};
     case XK_Num_Lock:
-        return {key::NumLock, 0, true};
+        return {key::NumLock};
     case XK_Scroll_Lock:
         return {key::ScrollLock};
     case XK_Shift_L:
@@ -111,7 +109,7 @@ KeyEntry fixedKeyOf(KeySym symbol) {
     case XK_Control_L:
         return {key::Control, key::LeftControl};
     case XK_Control_R:
-        return {key::Control, key::RightControl, true};
+        return {key::Control, key::RightControl};
     case XK_Alt_L:
     case XK_Meta_L:
         return {key::Alt, key::LeftAlt};
@@ -119,13 +117,13 @@ KeyEntry fixedKeyOf(KeySym symbol) {
     case XK_Meta_R:
     case XK_ISO_Level3_Shift:
     case XK_Mode_switch:
-        return {key::Alt, key::RightAlt, true};
+        return {key::Alt, key::RightAlt};
     case XK_Super_L:
-        return {key::LeftSystem, 0, true};
+        return {key::LeftSystem};
     case XK_Super_R:
-        return {key::RightSystem, 0, true};
+        return {key::RightSystem};
     case XK_Menu:
-        return {key::Application, 0, true};
+        return {key::Application};
     case XK_KP_Multiply:
         return {key::Multiply};
     case XK_KP_Add:
@@ -137,38 +135,38 @@ KeyEntry fixedKeyOf(KeySym symbol) {
     case XK_KP_Decimal:
         return {key::Decimal};
     case XK_KP_Divide:
-        return {key::Divide, 0, true};
+        return {key::Divide};
     case XF86XK_Back:
-        return {key::BrowserBack, 0, true};
+        return {key::BrowserBack};
     case XF86XK_Forward:
-        return {key::BrowserForward, 0, true};
+        return {key::BrowserForward};
     case XF86XK_Refresh:
-        return {key::BrowserRefresh, 0, true};
+        return {key::BrowserRefresh};
     case XF86XK_Stop:
-        return {key::BrowserStop, 0, true};
+        return {key::BrowserStop};
     case XF86XK_Search:
-        return {key::BrowserSearch, 0, true};
+        return {key::BrowserSearch};
     case XF86XK_Favorites:
-        return {key::BrowserFavorites, 0, true};
+        return {key::BrowserFavorites};
     case XF86XK_HomePage:
-        return {key::BrowserHome, 0, true};
+        return {key::BrowserHome};
     case XF86XK_AudioMute:
-        return {key::VolumeMute, 0, true};
+        return {key::VolumeMute};
     case XF86XK_AudioLowerVolume:
-        return {key::VolumeDown, 0, true};
+        return {key::VolumeDown};
     case XF86XK_AudioRaiseVolume:
-        return {key::VolumeUp, 0, true};
+        return {key::VolumeUp};
     case XF86XK_AudioNext:
-        return {key::MediaNext, 0, true};
+        return {key::MediaNext};
     case XF86XK_AudioPrev:
-        return {key::MediaPrevious, 0, true};
+        return {key::MediaPrevious};
     case XF86XK_AudioStop:
-        return {key::MediaStop, 0, true};
+        return {key::MediaStop};
     case XF86XK_AudioPlay:
     case XF86XK_AudioPause:
-        return {key::MediaPlayPause, 0, true};
+        return {key::MediaPlayPause};
     case XF86XK_Mail:
-        return {key::LaunchMail, 0, true};
+        return {key::LaunchMail};
     default:
         return {};
     }
@@ -431,8 +429,9 @@ KeyEntry keyOf(Connection& connection, const XKeyEvent& event) {
     return entry;
 }
 
-// The modifier bits of an event: what its state says is held, each on the side whose key the
-// thread saw go down (the left one when it saw neither).
+} // namespace
+
+// The left one of a pair when the thread saw neither go down.
 std::uint32_t modifiersOf(unsigned int state, std::uint32_t keysDown) {
     auto pick = [keysDown](std::uint32_t pair, std::uint32_t left) {
         std::uint32_t sides = keysDown & pair;
@@ -440,44 +439,46 @@ std::uint32_t modifiersOf(unsigned int state, std::uint32_t keysDown) {
     };
     std::uint32_t bits = 0;
     if ((state & ShiftMask) != 0) {
-        bits |= pick(message::ModLeftShift | message::ModRightShift, message::ModLeftShift);
+        bits |= pick(modifier::LeftShift | modifier::RightShift, modifier::LeftShift);
     }
     if ((state & ControlMask) != 0) {
-        bits |= pick(message::ModLeftControl | message::ModRightControl, message::ModLeftControl);
+        bits |= pick(modifier::LeftControl | modifier::RightControl, modifier::LeftControl);
     }
     if ((state & Mod1Mask) != 0) {
-        bits |= pick(message::ModLeftAlt | message::ModRightAlt, message::ModLeftAlt);
+        bits |= pick(modifier::LeftAlt | modifier::RightAlt, modifier::LeftAlt);
     }
-    if ((state & Mod5Mask) != 0 && (keysDown & message::ModRightAlt) != 0) {
-        bits |= message::ModRightAlt; // AltGr
+    if ((state & Mod5Mask) != 0 && (keysDown & modifier::RightAlt) != 0) {
+        bits |= modifier::RightAlt; // AltGr
     }
     if ((state & Mod4Mask) != 0) {
-        bits |= pick(message::ModLeftSystem | message::ModRightSystem, message::ModLeftSystem);
+        bits |= pick(modifier::LeftSystem | modifier::RightSystem, modifier::LeftSystem);
     }
     if ((keysDown & 0x100) != 0) {
-        bits |= message::ModLeftSystem | message::ModRightSystem;
+        bits |= modifier::LeftSystem | modifier::RightSystem;
     }
     return bits;
 }
 
+namespace {
+
 std::uint32_t modifierKeyBit(int sideKey, int virtualKey) {
     switch (sideKey != 0 ? sideKey : virtualKey) {
     case key::LeftShift:
-        return message::ModLeftShift;
+        return modifier::LeftShift;
     case key::RightShift:
-        return message::ModRightShift;
+        return modifier::RightShift;
     case key::LeftControl:
-        return message::ModLeftControl;
+        return modifier::LeftControl;
     case key::RightControl:
-        return message::ModRightControl;
+        return modifier::RightControl;
     case key::LeftAlt:
-        return message::ModLeftAlt;
+        return modifier::LeftAlt;
     case key::RightAlt:
-        return message::ModRightAlt;
+        return modifier::RightAlt;
     case key::LeftSystem:
-        return message::ModLeftSystem;
+        return modifier::LeftSystem;
     case key::RightSystem:
-        return message::ModRightSystem;
+        return modifier::RightSystem;
     case key::Application:
         return 0x100;
     default:
@@ -488,10 +489,10 @@ std::uint32_t modifierKeyBit(int sideKey, int virtualKey) {
 // Both sides of a modifier key's bit, and the bit of the event state that stands for them.
 std::uint32_t pairOf(std::uint32_t bit) {
     constexpr std::uint32_t pairs[] = {
-        message::ModLeftShift | message::ModRightShift,
-        message::ModLeftControl | message::ModRightControl,
-        message::ModLeftAlt | message::ModRightAlt,
-        message::ModLeftSystem | message::ModRightSystem,
+        modifier::LeftShift | modifier::RightShift,
+        modifier::LeftControl | modifier::RightControl,
+        modifier::LeftAlt | modifier::RightAlt,
+        modifier::LeftSystem | modifier::RightSystem,
     };
     for (std::uint32_t pair : pairs) {
         if ((bit & pair) != 0) {
@@ -503,13 +504,13 @@ std::uint32_t pairOf(std::uint32_t bit) {
 
 unsigned int stateMaskOf(std::uint32_t bit) {
     switch (pairOf(bit)) {
-    case message::ModLeftShift | message::ModRightShift:
+    case modifier::LeftShift | modifier::RightShift:
         return ShiftMask;
-    case message::ModLeftControl | message::ModRightControl:
+    case modifier::LeftControl | modifier::RightControl:
         return ControlMask;
-    case message::ModLeftAlt | message::ModRightAlt:
+    case modifier::LeftAlt | modifier::RightAlt:
         return Mod1Mask;
-    case message::ModLeftSystem | message::ModRightSystem:
+    case modifier::LeftSystem | modifier::RightSystem:
         return Mod4Mask;
     default:
         return 0;
@@ -733,7 +734,7 @@ bool ThreadState::handleKeyboardNotify(XEvent& event) {
 void ThreadState::handleKey(WindowRecord* window, XEvent& event) {
     ::Display* display = connection->display;
     // The input method may rewrite the event (a finished Compose sequence comes back as a press
-    // of key code 0 carrying the text): the key message is made from the event as it came.
+    // of key code 0 carrying the text): the key event is made from the event as it came.
     XKeyEvent original = event.xkey;
     // Without a window manager the keys go to the window under the pointer, and it never gets
     // the focus: its first key makes its input context.
@@ -762,7 +763,7 @@ void ThreadState::handleKey(WindowRecord* window, XEvent& event) {
         (press ? pressFiltered : releaseFiltered).set(code, filtered && !again);
         if (!again) {
             KeyEntry entry = keyOf(*connection, original);
-            // An event's state is the one before it; the key messages show the keyboard after
+            // An event's state is the one before it; the key events show the keyboard after
             // their key went down or up, as the key state does.
             std::uint32_t modifierBit = modifierKeyBit(entry.sideKey, entry.key);
             unsigned int state = original.state;
@@ -779,29 +780,28 @@ void ThreadState::handleKey(WindowRecord* window, XEvent& event) {
                 pressed.reset(code);
                 releasedAt[code] = original.time;
             }
-            std::uint32_t modifiers = modifiersOf(state, modifierKeysDown);
-            std::intptr_t lParam =
-                1 | (static_cast<std::intptr_t>(code) << 16) |
-                (entry.extended ? std::intptr_t(1) << 24 : 0) |
-                ((original.state & Mod1Mask) != 0 ? std::intptr_t(1) << 29 : 0) |
-                (press && down ? message::KeyWasDown : 0) |
-                (press ? 0 : message::KeyWasDown | (std::intptr_t(1) << 31)) |
-                (static_cast<std::intptr_t>(modifiers) << message::KeyModifierShift) |
-                message::KeyModifiersCarried |
-                (static_cast<std::intptr_t>(entry.sideKey) << sideKeyShift);
-            post(window, press ? message::KeyDown : message::KeyUp,
-                 static_cast<std::uintptr_t>(entry.key), lParam);
+            EventRecord record;
+            record.kind = EventRecord::Kind::Key;
+            record.key.key = entry.key;
+            record.key.scanCode = static_cast<int>(code);
+            record.key.modifiers = modifiersOf(state, modifierKeysDown);
+            record.key.down = press;
+            record.key.repeat = press && down;
+            record.sideKey = entry.sideKey;
+            post(window, record);
         }
     }
     if (!press || filtered) {
         return;
     }
-    std::uint32_t modifiers = modifiersOf(original.state, modifierKeysDown);
-    std::intptr_t lParam = 1 | (static_cast<std::intptr_t>(code) << 16) |
-                           ((original.state & Mod1Mask) != 0 ? std::intptr_t(1) << 29 : 0) |
-                           (static_cast<std::intptr_t>(modifiers) << message::KeyModifierShift) |
-                           message::KeyModifiersCarried;
-    auto character = [&](std::uint32_t point) { post(window, message::Char, point, lParam); };
+    const std::uint32_t modifiers = modifiersOf(original.state, modifierKeysDown);
+    auto character = [&](std::uint32_t point) {
+        EventRecord record;
+        record.kind = EventRecord::Kind::Text;
+        record.codePoint = point;
+        record.modifiers = modifiers;
+        post(window, record);
+    };
     Connection::Keyboard* keyboard = connection->keyboard;
     if (window->inputContext != nullptr &&
         (keyboard == nullptr || keyboard->inputMethod == nullptr)) {

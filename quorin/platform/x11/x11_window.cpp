@@ -1,15 +1,13 @@
 #include "quorin/platform/x11/X11Display.h"
 
-#include "quorin/platform/CreateInfo.h"
 #include "quorin/platform/ErrorSink.h"
 #include "quorin/platform/Kernel.h"
 #include "quorin/platform/ThreadQueue.h"
-#include "quorin/platform/WindowMessage.h"
-#include "quorin/platform/WindowStyle.h"
 
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace quorin::platform::x11 {
@@ -28,24 +26,29 @@ int clampExtent(int value) {
     return std::clamp(value, 1, maxExtent);
 }
 
-std::intptr_t callWith(WindowRecord* window, std::uint32_t code, std::uintptr_t wParam,
-                       std::intptr_t lParam) {
-    WindowProcedure procedure;
-    {
-        std::lock_guard<std::mutex> held(registry().lock);
-        procedure = window->procedure;
-    }
-    return procedure != nullptr ? procedure(window->handle(), code, wParam, lParam) : 0;
-}
-
 void setTitleProperties(Connection& connection, WindowRecord* window, const std::string& text) {
     ::Display* display = connection.display;
     XStoreName(display, window->xid, text.c_str());
-    XChangeProperty(display, window->xid, connection.netWmName, connection.utf8String, 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
-                    static_cast<int>(text.size()));
+    if (window->topLevel) {
+        XChangeProperty(display, window->xid, connection.netWmName, connection.utf8String, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
+    }
 }
 
+// The size limits of a top-level window, smallest first, each within what X takes.
+void clampToLimits(const WindowRecord* window, int& width, int& height) {
+    if (window->topLevel) {
+        const int minimumWidth = clampExtent(window->minimumWidth);
+        const int minimumHeight = clampExtent(window->minimumHeight);
+        width = std::clamp(width, minimumWidth, std::max(minimumWidth, window->maximumWidth));
+        height = std::clamp(height, minimumHeight, std::max(minimumHeight, window->maximumHeight));
+    }
+    width = clampExtent(width);
+    height = clampExtent(height);
+}
+
+// WM_NORMAL_HINTS: where the window is and the sizes the user may drag it to.
 void setSizeHints(Connection& connection, WindowRecord* window) {
     XSizeHints* hints = XAllocSizeHints();
     if (hints == nullptr) {
@@ -56,56 +59,39 @@ void setSizeHints(Connection& connection, WindowRecord* window) {
     hints->y = window->y;
     hints->width = window->width;
     hints->height = window->height;
-    if ((window->style & style::SizingBorder) != 0) {
-        hints->min_width = clampExtent(window->tracking.minTrackWidth);
-        hints->min_height = clampExtent(window->tracking.minTrackHeight);
-        hints->max_width = clampExtent(window->tracking.maxTrackWidth);
-        hints->max_height = clampExtent(window->tracking.maxTrackHeight);
-    } else {
-        hints->min_width = hints->max_width = window->width;
-        hints->min_height = hints->max_height = window->height;
-    }
+    hints->min_width = clampExtent(window->minimumWidth);
+    hints->min_height = clampExtent(window->minimumHeight);
+    hints->max_width = std::max(hints->min_width, clampExtent(window->maximumWidth));
+    hints->max_height = std::max(hints->min_height, clampExtent(window->maximumHeight));
     XSetWMNormalHints(connection.display, window->xid, hints);
     XFree(hints);
 }
 
+// WM_CLASS: the class a window was made with, for tools that look for it.
+void setClassHint(Connection& connection, WindowRecord* window) {
+    XClassHint classHint;
+    classHint.res_name = const_cast<char*>(window->className.c_str());
+    classHint.res_class = const_cast<char*>(window->className.c_str());
+    XSetClassHint(connection.display, window->xid, &classHint);
+}
+
 // What a top-level window tells the window manager: its name, class, protocols, hints and the
-// buttons of its frame.
+// buttons of its frame (a caption with its menu, a sizing border and a maximise box, no
+// minimise box).
 void setTopLevelProperties(Connection& connection, WindowRecord* window) {
     ::Display* display = connection.display;
     Atom protocols[] = {connection.wmDeleteWindow, connection.netWmPing};
     XSetWMProtocols(display, window->xid, protocols, 2);
-    XClassHint classHint;
-    classHint.res_name = const_cast<char*>("quorin");
-    classHint.res_class = const_cast<char*>("Quorin");
-    XSetClassHint(display, window->xid, &classHint);
+    setClassHint(connection, window);
     XWMHints wmHints{};
     wmHints.flags = InputHint | StateHint;
     wmHints.input = True;
     wmHints.initial_state = NormalState;
     XSetWMHints(display, window->xid, &wmHints);
-    // Motif hints: functions resize 2, move 4, minimize 8, maximize 16, close 32; decorations
-    // border 2, resize handles 4, title 8, menu 16, minimize 32, maximize 64.
-    long functions = 4 | 32;
-    long decorations = 2;
-    if ((window->style & style::SizingBorder) != 0) {
-        functions |= 2;
-        decorations |= 4;
-    }
-    if ((window->style & style::Caption) == style::Caption) {
-        decorations |= 8;
-    }
-    if ((window->style & style::SystemMenu) != 0) {
-        decorations |= 16;
-    }
-    if ((window->style & style::MinimizeBox) != 0) {
-        functions |= 8;
-        decorations |= 32;
-    }
-    if ((window->style & style::MaximizeBox) != 0) {
-        functions |= 16;
-        decorations |= 64;
-    }
+    // Motif hints: functions resize 2, move 4, maximize 16, close 32; decorations border 2,
+    // resize handles 4, title 8, menu 16, maximize 64.
+    long functions = 2 | 4 | 16 | 32;
+    long decorations = 2 | 4 | 8 | 16 | 64;
     long motif[5] = {1 | 2, functions, decorations, 0, 0};
     XChangeProperty(display, window->xid, connection.motifHints, connection.motifHints, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
@@ -135,10 +121,11 @@ void setTopLevelProperties(Connection& connection, WindowRecord* window) {
 }
 
 // What the desktop reads from a window: a top-level window's protocols, hints, owner and input
-// context, and a child's name (its title), all again for a window made again.
+// context, and a child's name (its title) and class, all again for a window made again.
 void setProperties(Connection& connection, WindowRecord* window) {
     if (!window->topLevel) {
         XStoreName(connection.display, window->xid, window->title.c_str());
+        setClassHint(connection, window);
         return;
     }
     setTopLevelProperties(connection, window);
@@ -165,61 +152,31 @@ void setVisible(WindowRecord* window, bool visible) {
     window->visible = visible;
 }
 
-void invalidateWhole(WindowRecord* window, bool erase) {
+void invalidateWhole(WindowRecord* window) {
     // Under the registry lock.
     addToUpdate(window, {0, 0, window->width, window->height});
-    window->erase = window->erase || erase;
 }
 
-void queryTracking(WindowRecord* window) {
-    MinMaxInfo info;
-    callWith(window, message::GetMinMaxInfo, 0, reinterpret_cast<std::intptr_t>(&info));
-    window->tracking = info;
-}
-
-void clampToTracking(WindowRecord* window, int& width, int& height) {
-    if (!window->topLevel) {
-        return;
-    }
-    queryTracking(window);
-    const MinMaxInfo& info = window->tracking;
-    width = std::clamp(width, std::max(info.minTrackWidth, 1),
-                       std::max(info.maxTrackWidth, std::max(info.minTrackWidth, 1)));
-    height = std::clamp(height, std::max(info.minTrackHeight, 1),
-                        std::max(info.maxTrackHeight, std::max(info.minTrackHeight, 1)));
-}
-
-// Owner: the new geometry, in the window system and in the record, then Move and Size for what
-// changed.
-bool applyPosition(WindowRecord* window, int x, int y, int width, int height, std::uint32_t flags) {
+// Owner: the new geometry, in the window system and in the record, then moved() and resized()
+// for what changed.
+bool applyGeometry(WindowRecord* window, int x, int y, int width, int height, bool move,
+                   bool size) {
     if (!isLive(window)) {
         return false;
     }
     Connection& connection = *window->owner->connection;
-    if ((flags & style::NoMove) != 0) {
+    if (!move || x == WindowSpec::DefaultPosition || y == WindowSpec::DefaultPosition) {
         x = window->x;
         y = window->y;
     }
-    if ((flags & style::NoSize) != 0) {
+    if (!size) {
         width = window->width;
         height = window->height;
-        // The limits may have changed since they were read: the window manager hears of them
-        // now, even from a request that neither moves nor sizes.
-        if (window->topLevel) {
-            queryTracking(window);
-        }
-    } else {
-        clampToTracking(window, width, height);
     }
-    width = clampExtent(width);
-    height = clampExtent(height);
+    clampToLimits(window, width, height);
     bool moved = x != window->x || y != window->y;
     bool sized = width != window->width || height != window->height;
-    if (window->topLevel) {
-        setSizeHints(connection, window);
-    }
     if (!moved && !sized) {
-        XFlush(connection.display);
         return true;
     }
     window->configureSerial = NextRequest(connection.display);
@@ -231,9 +188,10 @@ bool applyPosition(WindowRecord* window, int x, int y, int width, int height, st
         window->y = y;
         window->width = width;
         window->height = height;
-        if (sized &&
-            (window->windowClass->style & (style::VerticalRedraw | style::HorizontalRedraw)) != 0) {
-            invalidateWhole(window, true);
+        // A top-level window is painted anew in full at another size; a child's uncovered
+        // part comes as an exposure.
+        if (sized && window->topLevel) {
+            invalidateWhole(window);
         }
         window->update.right = std::min(window->update.right, width);
         window->update.bottom = std::min(window->update.bottom, height);
@@ -242,49 +200,40 @@ bool applyPosition(WindowRecord* window, int x, int y, int width, int height, st
         setSizeHints(connection, window);
     }
     XFlush(connection.display);
+    WindowEvents* events = window->events;
+    NativeWindow* handle = window->handle();
     if (moved) {
-        callWith(window, message::Move, 0, message::makeLong(x, y));
+        events->moved(x, y);
     }
-    if (sized) {
-        callWith(window, message::Size, message::SizeRestored, message::makeLong(width, height));
+    // The sink may have destroyed the window in moved().
+    if (sized && (!moved || display().isWindow(handle))) {
+        events->resized(width, height);
     }
     return true;
 }
 
-bool applyShow(WindowRecord* window, int command) {
+bool applyShow(WindowRecord* window, bool visible) {
     Connection& connection = *window->owner->connection;
     bool wasVisible = window->visible;
-    if (!isLive(window)) {
+    if (!isLive(window) || visible == wasVisible) {
         return wasVisible;
     }
-    if (command == style::Hide) {
-        if (wasVisible) {
-            callWith(window, message::ShowWindow, 0, 0);
-            setVisible(window, false);
-            XUnmapWindow(connection.display, window->xid);
-            XFlush(connection.display);
-        }
-        return wasVisible;
-    }
-    if (!wasVisible) {
-        callWith(window, message::ShowWindow, 1, 0);
-        setVisible(window, true);
-        if (window->topLevel && command != style::ShowNoActivate) {
-            window->activatePending = true;
-        }
-        XMapWindow(connection.display, window->xid);
-        {
-            std::lock_guard<std::mutex> held(registry().lock);
-            invalidateWhole(window, true);
-        }
+    if (!visible) {
+        setVisible(window, false);
+        XUnmapWindow(connection.display, window->xid);
         XFlush(connection.display);
-        if (!window->shownOnce) {
-            window->shownOnce = true;
-            callWith(window, message::Move, 0, message::makeLong(window->x, window->y));
-            callWith(window, message::Size, message::SizeRestored,
-                     message::makeLong(window->width, window->height));
-        }
+        return wasVisible;
     }
+    setVisible(window, true);
+    if (window->topLevel) {
+        window->activatePending = true;
+    }
+    XMapWindow(connection.display, window->xid);
+    {
+        std::lock_guard<std::mutex> held(registry().lock);
+        invalidateWhole(window);
+    }
+    XFlush(connection.display);
     return wasVisible;
 }
 
@@ -320,6 +269,18 @@ void addToUpdate(WindowRecord* window, const WindowRect& area) {
     }
 }
 
+bool takeUpdate(WindowRecord* window, WindowRect& area) {
+    if (!window->dirty || window->gone || !isShowing(window)) {
+        return false;
+    }
+    area = window->update;
+    window->dirty = false;
+    window->update = {};
+    auto& dirty = window->owner->dirty;
+    dirty.erase(std::remove(dirty.begin(), dirty.end(), window), dirty.end());
+    return !area.isEmpty();
+}
+
 void ThreadState::windowGone(WindowRecord* window, bool close) {
     if (window->gone) {
         return;
@@ -346,32 +307,28 @@ void ThreadState::windowGone(WindowRecord* window, bool close) {
     }
     if (!top->goneReported) {
         top->goneReported = true;
-        ErrorSink::report(x11Prefix, "window 0x%lx was destroyed by another client", window->xid);
+        // The server reports the children first: the line names the top-level window, which
+        // the program knows.
+        ErrorSink::report(x11Prefix, "window 0x%lx was destroyed by another client", top->xid);
     }
     if (close && window->topLevel) {
-        post(window, message::Close, 0, 0);
+        EventRecord record;
+        record.kind = EventRecord::Kind::CloseRequested;
+        post(window, record);
     }
 }
 
-NativeWindow* X11Display::createWindow(const char* className, const char* title,
-                                       std::uint32_t windowStyle, std::uint32_t extendedStyle,
-                                       int x, int y, int width, int height,
-                                       NativeWindow* parentHandle, void* parameter) {
+NativeWindow* X11Display::createWindow(const WindowSpec& spec, WindowEvents* events) {
+    if (events == nullptr) {
+        return nullptr;
+    }
     Registry& shared = registry();
-    const ClassRecord* windowClass = nullptr;
     WindowRecord* parent = nullptr;
-    {
+    if (spec.parent != nullptr) {
         std::lock_guard<std::mutex> held(shared.lock);
-        auto found = className != nullptr ? shared.classes.find(className) : shared.classes.end();
-        if (found == shared.classes.end()) {
+        parent = shared.find(spec.parent);
+        if (parent == nullptr) {
             return nullptr;
-        }
-        windowClass = found->second;
-        if (parentHandle != nullptr) {
-            parent = shared.find(parentHandle);
-            if (parent == nullptr) {
-                return nullptr;
-            }
         }
     }
     ThreadState* state = currentState(true);
@@ -379,7 +336,7 @@ NativeWindow* X11Display::createWindow(const char* className, const char* title,
         return nullptr;
     }
     // A parent of another thread is reached through its own connection; the child's events
-    // come to this one. Nothing is made on a dead connection or in a window that is gone.
+    // would come to this one. Nothing is made on a dead connection or in a window that is gone.
     if ((parent != nullptr && (parent->owner != state || parent->gone)) ||
         state->connection->lost.load(std::memory_order_acquire)) {
         return nullptr;
@@ -388,21 +345,21 @@ NativeWindow* X11Display::createWindow(const char* className, const char* title,
 
     auto* window = new WindowRecord();
     window->owner = state;
-    window->windowClass = windowClass;
+    window->events = events;
     window->parent = parent;
-    window->topLevel = parent == nullptr || (windowStyle & style::Child) == 0;
+    window->topLevel = parent == nullptr;
+    window->className = spec.className != nullptr ? spec.className : "";
+    window->title = spec.title != nullptr ? spec.title : "";
     if (window->topLevel) {
-        window->parent = nullptr;
-        parent = nullptr;
+        window->minimumWidth = spec.minimumWidth;
+        window->minimumHeight = spec.minimumHeight;
+        window->maximumWidth = spec.maximumWidth;
+        window->maximumHeight = spec.maximumHeight;
     }
-    window->style = windowStyle;
-    window->extendedStyle = extendedStyle;
-    window->procedure = windowClass->procedure;
-    window->extra.assign(static_cast<std::size_t>(windowClass->extraBytes), 0);
-    window->title = title != nullptr ? title : "";
-    window->width = clampExtent(width);
-    window->height = clampExtent(height);
-    if (x == style::DefaultPosition || y == style::DefaultPosition) {
+    window->width = spec.width;
+    window->height = spec.height;
+    clampToLimits(window, window->width, window->height);
+    if (spec.x == WindowSpec::DefaultPosition || spec.y == WindowSpec::DefaultPosition) {
         if (window->topLevel) {
             // Cascade new top-level windows, as a desktop does without a window manager.
             static std::atomic<int> cascade{0};
@@ -411,8 +368,8 @@ NativeWindow* X11Display::createWindow(const char* className, const char* title,
             window->y = 32 + 24 * step;
         }
     } else {
-        window->x = x;
-        window->y = y;
+        window->x = spec.x;
+        window->y = spec.y;
     }
     window->visual = DefaultVisual(connection.display, connection.screen);
     window->depth = DefaultDepth(connection.display, connection.screen);
@@ -427,14 +384,6 @@ NativeWindow* X11Display::createWindow(const char* className, const char* title,
         parent->children.push_back(window);
     }
 
-    if (window->topLevel) {
-        queryTracking(window);
-        int clampedWidth = window->width;
-        int clampedHeight = window->height;
-        clampToTracking(window, clampedWidth, clampedHeight);
-        window->width = clampExtent(clampedWidth);
-        window->height = clampExtent(clampedHeight);
-    }
     ::Window xid = makeXWindow(connection, window, window->visual, window->depth, window->colormap);
     {
         std::lock_guard<std::mutex> held(shared.lock);
@@ -442,35 +391,23 @@ NativeWindow* X11Display::createWindow(const char* className, const char* title,
     }
     state->byXid.emplace(xid, window);
     setProperties(connection, window);
-
-    CreateInfo info;
-    info.parameter = parameter;
-    info.parent = parentHandle;
-    info.className = className;
-    info.title = window->title.c_str();
-    info.style = windowStyle;
-    info.extendedStyle = extendedStyle;
-    info.x = window->x;
-    info.y = window->y;
-    info.width = window->width;
-    info.height = window->height;
-    NativeWindow* handle = window->handle();
-    if (callWith(window, message::Create, 0, reinterpret_cast<std::intptr_t>(&info)) == -1) {
-        destroyWindow(handle);
-        return nullptr;
-    }
-    // The first size query came before the procedure knew its window (as with Win32); only
-    // now can it answer its own limits, and the window manager reads them from the hints.
-    if (window->topLevel && isWindow(handle)) {
-        queryTracking(window);
-        setSizeHints(connection, window);
-    }
-    if ((windowStyle & style::Visible) != 0 && isWindow(handle)) {
-        applyShow(window, style::Show);
-    }
     // Synced, not only flushed: the window's id may go to another connection as soon as the
-    // handle is out (getSystemId), and the server must know the window by then.
+    // handle is out (getSystemId, from the sink's created() on), and the server must know the
+    // window by then.
     XSync(connection.display, False);
+
+    NativeWindow* handle = window->handle();
+    events->created(handle);
+    if (isWindow(handle)) {
+        events->moved(window->x, window->y);
+    }
+    if (isWindow(handle)) {
+        events->resized(window->width, window->height);
+    }
+    if (spec.visible && isWindow(handle)) {
+        applyShow(window, true);
+        XSync(connection.display, False);
+    }
     return isWindow(handle) ? handle : nullptr;
 }
 
@@ -487,7 +424,10 @@ bool X11Display::destroyWindow(NativeWindow* handle) {
     }
     // The window first, then its children, as they are about to go.
     for (WindowRecord* each : doomed) {
-        callWith(each, message::Destroy, 0, 0);
+        each->events->destroyed();
+    }
+    for (WindowRecord* each : doomed) {
+        state->forget(each);
     }
     Registry& shared = registry();
     {
@@ -579,7 +519,7 @@ bool recreateWindow(WindowRecord* window, Visual* visual, int depth) {
     }
     {
         std::lock_guard<std::mutex> held(registry().lock);
-        invalidateWhole(window, true);
+        invalidateWhole(window);
     }
     XFlush(display);
     return true;
@@ -608,127 +548,17 @@ std::uintptr_t X11Display::getSystemId(NativeWindow* handle) {
     return window != nullptr ? static_cast<std::uintptr_t>(window->xid) : 0;
 }
 
-WindowProcedure X11Display::getProcedure(NativeWindow* handle) {
-    std::lock_guard<std::mutex> held(registry().lock);
-    WindowRecord* window = registry().find(handle);
-    return window != nullptr ? window->procedure : nullptr;
-}
-
-WindowProcedure X11Display::setProcedure(NativeWindow* handle, WindowProcedure procedure) {
-    std::lock_guard<std::mutex> held(registry().lock);
-    WindowRecord* window = registry().find(handle);
-    if (window == nullptr || procedure == nullptr) {
-        return nullptr;
-    }
-    WindowProcedure previous = window->procedure;
-    window->procedure = procedure;
-    return previous;
-}
-
-std::intptr_t X11Display::getUserData(NativeWindow* handle) {
-    std::lock_guard<std::mutex> held(registry().lock);
-    WindowRecord* window = registry().find(handle);
-    return window != nullptr ? window->userData : 0;
-}
-
-std::intptr_t X11Display::setUserData(NativeWindow* handle, std::intptr_t value) {
-    std::lock_guard<std::mutex> held(registry().lock);
-    WindowRecord* window = registry().find(handle);
-    if (window == nullptr) {
-        return 0;
-    }
-    std::intptr_t previous = window->userData;
-    window->userData = value;
-    return previous;
-}
-
-std::intptr_t X11Display::getExtra(NativeWindow* handle, int offset) {
-    std::lock_guard<std::mutex> held(registry().lock);
-    WindowRecord* window = registry().find(handle);
-    if (window == nullptr || offset < 0 ||
-        static_cast<std::size_t>(offset) + sizeof(std::intptr_t) > window->extra.size()) {
-        return 0;
-    }
-    std::intptr_t value = 0;
-    std::memcpy(&value, window->extra.data() + offset, sizeof value);
-    return value;
-}
-
-std::intptr_t X11Display::setExtra(NativeWindow* handle, int offset, std::intptr_t value) {
-    std::lock_guard<std::mutex> held(registry().lock);
-    WindowRecord* window = registry().find(handle);
-    if (window == nullptr || offset < 0 ||
-        static_cast<std::size_t>(offset) + sizeof(std::intptr_t) > window->extra.size()) {
-        return 0;
-    }
-    std::intptr_t previous = 0;
-    std::memcpy(&previous, window->extra.data() + offset, sizeof previous);
-    std::memcpy(window->extra.data() + offset, &value, sizeof value);
-    return previous;
-}
-
-std::intptr_t X11Display::callProcedure(WindowProcedure procedure, NativeWindow* window,
-                                        std::uint32_t code, std::uintptr_t wParam,
-                                        std::intptr_t lParam) {
-    return procedure != nullptr ? procedure(window, code, wParam, lParam) : 0;
-}
-
-std::intptr_t X11Display::defaultProcedure(NativeWindow* handle, std::uint32_t code,
-                                           std::uintptr_t wParam, std::intptr_t lParam) {
-    switch (code) {
-    case message::Close:
-        destroyWindow(handle);
-        return 0;
-    case message::Paint: {
-        PaintInfo info;
-        if (beginPaint(handle, info) != nullptr) {
-            endPaint(handle, info);
-        }
-        return 0;
-    }
-    case message::SetText: {
-        WindowRecord* window = ownWindow(handle);
-        if (window == nullptr) {
-            return 0;
-        }
-        const char* text = reinterpret_cast<const char*>(lParam);
-        {
-            std::lock_guard<std::mutex> held(registry().lock);
-            window->title = text != nullptr ? text : "";
-        }
-        if (window->topLevel && isLive(window)) {
-            setTitleProperties(*window->owner->connection, window, window->title);
-            XFlush(window->owner->connection->display);
-        }
-        return 1;
-    }
-    case message::MouseWheel: {
-        // Unserved wheel turns go to the parent, as far as one takes them.
-        NativeWindow* parent = getParent(handle);
-        return parent != nullptr ? sendMessage(parent, code, wParam, lParam) : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-std::intptr_t X11Display::sendMessage(NativeWindow* handle, std::uint32_t code,
-                                      std::uintptr_t wParam, std::intptr_t lParam) {
-    return registry().runOnOwner(
-        handle, 0, [=](WindowRecord* window) { return callWith(window, code, wParam, lParam); });
-}
-
-bool X11Display::postMessage(NativeWindow* handle, std::uint32_t code, std::uintptr_t wParam,
-                             std::intptr_t lParam) {
-    std::lock_guard<std::mutex> held(registry().lock);
-    WindowRecord* window = registry().find(handle);
-    if (window == nullptr) {
+bool X11Display::runOnOwner(NativeWindow* handle, void (*task)(void*), void* context) {
+    if (task == nullptr) {
         return false;
     }
-    return window->owner->queue->post(NativeMessage{handle, code, wParam, lParam});
+    return registry().runOnOwner(handle, 0, [task, context](WindowRecord*) -> std::intptr_t {
+        task(context);
+        return 1;
+    }) != 0;
 }
 
-bool X11Display::invalidateRect(NativeWindow* handle, const WindowRect* rect, bool erase) {
+bool X11Display::invalidate(NativeWindow* handle, const WindowRect* rect) {
     std::lock_guard<std::mutex> held(registry().lock);
     WindowRecord* window = registry().find(handle);
     if (window == nullptr) {
@@ -748,103 +578,43 @@ bool X11Display::invalidateRect(NativeWindow* handle, const WindowRect* rect, bo
         return true;
     }
     addToUpdate(window, area);
-    window->erase = window->erase || erase;
     window->owner->queue->wake();
     return true;
 }
 
-bool X11Display::validateRect(NativeWindow* handle, const WindowRect* rect) {
-    std::lock_guard<std::mutex> held(registry().lock);
-    WindowRecord* window = registry().find(handle);
-    if (window == nullptr) {
-        return false;
-    }
-    if (!window->dirty) {
-        return true;
-    }
-    if (rect == nullptr ||
-        (rect->left <= window->update.left && rect->top <= window->update.top &&
-         rect->right >= window->update.right && rect->bottom >= window->update.bottom)) {
-        window->dirty = false;
-        window->erase = false;
-        window->update = {};
-        auto& dirty = window->owner->dirty;
-        dirty.erase(std::remove(dirty.begin(), dirty.end(), window), dirty.end());
-    }
-    return true;
-}
-
-bool X11Display::getUpdateRect(NativeWindow* handle, WindowRect& rect) {
-    std::lock_guard<std::mutex> held(registry().lock);
-    WindowRecord* window = registry().find(handle);
-    if (window == nullptr || !window->dirty) {
-        rect = {};
-        return false;
-    }
-    rect = window->update;
-    return true;
-}
-
-NativeWindow* X11Display::beginPaint(NativeWindow* handle, PaintInfo& info) {
+bool X11Display::update(NativeWindow* handle) {
     WindowRecord* window = ownWindow(handle);
     if (window == nullptr) {
-        return nullptr;
+        return false;
     }
-    bool erase;
+    WindowRect area;
+    bool paint;
     {
         std::lock_guard<std::mutex> held(registry().lock);
-        info.update = window->dirty ? window->update : WindowRect{};
-        erase = window->dirty && window->erase;
+        paint = takeUpdate(window, area);
     }
-    validateRect(handle, nullptr);
-    info.drawable = handle;
-    info.erase = false;
-    if (erase) {
-        info.erase = callWith(window, message::EraseBackground,
-                              reinterpret_cast<std::uintptr_t>(handle), 0) == 0;
-    }
-    return handle;
-}
-
-bool X11Display::endPaint(NativeWindow* handle, const PaintInfo&) {
-    WindowRecord* window = ownWindow(handle);
-    if (window == nullptr) {
-        return false;
-    }
-    if (isLive(window)) {
-        XFlush(window->owner->connection->display);
+    if (paint) {
+        window->events->exposed(area);
     }
     return true;
 }
 
-bool X11Display::updateWindow(NativeWindow* handle) {
-    WindowRecord* window = ownWindow(handle);
-    if (window == nullptr) {
-        return false;
-    }
-    bool dirty;
-    {
-        std::lock_guard<std::mutex> held(registry().lock);
-        dirty = window->dirty;
-    }
-    if (dirty && isShowing(window)) {
-        callWith(window, message::Paint, 0, 0);
-    }
-    return true;
+bool X11Display::setTitle(NativeWindow* handle, const char* text) {
+    std::string title = text != nullptr ? text : "";
+    return registry().runOnOwner(handle, 0, [&title](WindowRecord* window) -> std::intptr_t {
+        {
+            std::lock_guard<std::mutex> held(registry().lock);
+            window->title = title;
+        }
+        if (isLive(window)) {
+            setTitleProperties(*window->owner->connection, window, window->title);
+            XFlush(window->owner->connection->display);
+        }
+        return 1;
+    }) != 0;
 }
 
-NativeWindow* X11Display::getDrawable(NativeWindow* handle) {
-    return isWindow(handle) ? handle : nullptr;
-}
-
-bool X11Display::setWindowText(NativeWindow* handle, const char* text) {
-    if (!isWindow(handle)) {
-        return false;
-    }
-    return sendMessage(handle, message::SetText, 0, reinterpret_cast<std::intptr_t>(text)) != 0;
-}
-
-int X11Display::getWindowText(NativeWindow* handle, char* buffer, int size) {
+int X11Display::getTitle(NativeWindow* handle, char* buffer, int size) {
     std::lock_guard<std::mutex> held(registry().lock);
     WindowRecord* window = registry().find(handle);
     if (window == nullptr) {
@@ -912,41 +682,40 @@ bool X11Display::clientToScreen(NativeWindow* handle, int& x, int& y) {
     return true;
 }
 
-bool X11Display::adjustWindowRect(WindowRect&, std::uint32_t, std::uint32_t) {
-    // The frame around a top-level window belongs to the window manager, outside the X window
-    // this backend creates: the outer rectangle of a window is its client area.
-    return true;
-}
-
-bool X11Display::setWindowPosition(NativeWindow* handle, int x, int y, int width, int height,
-                                   std::uint32_t flags) {
-    return registry().runOnOwner(handle, 0, [=](WindowRecord* window) {
-        return applyPosition(window, x, y, width, height, flags) ? 1 : 0;
+bool X11Display::setGeometry(NativeWindow* handle, int x, int y, int width, int height, bool move,
+                             bool size) {
+    return registry().runOnOwner(handle, 0, [=](WindowRecord* window) -> std::intptr_t {
+        return applyGeometry(window, x, y, width, height, move, size) ? 1 : 0;
     }) != 0;
 }
 
-bool X11Display::showWindow(NativeWindow* handle, int command) {
-    WindowRecord* window = ownWindow(handle);
-    return window != nullptr && applyShow(window, command);
+bool X11Display::setSizeLimits(NativeWindow* handle, int minimumWidth, int minimumHeight,
+                               int maximumWidth, int maximumHeight) {
+    return registry().runOnOwner(handle, 0, [=](WindowRecord* window) -> std::intptr_t {
+        if (!window->topLevel || !isLive(window)) {
+            return 0;
+        }
+        // The frame is the window manager's, outside the X window: the outer sizes the
+        // framework gives are the X window's.
+        window->minimumWidth = clampExtent(minimumWidth);
+        window->minimumHeight = clampExtent(minimumHeight);
+        window->maximumWidth = std::max(window->minimumWidth, clampExtent(maximumWidth));
+        window->maximumHeight = std::max(window->minimumHeight, clampExtent(maximumHeight));
+        setSizeHints(*window->owner->connection, window);
+        XFlush(window->owner->connection->display);
+        return applyGeometry(window, 0, 0, window->width, window->height, false, true) ? 1 : 0;
+    }) != 0;
 }
 
-bool X11Display::isWindowVisible(NativeWindow* handle) {
+bool X11Display::show(NativeWindow* handle, bool visible) {
+    WindowRecord* window = ownWindow(handle);
+    return window != nullptr && applyShow(window, visible);
+}
+
+bool X11Display::isVisible(NativeWindow* handle) {
     std::lock_guard<std::mutex> held(registry().lock);
     WindowRecord* window = registry().find(handle);
     return window != nullptr && isShowing(window);
-}
-
-bool X11Display::trackMouseLeave(NativeWindow* handle) {
-    WindowRecord* window = ownWindow(handle);
-    if (window == nullptr) {
-        return false;
-    }
-    if (!window->pointerInside) {
-        window->trackLeave = false;
-        return window->owner->queue->post(NativeMessage{handle, message::MouseLeave, 0, 0});
-    }
-    window->trackLeave = true;
-    return true;
 }
 
 } // namespace quorin::platform::x11

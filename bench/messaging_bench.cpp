@@ -2,8 +2,9 @@
 // std::mutex + std::condition_variable + std::deque queue, measured in the same run.
 //
 //   throughput   N messages from 1 or 4 producers into one loop, waited for
-//   round trip   a message from one loop to another and back (p50, p99 in counters); the
-//                OneProcessor rows with every thread on the processor the run started on
+//   round trip   a message from one loop to another and back (p50, p99 in counters): two
+//                loopers, or the application loop and a looper; the OneProcessor rows with
+//                every thread on the processor the run started on
 //   one CPU      the 4-producer throughput with every thread on one processor
 //   paced        one message every 10 us to 20 ms for a second: the loop thread's processor
 //                time per second of feed
@@ -488,11 +489,17 @@ public:
             }
             sent = Clock::now();
         }
-        Messenger::post(peer, 0);
+        if (urgent) {
+            Messenger::send(peer, 0);
+        } else {
+            Messenger::post(peer, 0);
+        }
         return true;
     }
     Handler* peer = nullptr;
     bool timing = false;
+    // Answers with send() rather than post(): from another thread, an urgent message.
+    bool urgent = false;
     Clock::time_point sent;
     std::vector<double> samples;
     Done done;
@@ -533,6 +540,46 @@ void BM_LooperRoundTripOneProcessor(benchmark::State& state) {
     BM_LooperRoundTrip(state);
 }
 BENCHMARK(BM_LooperRoundTripOneProcessor)
+    ->Iterations(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The application loop and a looper playing against each other: the application's side
+// starts and times. With range 0 = 1 the looper answers with send(), which reaches the
+// application as an urgent message.
+void BM_ApplicationRoundTrip(benchmark::State& state) {
+    Looper right;
+    RunningApplication running;
+    Player ping, pong;
+    ping.peer = &pong;
+    pong.peer = &ping;
+    pong.urgent = state.range(0) == 1;
+    ping.timing = true;
+    running.application.addHandler(&ping);
+    right.addHandler(&pong);
+    right.start();
+    ping.samples.reserve(roundTrips);
+    std::vector<double> samples;
+    bool warmedUp = false;
+    for (auto _ : state) {
+        ping.samples.clear();
+        ping.done.reset();
+        ping.sent = Clock::now();
+        Messenger::post(&pong, 0);
+        ping.done.wait();
+        if (warmedUp) {
+            samples.insert(samples.end(), ping.samples.begin(), ping.samples.end());
+        }
+        warmedUp = true;
+    }
+    reportRoundTrips(state, samples);
+    state.SetLabel(pong.urgent ? "answered with send" : "answered with post");
+    right.stop();
+    running.application.removeHandler(&ping);
+}
+BENCHMARK(BM_ApplicationRoundTrip)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(4)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 //   isolated     one message every 1, 5 or 20 ms: the loop thread's processor time per
 //                message (from one message to the next: handling, looking, sleeping, waking)
 //   burst        10,000 posts into a loop that was asleep, waited for
+//   drain        200,000 posts queued while the loop is held, then handled: the loop alone
 //   steady       posting after a warm-up, with every heap allocation of the process counted
 //   idle         CPU used by an idle looper and an idle application loop over 3 seconds
 //
@@ -889,6 +890,50 @@ public:
     std::atomic<bool> hold{false};
     std::atomic<bool> holding{false};
 };
+
+// Draining: `throughputMessages` posts queued while the loop is held at a gate, then the time
+// from opening the gate to the last one handled: the loop's side of a stream by itself, with
+// no poster to share the queue's lines with.
+void measureDrain(benchmark::State& state, Counter& counter, Gate& gate) {
+    long target = counter.handled.load(std::memory_order_acquire);
+    for (auto _ : state) {
+        state.PauseTiming();
+        gate.hold = true;
+        Messenger::post(&gate, 0);
+        while (!gate.holding) {
+            std::this_thread::yield();
+        }
+        for (int i = 0; i < throughputMessages; ++i) {
+            Messenger::post(&counter, i);
+        }
+        target += throughputMessages;
+        state.ResumeTiming();
+        gate.hold = false;
+        waitFor(counter.handled, target);
+    }
+    state.SetItemsProcessed(state.iterations() * throughputMessages);
+}
+
+void BM_LooperDrain(benchmark::State& state) {
+    Looper looper;
+    Counter counter;
+    Gate gate;
+    looper.addHandler(&counter);
+    looper.addHandler(&gate);
+    looper.start();
+    measureDrain(state, counter, gate);
+    looper.stop();
+}
+BENCHMARK(BM_LooperDrain)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ApplicationDrain(benchmark::State& state) {
+    RunningApplication running;
+    Gate gate;
+    running.application.addHandler(&gate);
+    measureDrain(state, running.counter, gate);
+    running.application.removeHandler(&gate);
+}
+BENCHMARK(BM_ApplicationDrain)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Steady state: batches of 1,000 posts, each waited for, into a looper and the application
 // loop after a warm-up. Every heap allocation of the process is counted; the posting path

@@ -893,9 +893,11 @@ public:
 
 // Draining: `throughputMessages` posts queued while the loop is held at a gate, then the time
 // from opening the gate to the last one handled: the loop's side of a stream by itself, with
-// no poster to share the queue's lines with.
+// no poster to share the queue's lines with; and, beside it, what the posts into the held loop
+// took each.
 void measureDrain(benchmark::State& state, Counter& counter, Gate& gate) {
     long target = counter.handled.load(std::memory_order_acquire);
+    double filling = 0;
     for (auto _ : state) {
         state.PauseTiming();
         gate.hold = true;
@@ -903,15 +905,21 @@ void measureDrain(benchmark::State& state, Counter& counter, Gate& gate) {
         while (!gate.holding) {
             std::this_thread::yield();
         }
+        const auto fillStart = Clock::now();
         for (int i = 0; i < throughputMessages; ++i) {
             Messenger::post(&counter, i);
         }
+        filling += std::chrono::duration<double, std::nano>(Clock::now() - fillStart).count();
         target += throughputMessages;
         state.ResumeTiming();
         gate.hold = false;
         waitFor(counter.handled, target);
     }
     state.SetItemsProcessed(state.iterations() * throughputMessages);
+    // The posts into the held loop: a post's own cost, with the queue's lines on the poster's
+    // core.
+    state.counters["fill ns/post"] =
+        filling / static_cast<double>(state.iterations() * throughputMessages);
 }
 
 void BM_LooperDrain(benchmark::State& state) {

@@ -84,7 +84,6 @@ private:
     // that outlives it (the thread's).
     void endRun();
     void takeUrgent();
-    bool handleUrgent();
 
     // The thread run() runs on while it takes posts; 0 before the first run().
     std::atomic<std::uint32_t> threadId{0};

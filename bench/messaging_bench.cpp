@@ -2,14 +2,16 @@
 // std::mutex + std::condition_variable + std::deque queue, measured in the same run.
 //
 //   throughput   N messages from 1 or 4 producers into one loop, waited for
-//   round trip   a message from one loop to another and back (p50, p99 in counters); the
-//                OneProcessor rows with every thread on the processor the run started on
+//   round trip   a message from one loop to another and back (p50, p99 in counters): two
+//                loopers, or the application loop and a looper; the OneProcessor rows with
+//                every thread on the processor the run started on
 //   one CPU      the 4-producer throughput with every thread on one processor
 //   paced        one message every 10 us to 20 ms for a second: the loop thread's processor
 //                time per second of feed
 //   isolated     one message every 1, 5 or 20 ms: the loop thread's processor time per
 //                message (from one message to the next: handling, looking, sleeping, waking)
 //   burst        10,000 posts into a loop that was asleep, waited for
+//   drain        200,000 posts queued while the loop is held, then handled: the loop alone
 //   steady       posting after a warm-up, with every heap allocation of the process counted
 //   idle         CPU used by an idle looper and an idle application loop over 3 seconds
 //   parameters   messages with 0 to 64 parameters against a std::vector of them: the poster's
@@ -790,11 +792,17 @@ public:
             }
             sent = Clock::now();
         }
-        Messenger::post(peer, 0);
+        if (urgent) {
+            Messenger::send(peer, 0);
+        } else {
+            Messenger::post(peer, 0);
+        }
         return true;
     }
     Handler* peer = nullptr;
     bool timing = false;
+    // Answers with send() rather than post(): from another thread, an urgent message.
+    bool urgent = false;
     Clock::time_point sent;
     std::vector<double> samples;
     Done done;
@@ -835,6 +843,46 @@ void BM_LooperRoundTripOneProcessor(benchmark::State& state) {
     BM_LooperRoundTrip(state);
 }
 BENCHMARK(BM_LooperRoundTripOneProcessor)
+    ->Iterations(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The application loop and a looper playing against each other: the application's side
+// starts and times. With range 0 = 1 the looper answers with send(), which reaches the
+// application as an urgent message.
+void BM_ApplicationRoundTrip(benchmark::State& state) {
+    Looper right;
+    RunningApplication running;
+    Player ping, pong;
+    ping.peer = &pong;
+    pong.peer = &ping;
+    pong.urgent = state.range(0) == 1;
+    ping.timing = true;
+    running.application.addHandler(&ping);
+    right.addHandler(&pong);
+    right.start();
+    ping.samples.reserve(roundTrips);
+    std::vector<double> samples;
+    bool warmedUp = false;
+    for (auto _ : state) {
+        ping.samples.clear();
+        ping.done.reset();
+        ping.sent = Clock::now();
+        Messenger::post(&pong, 0);
+        ping.done.wait();
+        if (warmedUp) {
+            samples.insert(samples.end(), ping.samples.begin(), ping.samples.end());
+        }
+        warmedUp = true;
+    }
+    reportRoundTrips(state, samples);
+    state.SetLabel(pong.urgent ? "answered with send" : "answered with post");
+    right.stop();
+    running.application.removeHandler(&ping);
+}
+BENCHMARK(BM_ApplicationRoundTrip)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(4)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -1144,6 +1192,58 @@ public:
     std::atomic<bool> hold{false};
     std::atomic<bool> holding{false};
 };
+
+// Draining: `throughputMessages` posts queued while the loop is held at a gate, then the time
+// from opening the gate to the last one handled: the loop's side of a stream by itself, with
+// no poster to share the queue's lines with; and, beside it, what the posts into the held loop
+// took each.
+void measureDrain(benchmark::State& state, Counter& counter, Gate& gate) {
+    long target = counter.handled.load(std::memory_order_acquire);
+    double filling = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        gate.hold = true;
+        Messenger::post(&gate, 0);
+        while (!gate.holding) {
+            std::this_thread::yield();
+        }
+        const auto fillStart = Clock::now();
+        for (int i = 0; i < throughputMessages; ++i) {
+            Messenger::post(&counter, i);
+        }
+        filling += std::chrono::duration<double, std::nano>(Clock::now() - fillStart).count();
+        target += throughputMessages;
+        state.ResumeTiming();
+        gate.hold = false;
+        waitFor(counter.handled, target);
+    }
+    state.SetItemsProcessed(state.iterations() * throughputMessages);
+    // The posts into the held loop: a post's own cost, with the queue's lines on the poster's
+    // core.
+    state.counters["fill ns/post"] =
+        filling / static_cast<double>(state.iterations() * throughputMessages);
+}
+
+void BM_LooperDrain(benchmark::State& state) {
+    Looper looper;
+    Counter counter;
+    Gate gate;
+    looper.addHandler(&counter);
+    looper.addHandler(&gate);
+    looper.start();
+    measureDrain(state, counter, gate);
+    looper.stop();
+}
+BENCHMARK(BM_LooperDrain)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ApplicationDrain(benchmark::State& state) {
+    RunningApplication running;
+    Gate gate;
+    running.application.addHandler(&gate);
+    measureDrain(state, running.counter, gate);
+    running.application.removeHandler(&gate);
+}
+BENCHMARK(BM_ApplicationDrain)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Steady state: batches of 1,000 posts, each waited for, into a looper and the application
 // loop after a warm-up. Every heap allocation of the process is counted; the posting path

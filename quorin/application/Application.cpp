@@ -1,7 +1,7 @@
 #include "quorin/application/Application.h"
 
 #include "quorin/application/Delivery.h"
-#include "quorin/platform/Kernel.h"
+#include "quorin/platform/ThreadQueue.h"
 #include "quorin/system/Thread.h"
 
 #include <new>
@@ -9,13 +9,77 @@
 namespace quorin::application {
 namespace {
 
+using platform::NativeMessage;
+using platform::ThreadQueue;
+
 std::atomic<Application*> currentApplication{nullptr};
 
-// Room for this many normal messages in each of the two vectors from the start.
-constexpr std::size_t initialCapacity = 64;
-// How many entries past its own a post asks for, for writing, so the next posts of a run find
-// their slots on this core.
-constexpr std::size_t writeAhead = 8;
+// Thread messages of the application's thread, all posted with ThreadQueue::postOwn(). Apart
+// from a looper's, should a loop ever run the other inside one of its handlers.
+// A framework message for the application or one of its handlers: the record in the first word.
+constexpr std::uint32_t deliverCode = platform::message::User + 110;
+// A message that is nothing but a code: the handler in the first word, the code in the second.
+// The loop lends it a record of its own, so no record crosses between the cores.
+constexpr std::uint32_t deliverBareCode = platform::message::User + 111;
+// A posted callable: its record in the first word, held by the message alone.
+constexpr std::uint32_t deliverCallable = platform::message::User + 112;
+// Wakes the loop for the urgent messages, which wait in the application itself; carries nothing.
+constexpr std::uint32_t urgentMark = platform::message::User + 113;
+// Posted by run() to its own thread before anything else: proves the queue takes posts.
+constexpr std::uint32_t probeCode = platform::message::User + 114;
+// What a message becomes once it has been taken out of the thread's queue: the loop drops it.
+constexpr std::uint32_t droppedCode = 0;
+
+bool isApplications(const NativeMessage& native) noexcept {
+    return ThreadQueue::isOwn(native) &&
+           (native.code == deliverCode || native.code == deliverBareCode ||
+            native.code == deliverCallable);
+}
+
+Handler* targetOf(const NativeMessage& native) noexcept {
+    switch (native.code) {
+    case deliverCode:
+        return reinterpret_cast<Message*>(native.value)->getTarget();
+    case deliverBareCode:
+        return reinterpret_cast<Handler*>(native.value);
+    default:
+        return nullptr; // a callable is for the application itself, which is never removed
+    }
+}
+
+// Gives back what one of the application's thread messages holds, undelivered.
+void giveUp(const NativeMessage& native) noexcept {
+    if (native.code == deliverCallable) {
+        reinterpret_cast<Callable::Record*>(native.value)->release(); // never called
+    } else if (native.code == deliverCode) {
+        Message::releaseMessage(reinterpret_cast<Message*>(native.value));
+    }
+}
+
+// Turns a waiting message for `context`, a handler leaving the application, into one the loop
+// drops, and gives its record back.
+void dropIfFor(NativeMessage& native, void* context) {
+    if (isApplications(native) && targetOf(native) == static_cast<const Handler*>(context)) {
+        giveUp(native);
+        native = NativeMessage{nullptr, droppedCode, 0, 0};
+    }
+}
+
+// Moves the application's waiting messages into `context`, the application's leftover, and
+// drops the rest of what it posted (marks, the probe).
+void takeLeftover(NativeMessage& native, void* context) {
+    if (!ThreadQueue::isOwn(native)) {
+        return;
+    }
+    if (isApplications(native)) {
+        try {
+            static_cast<std::vector<NativeMessage>*>(context)->push_back(native);
+        } catch (const std::bad_alloc&) {
+            giveUp(native); // lost rather than left behind in a queue that outlives it
+        }
+    }
+    native = NativeMessage{nullptr, droppedCode, 0, 0};
+}
 
 // Moves every message of `from` to the front of `to`, keeping their order.
 void prepend(container::Queue<Message>& from, container::Queue<Message>& to) {
@@ -40,6 +104,10 @@ void takeOut(container::Queue<Message>& from, const Handler* handler,
     }
 }
 
+bool isQuitFor(const Handler* application, const Handler* target, std::int32_t what) noexcept {
+    return target == application && what == Message::Quit;
+}
+
 // Out of the loop's own code: the stream of codes that the loop's throughput is measured by
 // should not carry the unwinding of a callable.
 [[gnu::noinline]] void runCallable(Callable::Record* call) {
@@ -48,9 +116,7 @@ void takeOut(container::Queue<Message>& from, const Handler* handler,
 
 } // namespace
 
-Application::Application() : largestBatch(initialCapacity) {
-    incoming.reserve(initialCapacity);
-    taken.reserve(initialCapacity);
+Application::Application() {
     currentApplication.store(this, std::memory_order_release);
 }
 
@@ -68,22 +134,12 @@ Application::~Application() {
     closePosts();
     Application* self = this;
     currentApplication.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
-    for (std::size_t i = nextTaken; i < taken.size(); ++i) {
-        giveUp(taken[i]);
-    }
-    for (const Entry& entry : incoming) {
-        giveUp(entry);
+    // Nothing of this application waits in its thread's queue once run() has returned.
+    for (const NativeMessage& native : leftover) {
+        giveUp(native);
     }
     batch.clear();
     // The queue releases the urgent messages still waiting in it when it goes.
-}
-
-void Application::giveUp(const Entry& entry) noexcept {
-    if (Callable::Record* call = callOf(entry)) {
-        call->release(); // never called
-    } else {
-        Message::releaseMessage(entry.record);
-    }
 }
 
 Application* Application::current() noexcept {
@@ -104,28 +160,33 @@ bool Application::quitWithFailure() {
 }
 
 bool Application::queueUrgentMessage(Message* message) {
-    bool wake = false;
+    bool first = false;
     {
         platform::BackoffLock::Held hold(lock);
+        first = queue.getQueue().isEmpty();
         queue.getQueue().pushFront(message);
         urgent.store(true, std::memory_order_release);
-        wake = platform::WaitPolicy::wakeNeeded(sleeping);
     }
-    if (wake) {
-        signal.set();
+    // One mark per message that finds none waiting: the loop takes all of them at once, and
+    // until it has, the first one's mark is on its way.
+    if (first) {
+        ThreadQueue::postOwn(threadId.load(std::memory_order_acquire), urgentMark, 0, 0);
     }
     return true;
 }
 
 bool Application::queueMessage(Message* message) {
+    const std::uint32_t id = threadId.load(std::memory_order_acquire);
     // Nobody else holds a bare message with count 1, so which record the handler sees cannot
     // matter; a message someone keeps, or one with parameters, travels as it is.
     if (message->getCount() <= 1 && message->getParameters().isEmpty()) {
-        const bool queued = queueEntry({nullptr, message->getTarget(), message->getWhat()});
+        const bool queued = ThreadQueue::postOwn(
+            id, deliverBareCode, reinterpret_cast<std::uintptr_t>(message->getTarget()),
+            message->getWhat());
         Message::releaseMessage(message);
         return queued;
     }
-    if (queueEntry({message, nullptr, 0})) {
+    if (ThreadQueue::postOwn(id, deliverCode, reinterpret_cast<std::uintptr_t>(message), 0)) {
         return true;
     }
     Message::releaseMessage(message);
@@ -136,14 +197,16 @@ bool Application::queueCode(Handler* target, std::int32_t what) {
     if (!codesDirect.load(std::memory_order_relaxed)) {
         return Messenger::queueCode(target, what); // through the class's own queueMessage()
     }
-    return queueEntry({nullptr, target, what});
+    return ThreadQueue::postOwn(threadId.load(std::memory_order_acquire), deliverBareCode,
+                                reinterpret_cast<std::uintptr_t>(target), what);
 }
 
 bool Application::queueCallable(Callable::Record* call) {
     if (!codesDirect.load(std::memory_order_relaxed)) {
         return Messenger::queueCallable(call); // through the class's own queueMessage()
     }
-    if (queueEntry(callEntry(call))) {
+    if (ThreadQueue::postOwn(threadId.load(std::memory_order_acquire), deliverCallable,
+                             reinterpret_cast<std::uintptr_t>(call), 0)) {
         return true;
     }
     call->release();
@@ -151,186 +214,34 @@ bool Application::queueCallable(Callable::Record* call) {
 }
 
 void Application::dropMessagesFor(Handler* handler) {
-    // A callable is for the application itself, which is never removed.
-    auto isFor = [handler](const Entry& entry) {
-        return callOf(entry) == nullptr &&
-               (entry.record != nullptr ? entry.record->getTarget() : entry.target) == handler;
-    };
     // Taken out under the lock, given back after it.
     container::Queue<Message> dropped;
     {
         platform::BackoffLock::Held hold(lock);
         takeOut(queue.getQueue(), handler, dropped);
-        for (Entry& entry : incoming) {
-            if (isFor(entry)) {
-                if (entry.record != nullptr) {
-                    dropped.pushBack(entry.record);
-                }
-                entry = Entry{nullptr, nullptr, 0}; // the loop skips it
-            }
-        }
     }
     // The loop's own, only on its thread (the main loop's handlers are removed there).
-    if (getThread() != system::Thread::current()) {
-        while (Message* message = dropped.popFront()) {
-            Message::releaseMessage(message);
+    if (getThread() == system::Thread::current()) {
+        takeOut(batch, handler, dropped);
+        if (threadId.load(std::memory_order_acquire) != 0) {
+            ThreadQueue::current().editQueued(&dropIfFor, handler);
         }
-        return;
-    }
-    takeOut(batch, handler, dropped);
-    for (std::size_t i = nextTaken; i < taken.size(); ++i) {
-        if (isFor(taken[i])) {
-            if (taken[i].record != nullptr) {
-                dropped.pushBack(taken[i].record);
-            }
-            taken[i] = Entry{nullptr, nullptr, 0};
-        }
+        std::erase_if(leftover, [handler](NativeMessage& native) {
+            dropIfFor(native, handler);
+            return native.code == droppedCode;
+        });
     }
     while (Message* message = dropped.popFront()) {
         Message::releaseMessage(message);
     }
 }
 
-bool Application::queueEntry(const Entry& entry) {
-    bool wake = false;
-    {
-        platform::BackoffLock::Held hold(lock);
-        try {
-            incoming.push_back(entry);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        if (const std::size_t ahead = incoming.size() + writeAhead; ahead < incoming.capacity()) {
-            platform::prefetchForWrite(incoming.data() + ahead);
-        }
-        // Only a loop that is asleep needs the event; a busy one finds the message by itself.
-        wake = platform::WaitPolicy::wakeNeeded(sleeping);
-    }
-    // Only a hint for a loop that spins; whether it may sleep is decided under the lock.
-    if (!pending.load(std::memory_order_relaxed)) {
-        pending.store(true, std::memory_order_release);
-    }
-    if (wake) {
-        signal.set();
-    }
-    return true;
+void Application::endRun() {
+    // Every post that answered true is in the thread's queue once the posts have stopped.
+    stopPosts();
+    ThreadQueue::current().editQueued(&takeLeftover, &leftover);
 }
 
-bool Application::run() {
-    // Posts are taken from before onStart(): what it starts may already ask for something (a
-    // window closed as soon as it is shown), and that waits for the loop.
-    codesDirect.store(!queueMessageOverridden(ownQueue), std::memory_order_relaxed);
-    resumePosts();
-    setThread(system::Thread::current());
-    if (!onStart()) {
-        setThread(nullptr);
-        return false;
-    }
-    Message::Lender lender;
-    for (;;) {
-        const Entry entry = next();
-        if (entry.target == this && entry.what == Message::Quit) {
-            // What came after the quit message stays queued, for a later run(); what would
-            // come from now on could not be delivered, so posts answer false until then, and
-            // none is still on its way when the application is destroyed.
-            Message::releaseMessage(entry.record);
-            stopPosts();
-            onQuit();
-            return !failed.exchange(false, std::memory_order_acq_rel);
-        }
-        if (Callable::Record* call = callOf(entry)) {
-            runCallable(call);
-        } else if (entry.record != nullptr) {
-            deliver(entry.record);
-        } else if (entry.target != nullptr) {
-            deliver(lender.lend(entry.what, entry.target), &lender);
-        }
-    }
-}
-
-// The next message to handle, waiting for one when none is queued: urgent messages first,
-// then the normal ones in order.
-Application::Entry Application::next() {
-    bool maySpin = true;
-    for (;;) {
-        if (urgent.load(std::memory_order_acquire)) {
-            takeUrgent();
-        }
-        if (Message* message = batch.popFront()) {
-            waitPolicy.woke();
-            return {message, message->getTarget(), message->getWhat()};
-        }
-        if (nextTaken < taken.size()) {
-            waitPolicy.woke();
-            Entry entry = taken[nextTaken++];
-            if (entry.record != nullptr && callOf(entry) == nullptr) {
-                entry.target = entry.record->getTarget();
-                entry.what = entry.record->getWhat();
-            }
-            return entry;
-        }
-        if (pending.load(std::memory_order_acquire) && refill()) {
-            continue;
-        }
-        // Spin once after work, not after a wake-up that found nothing.
-        if (maySpin) {
-            maySpin = false;
-            if (spin()) {
-                continue;
-            }
-        }
-        sleep();
-    }
-}
-
-// Takes the posters' vector in exchange for the used-up one. False when it held nothing.
-bool Application::refill() {
-    waitPolicy.gather();
-    taken.clear();
-    nextTaken = 0;
-    // The vector the posters get next is grown here, outside the lock, to the largest batch
-    // seen, so posts rarely grow a vector while they hold the lock, and a loop that has seen
-    // its largest burst allocates nothing more.
-    if (taken.capacity() < largestBatch) {
-        taken.reserve(largestBatch);
-    }
-    {
-        platform::BackoffLock::Held hold(lock);
-        taken.swap(incoming);
-        pending.store(false, std::memory_order_relaxed);
-    }
-    waitPolicy.took(taken.size());
-    if (taken.capacity() > largestBatch) {
-        largestBatch = taken.capacity();
-    }
-    return !taken.empty();
-}
-
-bool Application::spin() {
-    return waitPolicy.spin([this] {
-        return pending.load(std::memory_order_relaxed) || urgent.load(std::memory_order_relaxed);
-    });
-}
-
-// The wait policy's rule: the signal a post sets stays set until the loop resets it after
-// waking.
-void Application::sleep() {
-    if (!platform::WaitPolicy::decideToSleep(lock, sleeping, [this] {
-            if (incoming.empty() && queue.getQueue().isEmpty()) {
-                return true;
-            }
-            // A post whose poster has not set its hint yet: set it, so the next look takes it.
-            pending.store(!incoming.empty(), std::memory_order_relaxed);
-            urgent.store(!queue.getQueue().isEmpty(), std::memory_order_relaxed);
-            return false;
-        })) {
-        return;
-    }
-    signal.wait();
-    signal.reset();
-}
-
-// Moves the urgent messages in front of everything the loop holds, newest first.
 void Application::takeUrgent() {
     container::Queue<Message> urgentOnes;
     {
@@ -341,6 +252,109 @@ void Application::takeUrgent() {
         urgent.store(false, std::memory_order_relaxed);
     }
     prepend(urgentOnes, batch);
+}
+
+bool Application::run() {
+    codesDirect.store(!queueMessageOverridden(ownQueue), std::memory_order_relaxed);
+    ThreadQueue& threadQueue = ThreadQueue::current();
+    const std::uint32_t self = system::Thread::current()->getId();
+    // A queue that refuses posts could never wake the loop: no run at all.
+    if (!ThreadQueue::postOwn(self, probeCode, 0, 0)) {
+        return false;
+    }
+    // What waited when the last run ended goes first, before any new post can be taken.
+    for (const NativeMessage& native : leftover) {
+        if (!ThreadQueue::postOwn(self, native.code, native.value, native.data)) {
+            giveUp(native);
+        }
+    }
+    leftover.clear();
+    threadId.store(self, std::memory_order_release);
+
+    // Posts are taken from before onStart(): what it starts may already ask for something (a
+    // window closed as soon as it is shown), and that waits for the loop.
+    resumePosts();
+    setThread(system::Thread::current());
+    if (!onStart()) {
+        endRun();
+        setThread(nullptr);
+        // Without a thread no handler's removal would reach them: a later run() could hand
+        // them to handlers that are gone.
+        for (const NativeMessage& native : leftover) {
+            giveUp(native);
+        }
+        leftover.clear();
+        return false;
+    }
+
+    Message::Lender lender;
+    NativeMessage native;
+    try {
+        for (;;) {
+            if (urgent.load(std::memory_order_acquire) || !batch.isEmpty()) {
+                if (urgent.load(std::memory_order_relaxed)) {
+                    takeUrgent();
+                }
+                Message* message = batch.popFront();
+                if (message == nullptr) {
+                    continue;
+                }
+                if (isQuitFor(this, message->getTarget(), message->getWhat())) {
+                    Message::releaseMessage(message);
+                    break;
+                }
+                deliver(message);
+                continue;
+            }
+            if (!threadQueue.get(native)) {
+                if (native.window == nullptr && native.code == platform::message::Quit) {
+                    native = NativeMessage{}; // the system's quit, posted by someone else
+                    continue;
+                }
+                // The queue has closed, with the thread: nothing can arrive any more.
+                endRun();
+                return false;
+            }
+            if (!ThreadQueue::isOwn(native)) {
+                // A window message, or a thread message from anywhere else: dropped.
+                if (native.window != nullptr) {
+                    threadQueue.dispatch(native);
+                }
+                continue;
+            }
+            if (native.code == deliverBareCode) {
+                auto* target = reinterpret_cast<Handler*>(native.value);
+                const auto what = static_cast<std::int32_t>(native.data);
+                if (isQuitFor(this, target, what)) {
+                    break;
+                }
+                if (target != nullptr) {
+                    deliver(lender.lend(what, target), &lender);
+                }
+            } else if (native.code == deliverCallable) {
+                runCallable(reinterpret_cast<Callable::Record*>(native.value));
+            } else if (native.code == deliverCode) {
+                auto* message = reinterpret_cast<Message*>(native.value);
+                if (isQuitFor(this, message->getTarget(), message->getWhat())) {
+                    Message::releaseMessage(message);
+                    break;
+                }
+                deliver(message);
+            }
+            // Anything else (a mark, the probe, a dropped message) only made the loop look.
+        }
+    } catch (...) {
+        // As a looper's loop that a handler ends: what is queued behind waits for the next
+        // run(), and posts are refused until then.
+        endRun();
+        throw;
+    }
+    // What came after the quit message stays queued, for a later run(); what would come from
+    // now on could not be delivered, so posts answer false until then, and none is still on
+    // its way when the application is destroyed.
+    endRun();
+    onQuit();
+    return !failed.exchange(false, std::memory_order_acq_rel);
 }
 
 } // namespace quorin::application

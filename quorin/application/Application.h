@@ -5,8 +5,7 @@
 #include "quorin/application/Messenger.h"
 #include "quorin/container/Queue.h"
 #include "quorin/platform/BackoffLock.h"
-#include "quorin/platform/WaitPolicy.h"
-#include "quorin/system/Signal.h"
+#include "quorin/platform/NativeMessage.h"
 #include "quorin/types/String.h"
 
 #include <atomic>
@@ -24,7 +23,9 @@ namespace quorin::application {
 //
 // The loop ends when it takes a Message::Quit whose target is the application itself.
 // Urgent messages (send() from another thread) are handled before every message waiting when
-// they arrive, normal ones in the order they were posted.
+// they arrive, normal ones in the order they were posted. The loop is the thread's own message
+// loop (platform::ThreadQueue), as a looper's is: window messages of windows that thread owns
+// are dispatched from it too.
 class QUORIN_EXPORT Application : public Messenger {
     QUORIN_CLASS_PATH(Messenger, "Application")
 
@@ -50,7 +51,10 @@ public:
     // application takes posts from the moment run() is called, so what arrives while onStart()
     // runs is handled once the loop starts; when onStart() answers false it refuses them again,
     // and so it does from the quit message on (onQuit() included), until the next run().
-    // Answers true after the quit message, false after quitWithFailure().
+    // Answers true after the quit message, false after quitWithFailure() (and, at once, when
+    // the thread's queue takes no posts). A handler or callable that throws leaves run() with
+    // its exception, and posts are refused from then on, as after the quit message; what
+    // waits behind it is kept for the next run().
     bool run();
     // Asks the loop to end as the quit message does, with run() answering false: the program
     // cannot go on (its display has gone away, say). Any thread, from onStart() on.
@@ -75,39 +79,14 @@ protected:
     void dropMessagesFor(Handler* handler) override;
 
 private:
-    // One normal message in the queue: its record, or, for a message that is nothing but a
-    // code, no record and the code and target themselves (the loop makes the record).
-    //
-    // A posted callable travels as its record alone, in `record` with the lowest bit set (a
-    // record is 16-byte aligned, a message never has that bit): a flag beside `what` made
-    // every entry the loop takes a store the next load could not be forwarded from, which cost
-    // a quarter of the loop's rate for codes.
-    struct Entry {
-        Message* record;
-        Handler* target;
-        std::int32_t what;
-    };
-
-    static Entry callEntry(Callable::Record* call) noexcept {
-        return {reinterpret_cast<Message*>(reinterpret_cast<std::uintptr_t>(call) | 1U), nullptr,
-                0};
-    }
-    // The callable an entry carries; null for a message.
-    static Callable::Record* callOf(const Entry& entry) noexcept {
-        const auto bits = reinterpret_cast<std::uintptr_t>(entry.record);
-        return (bits & 1U) != 0 ? reinterpret_cast<Callable::Record*>(bits & ~std::uintptr_t{1})
-                                : nullptr;
-    }
-    static void giveUp(const Entry& entry) noexcept;
-
-    bool queueEntry(const Entry& entry);
-    Entry next();
-    bool refill();
-    bool spin();
-    void sleep();
+    // The loop's end: posts stop, and what is still queued for the application leaves the
+    // thread's queue for `leftover`, so that nothing of this application waits in a queue
+    // that outlives it (the thread's).
+    void endRun();
     void takeUrgent();
 
-    system::Signal signal;
+    // The thread run() runs on while it takes posts; 0 before the first run().
+    std::atomic<std::uint32_t> threadId{0};
     // Application's own queueMessage(), taken by the constructor; and whether the class of the
     // running application keeps it, so that post() may skip the record (set by run()).
     const void* ownQueue = ownQueueMessage();
@@ -115,33 +94,19 @@ private:
     // Set by quitWithFailure(), read when the quit message ends the loop.
     std::atomic<bool> failed{false};
 
-    // The posters' side, guarded by `lock`: the normal messages in the order they came, the
-    // sleeping flag, and the urgent messages, newest first. Posters fill `incoming` while the
-    // loop works through `taken`; the loop swaps the two, so it takes the lock once per batch
-    // and both vectors keep their capacity. A plain backoff lock beside what it guards, on
-    // lines of their own: a poster in a run keeps the lock and the vector's end on its core,
-    // and finds both on one line (a recursive mutex kept its lock in another object and its
-    // owner beside the lock, which every post read before taking it). Nothing here locks it
-    // twice.
+    // Normal messages travel through the thread's own queue, in order; the urgent ones wait
+    // here, newest first, since that queue only keeps order. A send() that finds this empty
+    // also posts a mark to the thread's queue, so a sleeping loop wakes; the loop looks at
+    // `urgent` before it takes each message, so an urgent message goes ahead of every one
+    // waiting. On lines of their own: the loop reads `urgent` once a message.
     alignas(64) platform::BackoffLock lock;
-    std::vector<Entry> incoming;
-    bool sleeping = false;
     MessageQueue queue;
-
-    // What the loop reads without the lock: "normal messages may wait" and "urgent messages
-    // wait". Written only when they change, on a cache line of their own, so a loop that polls
-    // them while it spins costs the posting threads nothing.
-    alignas(64) std::atomic<bool> pending{false};
-    std::atomic<bool> urgent{false};
-
-    // The loop's own: urgent messages taken from the queue and normal ones taken from
-    // `incoming`, not handled yet. Whatever is left when the loop ends stays for the next run()
-    // or goes back to the pool with the application.
+    alignas(64) std::atomic<bool> urgent{false};
+    // The loop's own: the urgent messages taken from `queue`, not handled yet.
     alignas(64) container::Queue<Message> batch;
-    std::vector<Entry> taken;
-    std::size_t nextTaken = 0;
-    std::size_t largestBatch;
-    platform::WaitPolicy waitPolicy;
+    // What was still queued when the loop last ended, in order, for the next run() or for
+    // the destructor.
+    std::vector<platform::NativeMessage> leftover;
 
     std::vector<types::String> arguments;
 };

@@ -42,6 +42,14 @@ private:
 
     // Read by posting threads, written by the messenger's own thread.
     std::atomic<Messenger*> owner{nullptr};
+    // The rest of the line. The alignment alone does not keep a derived class off it: GCC and
+    // Clang (the Itanium C++ ABI, mingw-w64's too) put a derived class's first fields into its
+    // base's tail padding, and a counter there, written by the loop with every message, took
+    // the line from every poster's read of `owner` and back: a third of a stream's rate.
+    [[maybe_unused]] char
+        restOfLine[64 - (sizeof(object::Object) + sizeof(container::Chainable<Handler>) +
+                         sizeof(std::atomic<Messenger*>)) %
+                            64];
 };
 
 } // namespace quorin::application

@@ -49,6 +49,7 @@ struct NativeQueue {
     WaitPolicy waiting;
     std::size_t largestBatch = initialCapacity; // the capacity both vectors grow to
     NativeQueue* nextFree = nullptr;            // guarded by the registry lock
+    const void* lastPrefetched = nullptr;       // the first word takeNext() last touched ahead
 };
 
 namespace {
@@ -134,8 +135,9 @@ State* lookUp(std::uint32_t threadId) {
 }
 
 // Owning thread: the next message, refilling the owner's batch from `incoming` when it is used
-// up. False when nothing is queued.
-bool takeNext(State& state, NativeMessage& message, bool remove) {
+// up. False when nothing is queued. Inlined into get(): as a call of its own it made a loop
+// working through a batch a sixth slower.
+[[gnu::always_inline]] inline bool takeNext(State& state, NativeMessage& message, bool remove) {
     if (state.nextTaken == state.taken.size()) {
         if (!state.pending.load(std::memory_order_acquire)) {
             return false;
@@ -177,8 +179,14 @@ bool takeNext(State& state, NativeMessage& message, bool remove) {
             const NativeMessage& ahead = state.taken[state.nextTaken + prefetchAhead];
             if (ahead.window == nullptr || ThreadQueue::isOwn(ahead)) {
                 const auto* record = reinterpret_cast<const char*>(ahead.value);
-                __builtin_prefetch(record);
-                __builtin_prefetch(record + 64);
+                // A stream of codes to one handler names it in every message: touched once,
+                // it stays. Touched again for every message, a loop working through such a
+                // stream ran a sixth slower.
+                if (record != state.lastPrefetched) {
+                    state.lastPrefetched = record;
+                    __builtin_prefetch(record);
+                    __builtin_prefetch(record + 64);
+                }
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "quorin/application/Application.h"
 #include "quorin/application/Message.h"
+#include "quorin/platform/NativeMessage.h"
+#include "quorin/platform/ThreadQueue.h"
 #include "quorin/system/Signal.h"
 #include "quorin/system/Thread.h"
 
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,6 +21,7 @@ namespace {
 using quorin::application::Application;
 using quorin::application::Message;
 using quorin::application::Messenger;
+using quorin::platform::ThreadQueue;
 using quorin::system::Signal;
 using quorin::system::Thread;
 using testing_support::eventually;
@@ -306,6 +310,129 @@ TEST(ApplicationTest, MessagesBehindTheQuitStayQueuedAndGoBackWithTheApplication
     }
     EXPECT_EQ(messagesInUse(), before);
     EXPECT_EQ(testing_support::parametersInUse(), parametersBefore);
+}
+
+// A failed start refuses posts again, and what was posted while onStart() ran goes back at
+// once: without a thread, no removal of a handler could reach it any more.
+TEST(ApplicationTest, AFailedStartGivesBackWhatWasPostedMeanwhile) {
+    const std::int32_t before = messagesInUse();
+    const std::int32_t parametersBefore = testing_support::parametersInUse();
+    TestApplication app;
+    Recorder handler;
+    app.addHandler(&handler);
+    app.start = [&] {
+        EXPECT_TRUE(Messenger::post(&handler, 1));
+        Message withParameter(2, &handler);
+        withParameter.addPointer("source", &handler);
+        EXPECT_TRUE(app.postMessage(withParameter));
+        return false;
+    };
+    EXPECT_FALSE(app.run());
+    EXPECT_EQ(messagesInUse(), before);
+    EXPECT_EQ(testing_support::parametersInUse(), parametersBefore);
+    app.start = [&] { return Messenger::post(&app, Message::Quit); };
+    EXPECT_TRUE(runGuarded(app));
+    EXPECT_TRUE(handler.seen().empty());
+}
+
+// A handler that throws leaves run() as the quit message does, with its exception: posts are
+// refused from then on, and what waits behind it is delivered by the next run(), first.
+TEST(ApplicationTest, AThrowingHandlerEndsRunAndWhatWaitsBehindItComesNextRun) {
+    const std::int32_t before = messagesInUse();
+    {
+        TestApplication app;
+        Recorder handler;
+        app.addHandler(&handler);
+        handler.onMessage = [](Message* m) {
+            if (m->getWhat() == 1) {
+                throw std::runtime_error("from a handler");
+            }
+        };
+        app.start = [&] {
+            Messenger::post(&handler, 1);
+            Messenger::post(&handler, 2);
+            Message withParameter(3, &handler);
+            withParameter.addPointer("source", &handler);
+            app.postMessage(withParameter);
+            return true;
+        };
+        EXPECT_THROW(runGuarded(app), std::runtime_error);
+        EXPECT_FALSE(Messenger::post(&handler, 4)) << "no loop takes it";
+        EXPECT_EQ(handler.seen(), std::vector<std::int32_t>{1});
+        app.start = [&] {
+            Messenger::post(&handler, 5);
+            return Messenger::post(&app, Message::Quit);
+        };
+        EXPECT_TRUE(runGuarded(app));
+        EXPECT_EQ(handler.seen(), (std::vector<std::int32_t>{1, 2, 3, 5}));
+    }
+    EXPECT_EQ(messagesInUse(), before);
+}
+
+// Two applications run one after the other on one thread, the first with messages left behind
+// its quit: the second never sees them, and the first's next run() does.
+TEST(ApplicationTest, ApplicationsOnOneThreadKeepTheirOwnMessages) {
+    TestApplication first;
+    Recorder firstHandler;
+    first.addHandler(&firstHandler);
+    first.start = [&] {
+        Messenger::post(&first, Message::Quit);
+        Messenger::post(&firstHandler, 1);
+        Messenger::post(&first, [&firstHandler] { firstHandler.codes.push_back(2); });
+        return true;
+    };
+    EXPECT_TRUE(runGuarded(first));
+    {
+        TestApplication second;
+        Recorder secondHandler;
+        second.addHandler(&secondHandler);
+        second.start = [&] {
+            Messenger::post(&secondHandler, 3);
+            return Messenger::post(&second, Message::Quit);
+        };
+        EXPECT_TRUE(runGuarded(second));
+        EXPECT_EQ(secondHandler.seen(), std::vector<std::int32_t>{3});
+    }
+    EXPECT_TRUE(firstHandler.seen().empty());
+    first.start = [&] { return Messenger::post(&first, Message::Quit); };
+    EXPECT_TRUE(runGuarded(first));
+    EXPECT_EQ(firstHandler.seen(), (std::vector<std::int32_t>{1, 2}));
+}
+
+// The loop is its thread's message loop: thread messages that the framework did not post there
+// (any code, any words, the system's quit too) reach no handler, free nothing and end nothing.
+TEST(ApplicationTest, RawThreadMessagesToTheLoopsThreadAreDropped) {
+    const std::int32_t before = messagesInUse();
+    TestApplication app;
+    Recorder member;
+    Recorder stranger; // belongs to no messenger
+    app.addHandler(&member);
+    Message notQueued(9, &stranger); // never given to the framework
+    std::thread helper;
+    app.start = [&] {
+        helper = std::thread([&] {
+            const std::uint32_t id = app.getThread()->getId();
+            const std::uintptr_t words[] = {0x10, reinterpret_cast<std::uintptr_t>(&member),
+                                            reinterpret_cast<std::uintptr_t>(&stranger),
+                                            reinterpret_cast<std::uintptr_t>(&notQueued)};
+            constexpr std::uint32_t User = quorin::platform::message::User;
+            for (std::uint32_t code = User + 100; code <= User + 120; ++code) {
+                for (const std::uintptr_t word : words) {
+                    EXPECT_TRUE(ThreadQueue::postThread(id, code, word, 7));
+                }
+            }
+            EXPECT_TRUE(ThreadQueue::postThread(id, quorin::platform::message::Quit, 0, 0));
+            Messenger::post(&member, 1);
+            Messenger::post(&app, Message::Quit);
+        });
+        return true;
+    };
+    EXPECT_TRUE(runGuarded(app));
+    helper.join();
+    EXPECT_EQ(member.seen(), std::vector<std::int32_t>{1});
+    EXPECT_EQ(stranger.count, 0);
+    EXPECT_EQ(app.quits, 1);
+    EXPECT_EQ(messagesInUse(), before);
 }
 
 TEST(ApplicationTest, PostMessageWithoutTargetReachesTheApplicationItself) {

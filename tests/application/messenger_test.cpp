@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -186,6 +188,34 @@ TEST(MessengerTest, PostMessageCopiesAndRoutesByTarget) {
 // framework: each gives its count slot back when it ends, so the next one takes it again and
 // the slots do not grow with the number of threads. (On Windows such a thread's thread_local
 // storage is gone before its thread_local destructors run.)
+// Every poster reads its target's owner, and the loop writes the derived class's state as it
+// handles the target's messages: on one cache line they would take it from each other with
+// every message.
+template <typename Field>
+struct DerivedHandler : Handler {
+    Field first{};
+};
+
+TEST(MessengerTest, ADerivedHandlersFieldsStartOnTheLineAfterTheHandlersOwn) {
+    DerivedHandler<char> withChar;
+    DerivedHandler<std::atomic<long>> withCounter;
+    DerivedHandler<void*> withPointer;
+    const struct {
+        const char* name;
+        const Handler* handler;
+        const void* field;
+    } cases[] = {{"char", &withChar, &withChar.first},
+                 {"atomic counter", &withCounter, &withCounter.first},
+                 {"pointer", &withPointer, &withPointer.first}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto base = reinterpret_cast<std::uintptr_t>(c.handler);
+        const auto field = reinterpret_cast<std::uintptr_t>(c.field);
+        EXPECT_EQ(base % 64, 0U);
+        EXPECT_GE(field - base, 64U);
+    }
+}
+
 TEST(MessengerTest, PostingThreadsThatEndGiveTheirSlotBack) {
     Collector messenger;
     Recorder handler;

@@ -125,7 +125,9 @@ protected:
     // handles some of it differently gives attachWith() a sink derived from this one.
     class QUORIN_EXPORT Events : public platform::WindowEvents {
     public:
+        // The sink of `owner`'s child window.
         explicit Events(View& owner) noexcept : view(owner) {}
+        // The child window's events, each turned into the view's hook for it.
         void created(platform::NativeWindow* native) override;
         void destroyed() override;
         void moved(int x, int y) override;
@@ -149,6 +151,7 @@ protected:
         bool entered();
         bool left();
 
+        // The view the events are for.
         View& view;
 
     private:

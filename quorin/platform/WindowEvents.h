@@ -9,22 +9,6 @@ namespace quorin::platform {
 
 struct NativeWindow;
 
-// The keys held down when an input event happened: the bits of KeyEvent, TextEvent and
-// PointerEvent.
-namespace modifier {
-inline constexpr std::uint32_t LeftShift = 0x01;
-inline constexpr std::uint32_t RightShift = 0x02;
-inline constexpr std::uint32_t LeftControl = 0x04;
-inline constexpr std::uint32_t RightControl = 0x08;
-inline constexpr std::uint32_t LeftAlt = 0x10;
-inline constexpr std::uint32_t RightAlt = 0x20;
-inline constexpr std::uint32_t LeftSystem = 0x40;
-inline constexpr std::uint32_t RightSystem = 0x80;
-// Either shift, either control.
-inline constexpr std::uint32_t Shift = LeftShift | RightShift;
-inline constexpr std::uint32_t Control = LeftControl | RightControl;
-} // namespace modifier
-
 // The pointer's buttons: one of them in a button event, the ones held as bits in PointerEvent.
 enum class Button : std::uint8_t { Left = 0x01, Middle = 0x02, Right = 0x04 };
 
@@ -113,5 +97,22 @@ public:
 protected:
     ~WindowEvents() = default;
 };
+
+// The keys held down when an input event happened: the bits of KeyEvent, PointerEvent and
+// the text events.
+namespace modifier {
+// One bit per key, left and right apart.
+inline constexpr std::uint32_t LeftShift = 0x01;
+inline constexpr std::uint32_t RightShift = 0x02;
+inline constexpr std::uint32_t LeftControl = 0x04;
+inline constexpr std::uint32_t RightControl = 0x08;
+inline constexpr std::uint32_t LeftAlt = 0x10;
+inline constexpr std::uint32_t RightAlt = 0x20;
+inline constexpr std::uint32_t LeftSystem = 0x40;
+inline constexpr std::uint32_t RightSystem = 0x80;
+// Either shift, either control.
+inline constexpr std::uint32_t Shift = LeftShift | RightShift;
+inline constexpr std::uint32_t Control = LeftControl | RightControl;
+} // namespace modifier
 
 } // namespace quorin::platform

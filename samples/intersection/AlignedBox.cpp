@@ -62,22 +62,28 @@ namespace {
 
 // The rounding error of a + b, exactly (Knuth's two-sum: exact under round to nearest, in
 // the subnormal range too, as long as a + b does not overflow).
-inline simd::Float4 sumError(simd::Float4 a, simd::Float4 b, simd::Float4 sum) noexcept {
-    const simd::Float4 bPart = sum - a;
-    const simd::Float4 aPart = sum - bPart;
+inline float sumError(float a, float b, float sum) noexcept {
+    const float bPart = sum - a;
+    const float aPart = sum - bPart;
     return (a - aPart) + (b - bPart);
 }
 
 } // namespace
 
-bool AlignedBox::apartOnPlane(const Cube& cube) const noexcept {
-    using namespace simd;
-    const Edges edges = edgesOf(cube);
-    const Float4 p = loadPadded(&cube.centre.x);
-    const Float4 e = splat(cube.halfSize);
-    const Mask4 apart = ((edges.low == edges.upper) & (sumError(p, -e, edges.low) > 0.0f)) |
-                        ((edges.high == edges.lower) & (sumError(p, e, edges.high) < 0.0f));
-    return anyOf3(apart);
+bool AlignedBox::intersectsOnPlane(const Cube& cube) const noexcept {
+    const float e = cube.halfSize;
+    bool apart = false;
+    for (int i = 0; i < 3; ++i) {
+        const float p = cube.centre[i];
+        const float low = p - e;
+        const float high = p + e;
+        // Beyond a face after rounding, so beyond it exactly; a zero difference is not.
+        apart |= (maximum[i] - low < 0.0f) | (high - minimum[i] < 0.0f);
+        // Onto a face after rounding: the rounding error of the sum decides.
+        apart |= (low == maximum[i]) & (sumError(p, -e, low) > 0.0f);
+        apart |= (high == minimum[i]) & (sumError(p, e, high) < 0.0f);
+    }
+    return !apart;
 }
 
 } // namespace quorin::intersection

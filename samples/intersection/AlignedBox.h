@@ -36,7 +36,8 @@ inline bool AlignedBox::intersects(const Cube& cube) const noexcept {
     using namespace simd;
     const Float4 p = loadPadded(&cube.centre.x); // lane 3: the half size
     const Float4 e = pick<3, 3, 3, 3>(p);
-    const Float4 lower = loadPadded(&minimum.x); // lane 3: maximum.x
+    Float4 lower = loadPadded(&minimum.x); // lane 3: maximum.x
+    keepInRegister(lower);
     const Float4 upper = pick<3, 4, 5, 5>(lower, load2(&maximum.y));
     // Strict: p[i] − e > M[i], or p[i] + e < m[i]. The difference of two floats has the sign of
     // its exact value (it is 0 only for equal floats, subnormals included), so each axis needs

@@ -45,6 +45,16 @@ inline void store4(float* first, Float4 v) noexcept {
     std::memcpy(first, &v, sizeof v);
 }
 
+// Keeps a loaded piece in its register: the compiler would otherwise read it from memory again
+// for a second use, and right after the piece was written each read waits on the store.
+inline void keepInRegister(Float4& v) noexcept {
+#if defined(__SSE__)
+    asm("" : "+x"(v));
+#else
+    (void)v;
+#endif
+}
+
 inline Float4 splat(float x) noexcept {
     return Float4{x, x, x, x};
 }

@@ -62,28 +62,29 @@ namespace {
 
 // The rounding error of a + b, exactly (Knuth's two-sum: exact under round to nearest, in
 // the subnormal range too, as long as a + b does not overflow).
-inline float sumError(float a, float b, float sum) noexcept {
-    const float bPart = sum - a;
-    const float aPart = sum - bPart;
+inline simd::Float4 sumError(simd::Float4 a, simd::Float4 b, simd::Float4 sum) noexcept {
+    const simd::Float4 bPart = sum - a;
+    const simd::Float4 aPart = sum - bPart;
     return (a - aPart) + (b - bPart);
 }
 
 } // namespace
 
+// Taken by every cube with a zero difference, which near a touch is a good part of them.
 bool AlignedBox::intersectsOnPlane(const Cube& cube) const noexcept {
-    const float e = cube.halfSize;
-    bool apart = false;
-    for (int i = 0; i < 3; ++i) {
-        const float p = cube.centre[i];
-        const float low = p - e;
-        const float high = p + e;
-        // Beyond a face after rounding, so beyond it exactly; a zero difference is not.
-        apart |= (maximum[i] - low < 0.0f) | (high - minimum[i] < 0.0f);
-        // Onto a face after rounding: the rounding error of the sum decides.
-        apart |= (low == maximum[i]) & (sumError(p, -e, low) > 0.0f);
-        apart |= (high == minimum[i]) & (sumError(p, e, high) < 0.0f);
-    }
-    return !apart;
+    using namespace simd;
+    const Float4 p = loadPadded(&cube.centre.x);
+    const Float4 e = pick<3, 3, 3, 3>(p);
+    const Float4 lower = loadPadded(&minimum.x);
+    const Float4 upper = pick<3, 4, 5, 5>(lower, load2(&maximum.y));
+    const Float4 low = p - e;
+    const Float4 high = p + e;
+    // Beyond a face after rounding, so beyond it exactly (a zero difference is not); or onto
+    // a face after rounding and beyond it by the rounding error of the sum.
+    const Mask4 apart = (upper - low < 0.0f) | (high - lower < 0.0f) |
+                        ((low == upper) & (sumError(p, -e, low) > 0.0f)) |
+                        ((high == lower) & (sumError(p, e, high) < 0.0f));
+    return !anyOf3(apart);
 }
 
 } // namespace quorin::intersection

@@ -24,6 +24,9 @@
 
 namespace quorin::intersection {
 
+// The pieces cover each solid exactly, with no padding between its floats.
+static_assert(sizeof(Cube) == 16 && sizeof(AlignedBox) == 24 && sizeof(Box) == 60);
+
 namespace placement {
 
 // One piece of `from` into the same place in `to`, through a vector register. Left to itself

@@ -9,6 +9,7 @@
 #include "bench/ProcessorClock.h"
 #include "samples/intersection/AlignedBoxBatch.h"
 #include "samples/intersection/BoxBatch.h"
+#include "samples/intersection/Place.h"
 #include "tests/intersection/oracle.h"
 #include "tests/intersection/test_sets.h"
 
@@ -251,6 +252,113 @@ void BM_AlignedBoxCube_JustWritten_PlainFloat(benchmark::State& state, Set set) 
                    [](const AlignedBox& a, const Cube& c) { return plainFloatIntersects(a, c); });
 }
 PAIRS_BENCHMARK(BM_AlignedBoxCube_JustWritten_PlainFloat);
+
+// The solids placed right before the test the way the program places them: each written
+// whole by `place` (Place.h), in the pieces the tests read, one store a piece.
+template <typename First, typename Second, typename Test>
+void runJustPlaced(benchmark::State& state, const std::vector<First>& first,
+                   const std::vector<Second>& second, const std::vector<bool>& exact, Test&& test) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    First a;
+    Second b;
+    // The test reads the slots from memory, as a test called on solids just placed does.
+    benchmark::DoNotOptimize(&a);
+    benchmark::DoNotOptimize(&b);
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (std::size_t n = 0; n < count; ++n) {
+            place(a, first[n]);
+            place(b, second[n]);
+            benchmark::ClobberMemory();
+            hits += test(a, b) ? 1 : 0;
+        }
+    }
+    report(state, count, hits);
+    double wrong = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        place(a, first[n]);
+        place(b, second[n]);
+        benchmark::ClobberMemory();
+        wrong += test(a, b) != exact[n];
+    }
+    state.counters["wrong"] = wrong;
+}
+
+void BM_AlignedBoxCube_JustPlaced_Exact(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runJustPlaced(state, p.alignedBoxes, p.alignedCubes, p.alignedBoxCube,
+                  [](const AlignedBox& a, const Cube& c) { return a.intersects(c); });
+}
+PAIRS_BENCHMARK(BM_AlignedBoxCube_JustPlaced_Exact);
+
+void BM_AlignedBoxCube_JustPlaced_PlainFloat(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runJustPlaced(state, p.alignedBoxes, p.alignedCubes, p.alignedBoxCube,
+                  [](const AlignedBox& a, const Cube& c) { return plainFloatIntersects(a, c); });
+}
+PAIRS_BENCHMARK(BM_AlignedBoxCube_JustPlaced_PlainFloat);
+
+void BM_BoxCube_JustPlaced_Exact(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runJustPlaced(state, p.boxes, p.cubes, p.boxCube,
+                  [](const Box& b, const Cube& c) { return b.intersects(c); });
+}
+PAIRS_BENCHMARK(BM_BoxCube_JustPlaced_Exact);
+
+void BM_BoxCube_JustPlaced_PlainFloat(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runJustPlaced(state, p.boxes, p.cubes, p.boxCube,
+                  [](const Box& b, const Cube& c) { return plainFloatIntersects(b, c); });
+}
+PAIRS_BENCHMARK(BM_BoxCube_JustPlaced_PlainFloat);
+
+void BM_BoxAlignedBox_JustPlaced_Exact(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runJustPlaced(state, p.boxes, p.alignedBoxes, p.boxAlignedBox,
+                  [](const Box& b, const AlignedBox& a) { return b.intersects(a); });
+}
+PAIRS_BENCHMARK(BM_BoxAlignedBox_JustPlaced_Exact);
+
+void BM_BoxAlignedBox_JustPlaced_PlainFloat(benchmark::State& state, Set set) {
+    const Pairs& p = pairs(set);
+    runJustPlaced(state, p.boxes, p.alignedBoxes, p.boxAlignedBox,
+                  [](const Box& b, const AlignedBox& a) { return plainFloatIntersects(b, a); });
+}
+PAIRS_BENCHMARK(BM_BoxAlignedBox_JustPlaced_PlainFloat);
+
+// What any test that reads each of the ten floats on its own pays right after they were
+// written a float at a time: the ten reads alone, each served by the store that wrote it.
+void BM_AlignedBoxCube_JustWritten_ReadEachFloat(benchmark::State& state) {
+    const Pairs& p = pairs(Set::Random);
+    const auto count = static_cast<std::size_t>(state.range(0));
+    AlignedBox a;
+    Cube b;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (std::size_t n = 0; n < count; ++n) {
+            writeFloats(a, p.alignedBoxes[n]);
+            writeFloats(b, p.alignedCubes[n]);
+            const float* floats[] = {&a.minimum.x, &a.minimum.y, &a.minimum.z, &a.maximum.x,
+                                     &a.maximum.y, &a.maximum.z, &b.centre.x,  &b.centre.y,
+                                     &b.centre.z,  &b.halfSize};
+            float least = 0.0f;
+            for (const float* f : floats) {
+                const float* from = f;
+                asm("" : "+r"(from)); // read from memory, each float on its own
+                float value = *from;
+#if defined(__SSE__)
+                asm("" : "+x"(value));
+#else
+                asm("" : "+g"(value));
+#endif
+                least = value < least ? value : least;
+            }
+            hits += least < 0.0f ? 1 : 0;
+        }
+    }
+    report(state, count, hits);
+}
+BENCHMARK(BM_AlignedBoxCube_JustWritten_ReadEachFloat)->Arg(smallCount);
 
 // The plain float evaluation of the same axes, with early exits: not exact.
 

@@ -70,14 +70,21 @@ inline simd::Float4 sumError(simd::Float4 a, simd::Float4 b, simd::Float4 sum) n
 
 } // namespace
 
-bool AlignedBox::apartOnPlane(const Cube& cube) const noexcept {
+// Taken by every cube with a zero difference, which near a touch is a good part of them.
+bool AlignedBox::intersectsOnPlane(const Cube& cube) const noexcept {
     using namespace simd;
-    const Edges edges = edgesOf(cube);
     const Float4 p = loadPadded(&cube.centre.x);
-    const Float4 e = splat(cube.halfSize);
-    const Mask4 apart = ((edges.low == edges.upper) & (sumError(p, -e, edges.low) > 0.0f)) |
-                        ((edges.high == edges.lower) & (sumError(p, e, edges.high) < 0.0f));
-    return anyOf3(apart);
+    const Float4 e = pick<3, 3, 3, 3>(p);
+    const Float4 lower = loadPadded(&minimum.x);
+    const Float4 upper = pick<3, 4, 5, 5>(lower, load2(&maximum.y));
+    const Float4 low = p - e;
+    const Float4 high = p + e;
+    // Beyond a face after rounding, so beyond it exactly (a zero difference is not); or onto
+    // a face after rounding and beyond it by the rounding error of the sum.
+    const Mask4 apart = (upper - low < 0.0f) | (high - lower < 0.0f) |
+                        ((low == upper) & (sumError(p, -e, low) > 0.0f)) |
+                        ((high == lower) & (sumError(p, e, high) < 0.0f));
+    return !anyOf3(apart);
 }
 
 } // namespace quorin::intersection

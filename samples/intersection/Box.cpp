@@ -43,26 +43,27 @@ double edgeWeighted(const double weight[3], const Vector& u, int i) noexcept {
 }
 
 // The half-axes as rows (u0, u1, u2) and as columns (x, y and z of u0, u1, u2 in the lanes),
-// and the terms of the float stage that depend on the box alone.
+// and the terms of the float stage that depend on the box alone. The box is read in the pieces
+// `place` writes (Place.h), 16 bytes from its start at a time.
 struct FloatBox {
-    // Lane 3 of the rows holds the float after each half-axis (the next half-axis, then L0).
     [[gnu::always_inline]] explicit FloatBox(const Box& box) noexcept {
         using namespace simd;
-        const Float4 u0 = loadPadded(&box.halfAxes[0].x);
-        const Float4 u1 = loadPadded(&box.halfAxes[1].x);
-        const Float4 u2 = loadPadded(&box.halfAxes[2].x);
-        const Float4 xy = pick<0, 4, 1, 5>(u0, u1); // u0.x u1.x u0.y u1.y
-        const Float4 zz = pick<2, 6, 2, 6>(u0, u1); // u0.z u1.z
-        ax = pick<0, 1, 4, 4>(xy, u2);
-        ay = pick<2, 3, 5, 5>(xy, u2);
-        az = pick<0, 1, 6, 6>(zz, u2);
+        centre = loadPadded(&box.centre.x);               // lane 3: u0.x
+        const Float4 v1 = loadPadded(&box.halfAxes[0].y); // u0.y u0.z u1.x u1.y
+        const Float4 v2 = loadPadded(&box.halfAxes[1].z); // u1.z u2.x u2.y u2.z
+        const Float4 u0 = pick<3, 4, 5, 5>(centre, v1);
+        const Float4 u1 = pick<2, 3, 4, 4>(v1, v2);
+        const Float4 u2 = pick<1, 2, 3, 3>(v2);
+        ax = pick<0, 2, 5, 5>(pick<3, 3, 6, 6>(centre, v1), v2); // u0.x u1.x u2.x
+        ay = pick<0, 3, 6, 6>(v1, v2);                           // u0.y u1.y u2.y
+        az = pick<0, 2, 3, 3>(pick<1, 1, 4, 7>(v1, v2));         // u0.z u1.z u2.z
         absX = abs(ax);
         absY = abs(ay);
         absZ = abs(az);
         extent = abs(u0) + abs(u1) + abs(u2);
         norm1 = absX + absY + absZ;
-        lengths = Float4{box.halfAxisLengthsSquared[0], box.halfAxisLengthsSquared[1],
-                         box.halfAxisLengthsSquared[2], 0.0f};
+        lengths = pick<0, 1, 4, 4>(load2(&box.halfAxisLengthsSquared[0]),
+                                   Float4{box.halfAxisLengthsSquared[2]});
         // |ci| for the pairs (u0 × u1, u0 × u2, u1 × u2), then the box's radius along
         // uj × (axis i) for j in the lanes.
         const Float4 px = pick<0, 0, 1, 3>(ax), py = pick<0, 0, 1, 3>(ay),
@@ -90,6 +91,7 @@ struct FloatBox {
         margins.live[4] = weightZ != 0;
     }
 
+    simd::Float4 centre; // lane 3: u0.x
     simd::Float4 ax, ay, az, absX, absY, absZ;
     simd::Float4 extent, norm1, lengths;
     simd::Float4 radiusX, radiusY, radiusZ; // [j]: the box's radius along uj × axis i
@@ -106,8 +108,8 @@ struct FloatBox {
     using namespace simd;
     const FloatBox f(box);
     const Float4 p = loadPadded(&cube.centre.x); // lane 3: the half size
-    const Float4 b = loadPadded(&box.centre.x);  // lane 3: u0.x
-    const Float4 halfSize = splat(cube.halfSize);
+    const Float4 b = f.centre;
+    const Float4 halfSize = pick<3, 3, 3, 3>(p);
     const Float4 scale = largestOf3(abs(p) + abs(b)) + halfSize + 2.0f * f.largestExtent;
     const Float4 g = separation::floatErrorFactor * scale;
     const Float4 tiny = splat(separation::floatUnderflowAllowance);
@@ -136,8 +138,8 @@ floatMargins(const Box& box, const AlignedBox& aligned) noexcept {
     using namespace simd;
     const FloatBox f(box);
     const Float4 lower = loadPadded(&aligned.minimum.x); // lane 3: maximum.x
-    const Float4 upper = load(aligned.maximum);          // the last field: no padding to read
-    const Float4 b = loadPadded(&box.centre.x);
+    const Float4 upper = pick<3, 4, 5, 5>(lower, load2(&aligned.maximum.y));
+    const Float4 b = f.centre;
     const Float4 scale =
         2.0f * largestOf3(abs(lower) + abs(upper) + 2.0f * abs(b)) + 4.0f * f.largestExtent;
     const Float4 g = separation::floatErrorFactor * scale;
@@ -166,14 +168,19 @@ floatMargins(const Box& box, const AlignedBox& aligned) noexcept {
 
 } // namespace
 
-Box::Box(const Vector& centre, const Vector& u0, const Vector& u1, const Vector& u2) noexcept
-    : centre(centre), halfAxes{u0, u1, u2} {
-    for (int j = 0; j < 3; ++j) {
-        const Vector& u = halfAxes[j];
-        halfAxisLengthsSquared[j] =
-            static_cast<float>(static_cast<double>(u.x) * u.x + static_cast<double>(u.y) * u.y +
-                               static_cast<double>(u.z) * u.z);
-    }
+// Written in the pieces the tests read (Place.h), one store each, so that a test right after
+// the box was made reads every piece from the store that wrote it.
+Box::Box(const Vector& c, const Vector& u0, const Vector& u1, const Vector& u2) noexcept {
+    using namespace simd;
+    const auto lengthSquared = [](const Vector& u) noexcept {
+        return static_cast<float>(static_cast<double>(u.x) * u.x + static_cast<double>(u.y) * u.y +
+                                  static_cast<double>(u.z) * u.z);
+    };
+    store4(&centre.x, Float4{c.x, c.y, c.z, u0.x});
+    store4(&halfAxes[0].y, Float4{u0.y, u0.z, u1.x, u1.y});
+    store4(&halfAxes[1].z, Float4{u1.z, u2.x, u2.y, u2.z});
+    store2(&halfAxisLengthsSquared[0], Float4{lengthSquared(u0), lengthSquared(u1)});
+    halfAxisLengthsSquared[2] = lengthSquared(u2);
 }
 
 namespace separation {

@@ -1,5 +1,6 @@
 #include "samples/intersection/RandomObjects.h"
 
+#include "samples/intersection/Place.h"
 #include "samples/intersection/ProgramStartup.h"
 #include "samples/intersection/Rotation.h"
 
@@ -21,11 +22,15 @@ double radians(float degrees) {
 RandomObjects::RandomObjects() noexcept
     : positions(-200.0f, 200.0f), sizes(50.0f, 200.0f), angles(0.0f, 360.0f) {}
 
+// Each placement writes its solid whole (`place`), in the pieces the tests that follow at once
+// read, so that they take every value from the stores that wrote it.
 void RandomObjects::randomCube() {
-    cube.centre.z = positions.sample();
-    cube.centre.y = positions.sample();
-    cube.centre.x = positions.sample();
-    cube.halfSize = sizes.sample();
+    Cube placed;
+    placed.centre.z = positions.sample();
+    placed.centre.y = positions.sample();
+    placed.centre.x = positions.sample();
+    placed.halfSize = sizes.sample();
+    place(cube, placed);
     report();
 }
 
@@ -43,8 +48,7 @@ void RandomObjects::randomAlignedBox() {
             std::swap(p[i], q[i]);
         }
     }
-    alignedBox.minimum = Vector{p[0], p[1], p[2]};
-    alignedBox.maximum = Vector{q[0], q[1], q[2]};
+    place(alignedBox, AlignedBox{Vector{p[0], p[1], p[2]}, Vector{q[0], q[1], q[2]}});
     report();
 }
 
@@ -70,7 +74,7 @@ void RandomObjects::randomBox() {
             Vector{static_cast<float>(extent * m[0][j]), static_cast<float>(extent * m[1][j]),
                    static_cast<float>(extent * m[2][j])};
     }
-    box = Box(centre, halfAxes[0], halfAxes[1], halfAxes[2]);
+    place(box, Box(centre, halfAxes[0], halfAxes[1], halfAxes[2]));
     report();
 }
 

@@ -26,6 +26,35 @@ inline Float4 loadPadded(const float* first) noexcept {
     return v;
 }
 
+// Lanes 0 and 1 from two floats in memory, 0 in lanes 2 and 3: one 8-byte load.
+inline Float4 load2(const float* first) noexcept {
+    using Double2 = double __attribute__((vector_size(16)));
+    double pair;
+    std::memcpy(&pair, first, sizeof pair);
+    return reinterpret_cast<Float4>(Double2{pair, 0.0});
+}
+
+// Lanes 0 and 1, or all four lanes, into memory: one store each.
+inline void store2(float* first, Float4 v) noexcept {
+    using Double2 = double __attribute__((vector_size(16)));
+    const double pair = reinterpret_cast<Double2>(v)[0];
+    std::memcpy(first, &pair, sizeof pair);
+}
+
+inline void store4(float* first, Float4 v) noexcept {
+    std::memcpy(first, &v, sizeof v);
+}
+
+// Keeps a loaded piece in its register: the compiler would otherwise read it from memory again
+// for a second use, and right after the piece was written each read waits on the store.
+inline void keepInRegister(Float4& v) noexcept {
+#if defined(__SSE__)
+    asm("" : "+x"(v));
+#else
+    (void)v;
+#endif
+}
+
 inline Float4 splat(float x) noexcept {
     return Float4{x, x, x, x};
 }

@@ -3,6 +3,7 @@
 #include "samples/intersection/Box.h"
 #include "samples/intersection/BoxBatch.h"
 #include "samples/intersection/Cube.h"
+#include "samples/intersection/Place.h"
 #include "samples/intersection/Separation.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,36 @@ TEST(IntersectionTest, BoxKeepsSquaredHalfAxisLengths) {
     const Box zero;
     EXPECT_EQ(zero.centre, (Vector{0, 0, 0}));
     EXPECT_EQ(zero.halfAxisLengthsSquared[2], 0);
+}
+
+// The constructor and `place` write whole pieces of a solid at once, lanes gathered from
+// several members: every float must still land in its own member.
+TEST(IntersectionTest, SolidsAreWrittenWholeIntoTheirOwnMembers) {
+    const Box made(Vector{1, 2, 3}, Vector{4, 5, 6}, Vector{7, 8, 9}, Vector{10, 11, 12});
+    EXPECT_EQ(made.centre, (Vector{1, 2, 3}));
+    EXPECT_EQ(made.halfAxes[0], (Vector{4, 5, 6}));
+    EXPECT_EQ(made.halfAxes[1], (Vector{7, 8, 9}));
+    EXPECT_EQ(made.halfAxes[2], (Vector{10, 11, 12}));
+    EXPECT_EQ(made.halfAxisLengthsSquared[0], 77);
+    EXPECT_EQ(made.halfAxisLengthsSquared[1], 194);
+    EXPECT_EQ(made.halfAxisLengthsSquared[2], 365);
+
+    // Into solids that hold other values in every float.
+    Box box(Vector{-1, -1, -1}, Vector{-1, -1, -1}, Vector{-1, -1, -1}, Vector{-1, -1, -1});
+    place(box, made);
+    EXPECT_EQ(box.centre, made.centre);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(box.halfAxes[j], made.halfAxes[j]) << j;
+        EXPECT_EQ(box.halfAxisLengthsSquared[j], made.halfAxisLengthsSquared[j]) << j;
+    }
+    AlignedBox aligned{Vector{-1, -1, -1}, Vector{-1, -1, -1}};
+    place(aligned, AlignedBox{Vector{1, 2, 3}, Vector{4, 5, 6}});
+    EXPECT_EQ(aligned.minimum, (Vector{1, 2, 3}));
+    EXPECT_EQ(aligned.maximum, (Vector{4, 5, 6}));
+    Cube cube{Vector{-1, -1, -1}, -1};
+    place(cube, Cube{Vector{1, 2, 3}, 4});
+    EXPECT_EQ(cube.centre, (Vector{1, 2, 3}));
+    EXPECT_EQ(cube.halfSize, 4);
 }
 
 // Outside the box's invariant: a half-axis of zero length. Its own axis then separates

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The GL suites on the display-less egl backend beside the same cases on X11 (a private Xvfb
+# each, as the suite runs them), and a window's first frame on both, alternating in one run.
+#
+#   bench/egl_bench.sh <build folder> [rounds] [first-frame runs]
+#
+# The suites: every case registered again as egl.<suite>.<case> (ctest -L egl), against the
+# X11 entries of the same cases; ctest -j 3 each, wall time. The first frame: bench_first_frame
+# (bench/first_frame.cpp), one process per run, the medians.
+set -euo pipefail
+build=${1:?usage: bench/egl_bench.sh <build folder> [rounds] [first-frame runs]}
+rounds=${2:-3}
+runs=${3:-20}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+
+bash "$here/clock.sh" "$build"
+names=$(ctest --test-dir "$build" -N -L egl | sed -n 's/^ *Test *#[0-9]*: egl\.//p')
+regex_of() { sed 's/[.]/\\./g' | paste -sd'|' | sed 's/^/^(/; s/$/)$/'; }
+x11_regex=$(printf '%s\n' "$names" | regex_of)
+egl_regex=$(printf '%s\n' "$names" | sed 's/^/egl./' | regex_of)
+count=$(printf '%s\n' "$names" | wc -l)
+echo "cases: $count on each backend"
+
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    ctest --test-dir "$build" -j 3 -R "$1" >/dev/null || echo "  (some failed)" >&2
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc
+}
+for round in $(seq "$rounds"); do
+    x11=$(seconds "$x11_regex")
+    egl=$(unset DISPLAY; seconds "$egl_regex")
+    echo "suites round $round: x11 (Xvfb) ${x11} s, egl ${egl} s, egl/x11 $(echo "scale=2; $egl / $x11" | bc)"
+done
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+x11_exposed=() x11_swapped=() egl_exposed=() egl_swapped=()
+for run in $(seq "$runs"); do
+    read -r _ _ _ e _ s < <(QUORIN_PLATFORM=x11 "$root/tools/private-display" "$build/bench/bench_first_frame")
+    x11_exposed+=("$e") x11_swapped+=("$s")
+    read -r _ _ _ e _ s < <(env -u DISPLAY QUORIN_PLATFORM=egl "$build/bench/bench_first_frame")
+    egl_exposed+=("$e") egl_swapped+=("$s")
+done
+xe=$(printf '%s\n' "${x11_exposed[@]}" | median)
+xs=$(printf '%s\n' "${x11_swapped[@]}" | median)
+ee=$(printf '%s\n' "${egl_exposed[@]}" | median)
+es=$(printf '%s\n' "${egl_swapped[@]}" | median)
+echo "first frame, median of $runs (ms from main): x11 exposed $xe swapped $xs; egl exposed $ee swapped $es; swapped egl/x11 $(echo "scale=2; $es / $xs" | bc)"
+bash "$here/clock.sh" "$build"

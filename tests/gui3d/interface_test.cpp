@@ -250,14 +250,14 @@ constexpr long PressedFill = 0xCC9933;
 
 class InterfaceTest : public ::testing::Test {
 protected:
-    // Clicks and keys go through the X server; the display-less egl backend only draws.
-    static bool onXServer() { return std::strcmp(platform::backendName(), "x11") == 0; }
+    // Clicks and keys go through the window system; the display-less egl backend only draws.
+    static bool hasServer() { return std::strcmp(platform::backendName(), "egl") != 0; }
 
     void SetUp() override {
         if (!platform::display().isAvailable()) {
             GTEST_SKIP() << "no X display";
         }
-        if (onXServer()) {
+        if (hasServer()) {
             ASSERT_TRUE(server.isOpen());
         }
         font = dejaVu(18.0f);
@@ -281,7 +281,7 @@ protected:
         window->addView(view);
         ASSERT_TRUE(window->show());
         ASSERT_TRUE(eventually([&] { return view->attached.load(std::memory_order_acquire); }));
-        if (onXServer()) {
+        if (hasServer()) {
             ASSERT_TRUE(eventually([&] { return server.isViewable(xid()); }));
         }
         ASSERT_TRUE(shows([](const Pixels& p) { return closeTo(p.at(FillX, FillY), NormalFill); }))

@@ -222,9 +222,9 @@ protected:
         recorder.clear();
     }
 
-    // The windows live on an X server that a connection of the test's own can ask (not on the
-    // display-less egl backend, whose windows only the process knows).
-    static bool onXServer() { return std::strcmp(platform::backendName(), "x11") == 0; }
+    // The windows live on a window system that a connection of the test's own can ask (not on
+    // the display-less egl backend, whose windows only the process knows).
+    static bool hasServer() { return std::strcmp(platform::backendName(), "egl") != 0; }
     void TearDown() override {
         for (auto it = made.rbegin(); it != made.rend(); ++it) {
             platform::display().destroyWindow(*it);

@@ -420,7 +420,7 @@ TEST_F(DisplayTest, TitleAndGeometryFromAnotherThreadAreServedByTheOwner) {
     EXPECT_EQ(client, (platform::WindowRect{0, 0, 150, 90}));
 
 #if !defined(_WIN32)
-    if (onXServer()) {
+    if (hasServer()) {
         TestConnection server;
         ASSERT_TRUE(server.isOpen());
         int x = 0;
@@ -475,7 +475,7 @@ TEST_F(DisplayTest, SizeLimitsHoldTopLevelWindowsAndReachTheWindowManager) {
 #if !defined(_WIN32)
     ASSERT_TRUE(display().getClientRect(window, rect));
     EXPECT_EQ(rect, (platform::WindowRect{0, 0, 120, 200}));
-    if (onXServer()) {
+    if (hasServer()) {
         TestConnection server;
         ASSERT_TRUE(server.isOpen());
         XSizeHints hints{};

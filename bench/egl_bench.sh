@@ -36,16 +36,19 @@ for round in $(seq "$rounds"); do
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-x11_exposed=() x11_swapped=() egl_exposed=() egl_swapped=()
+x11_exposed=() x11_swapped=() x11_frame=() egl_exposed=() egl_swapped=() egl_frame=()
 for run in $(seq "$runs"); do
     read -r _ _ _ e _ s < <(QUORIN_PLATFORM=x11 "$root/tools/private-display" "$build/bench/bench_first_frame")
-    x11_exposed+=("$e") x11_swapped+=("$s")
+    x11_exposed+=("$e") x11_swapped+=("$s") x11_frame+=("$(echo "$s - $e" | bc)")
     read -r _ _ _ e _ s < <(env -u DISPLAY QUORIN_PLATFORM=egl "$build/bench/bench_first_frame")
-    egl_exposed+=("$e") egl_swapped+=("$s")
+    egl_exposed+=("$e") egl_swapped+=("$s") egl_frame+=("$(echo "$s - $e" | bc)")
 done
 xe=$(printf '%s\n' "${x11_exposed[@]}" | median)
 xs=$(printf '%s\n' "${x11_swapped[@]}" | median)
+xf=$(printf '%s\n' "${x11_frame[@]}" | median)
 ee=$(printf '%s\n' "${egl_exposed[@]}" | median)
 es=$(printf '%s\n' "${egl_swapped[@]}" | median)
+ef=$(printf '%s\n' "${egl_frame[@]}" | median)
 echo "first frame, median of $runs (ms from main): x11 exposed $xe swapped $xs; egl exposed $ee swapped $es; swapped egl/x11 $(echo "scale=2; $es / $xs" | bc)"
+echo "first exposed -> swap, median of $runs (ms): x11 $xf, egl $ef, egl/x11 $(echo "scale=2; $ef / $xf" | bc)"
 bash "$here/clock.sh" "$build"

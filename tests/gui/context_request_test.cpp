@@ -76,10 +76,12 @@ void PrintTo(const Request& request, std::ostream* out) {
 
 // Whether the display offers swap control, asked of it through a connection of the test's own;
 // unknown (true) on Windows, where the outcome is checked either way.
+#if !defined(_WIN32)
 // The display-less egl backend: pbuffers, which wait for no refresh.
 bool onEgl() {
     return std::strcmp(quorin::platform::backendName(), "egl") == 0;
 }
+#endif
 
 bool offersSwapControl() {
 #if defined(_WIN32)

@@ -15,23 +15,26 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 
 bash "$here/clock.sh" "$build"
-names=$(ctest --test-dir "$build" -N -L egl | sed -n 's/^ *Test *#[0-9]*: egl\.//p')
-regex_of() { sed 's/[.]/\\./g' | paste -sd'|' | sed 's/^/^(/; s/$/)$/'; }
-x11_regex=$(printf '%s\n' "$names" | regex_of)
-egl_regex=$(printf '%s\n' "$names" | sed 's/^/egl./' | regex_of)
-count=$(printf '%s\n' "$names" | wc -l)
-echo "cases: $count on each backend"
+# The tests by number (ctest -I takes a list; a regular expression of them all is too long
+# for ctest): every egl.<name>, and the <name> of the same case on X11.
+listing=$(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#\([0-9]*\): \(.*\)$/\1 \2/p')
+egl_numbers=$(printf '%s\n' "$listing" | awk '$2 ~ /^egl\./ { print $1 }' | paste -sd,)
+x11_numbers=$(printf '%s\n' "$listing" | awk '
+    $2 ~ /^egl\./ { twin[substr($2, 5)] = 1; next }
+    { number[$2] = $1 }
+    END { for (name in twin) if (name in number) print number[name] }' | sort -n | paste -sd,)
+echo "cases: $(echo "$egl_numbers" | tr , '\n' | wc -l) on egl, $(echo "$x11_numbers" | tr , '\n' | wc -l) on x11"
 
 seconds() {
     local start end
     start=$(date +%s.%N)
-    ctest --test-dir "$build" -j 3 -R "$1" >/dev/null || echo "  (some failed)" >&2
+    ctest --test-dir "$build" -j 3 -I "0,0,0,$1" >/dev/null || echo "  (some failed)" >&2
     end=$(date +%s.%N)
     echo "$end - $start" | bc
 }
 for round in $(seq "$rounds"); do
-    x11=$(seconds "$x11_regex")
-    egl=$(unset DISPLAY; seconds "$egl_regex")
+    x11=$(seconds "$x11_numbers")
+    egl=$(unset DISPLAY; seconds "$egl_numbers")
     echo "suites round $round: x11 (Xvfb) ${x11} s, egl ${egl} s, egl/x11 $(echo "scale=2; $egl / $x11" | bc)"
 done
 

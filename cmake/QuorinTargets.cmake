@@ -38,8 +38,9 @@ set(QUORIN_LIBRARY_RPATH "$ORIGIN")
 # Declares the library quorin_<name> (alias Quorin::<name>, the package's component <name>).
 # DIRS are the folders under quorin/ whose public headers it owns, listed bottom-up: a folder
 # may include the folders before it in the list and those of the DEPENDS, transitively.
-# They are installed as include/quorin/<dir>/. The backend folders (posix/, x11/, win32/) stay
-# private to the platform library on every platform: no public header includes them.
+# They are installed as include/quorin/<dir>/. The backend folders (posix/, x11/, egl/,
+# win32/) stay private to the platform library on every platform: no public header includes
+# them.
 # A shared library is the runtime component (its versioned files) and the rest is devel, so
 # the Debian packages split as Debian's own libraries do.
 function(quorin_add_subsystem name)
@@ -88,6 +89,7 @@ function(quorin_add_subsystem name)
                     FILES_MATCHING PATTERN "*.h"
                     PATTERN "posix" EXCLUDE
                     PATTERN "x11" EXCLUDE
+                    PATTERN "egl" EXCLUDE
                     PATTERN "win32" EXCLUDE
                     PATTERN "private" EXCLUDE)
         endforeach()

@@ -10,10 +10,15 @@
 #include "quorin/platform/NeverDestroyed.h"
 #include "quorin/platform/Rendering.h"
 
-#if defined(QUORIN_BACKEND_X11)
+#if defined(QUORIN_BACKEND_X11) || defined(QUORIN_BACKEND_EGL)
 #include "quorin/platform/posix/PosixFileSystem.h"
 #include "quorin/platform/posix/PosixKernel.h"
+#endif
+#if defined(QUORIN_BACKEND_X11)
 #include "quorin/platform/x11/X11Display.h"
+#endif
+#if defined(QUORIN_BACKEND_EGL)
+#include "quorin/platform/egl/EglDisplay.h"
 #endif
 #if defined(QUORIN_BACKEND_WIN32)
 #include "quorin/platform/win32/Win32Display.h"
@@ -38,11 +43,13 @@ struct Backend {
 
 // One row of the backend table. `available` answers, without connecting to anything, whether
 // the backend can serve this process; `make` builds its objects, once, never destroyed (the
-// constructors connect to nothing, so they may run before main()).
+// constructors connect to nothing, so they may run before main()). A row `onlyWhenNamed`
+// serves only a process whose QUORIN_PLATFORM names it, and only when it is available.
 struct Row {
     const char* name;
     bool (*available)();
     Backend (*make)();
+    bool onlyWhenNamed = false;
 };
 
 template <typename KernelType, typename FileSystemType, typename DisplayType,
@@ -71,10 +78,18 @@ bool alwaysAvailable() {
 
 // In order of preference: without QUORIN_PLATFORM the first available row serves, or the
 // first row when none is (its display then answers that it has none). The empty row ends it.
+//
+// The egl row's windows are seen by nobody, and nobody can close them: a program that took it
+// only because no display server was there would run for ever unseen. So it serves only when
+// asked for; without a display a program still hears that it has none.
 constexpr Row rows[] = {
 #if defined(QUORIN_BACKEND_X11)
     {"x11", &hasXDisplay,
      &make<posix::PosixKernel, posix::PosixFileSystem, x11::X11Display, x11::GlxRendering>},
+#endif
+#if defined(QUORIN_BACKEND_EGL)
+    {"egl", &egl::surfacelessAvailable,
+     &make<posix::PosixKernel, posix::PosixFileSystem, egl::EglDisplay, egl::EglRendering>, true},
 #endif
 #if defined(QUORIN_BACKEND_WIN32)
     {"win32", &alwaysAvailable,
@@ -86,7 +101,7 @@ static_assert(rows[0].name != nullptr, "no platform backend is compiled in");
 
 const Row& usualChoice() {
     for (const Row* row = rows; row->name != nullptr; ++row) {
-        if (row->available()) {
+        if (!row->onlyWhenNamed && row->available()) {
             return *row;
         }
     }
@@ -101,6 +116,13 @@ const Row& choose() {
     std::string names;
     for (const Row* row = rows; row->name != nullptr; ++row) {
         if (std::strcmp(row->name, wanted) == 0) {
+            if (row->onlyWhenNamed && !row->available()) {
+                const Row& chosen = usualChoice();
+                ErrorSink::report(
+                    "Platform: ", "QUORIN_PLATFORM=\"%s\" is not available here; using %s",
+                    row->name, chosen.name);
+                return chosen;
+            }
             return *row;
         }
         names += names.empty() ? "" : ", ";

@@ -3,16 +3,20 @@
 #include "quorin/graphics3d/Context.h"
 #include "quorin/graphics3d/Graphics3dException.h"
 #include "quorin/platform/Display.h"
+#include "quorin/platform/Platform.h"
+#include "quorin/platform/Rendering.h"
 #include "quorin/platform/WindowRect.h"
 
 #if defined(_WIN32)
 #include "tests/support/WindowsHeaders.h"
 #else
+#include <EGL/egl.h>
 #include <X11/Xlib.h>
 #endif
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -34,8 +38,23 @@ bool serverSize(platform::NativeWindow* window, int& width, int& height) {
     return true;
 }
 #else
-// The size of a window as the X server has it, asked on a connection of our own.
+// The size of a window as the X server has it, asked on a connection of our own; on the
+// display-less backend, the size of the pbuffer the current context draws into.
 bool serverSize(platform::NativeWindow* window, int& width, int& height) {
+    if (std::strcmp(platform::backendName(), "egl") == 0) {
+        EGLDisplay display = eglGetCurrentDisplay();
+        EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+        EGLint w = 0;
+        EGLint h = 0;
+        if (platform::rendering().currentWindow() != window || surface == EGL_NO_SURFACE ||
+            !eglQuerySurface(display, surface, EGL_WIDTH, &w) ||
+            !eglQuerySurface(display, surface, EGL_HEIGHT, &h)) {
+            return false;
+        }
+        width = w;
+        height = h;
+        return true;
+    }
     ::Display* x = XOpenDisplay(nullptr);
     if (x == nullptr) {
         return false;

@@ -12,6 +12,7 @@
 #include "quorin/gui/Window.h"
 #include "quorin/platform/Display.h"
 #include "quorin/platform/ErrorSink.h"
+#include "quorin/platform/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -75,10 +76,20 @@ void PrintTo(const Request& request, std::ostream* out) {
 
 // Whether the display offers swap control, asked of it through a connection of the test's own;
 // unknown (true) on Windows, where the outcome is checked either way.
+#if !defined(_WIN32)
+// The display-less egl backend: pbuffers, which wait for no refresh.
+bool onEgl() {
+    return std::strcmp(quorin::platform::backendName(), "egl") == 0;
+}
+#endif
+
 bool offersSwapControl() {
 #if defined(_WIN32)
     return true;
 #else
+    if (onEgl()) {
+        return true;
+    }
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return false;
@@ -331,7 +342,7 @@ TEST_P(UnmetRequest, AttachFailsWithOneLine) {
 #if defined(_WIN32)
     EXPECT_EQ(prefix, "WGL:") << said[0];
 #else
-    EXPECT_EQ(prefix, "GLX:") << said[0];
+    EXPECT_EQ(prefix, onEgl() ? "EGL:" : "GLX:") << said[0];
 #endif
     if (request.major > 1) {
         EXPECT_NE(said[0].find(std::to_string(request.major) + "." + std::to_string(request.minor)),

@@ -12,6 +12,7 @@
 #include "quorin/gui3d/Button.h"
 #include "quorin/gui3d/Root.h"
 #include "quorin/gui3d/StringView.h"
+#include "quorin/platform/Platform.h"
 #include "quorin/platform/VirtualKey.h"
 
 #include <GL/gl.h>
@@ -20,6 +21,7 @@
 #endif
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -248,11 +250,16 @@ constexpr long PressedFill = 0xCC9933;
 
 class InterfaceTest : public ::testing::Test {
 protected:
+    // Clicks and keys go through the window system; the display-less egl backend only draws.
+    static bool hasServer() { return std::strcmp(platform::backendName(), "egl") != 0; }
+
     void SetUp() override {
         if (!platform::display().isAvailable()) {
             GTEST_SKIP() << "no X display";
         }
-        ASSERT_TRUE(server.isOpen());
+        if (hasServer()) {
+            ASSERT_TRUE(server.isOpen());
+        }
         font = dejaVu(18.0f);
         if (font == nullptr) {
             GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
@@ -274,7 +281,9 @@ protected:
         window->addView(view);
         ASSERT_TRUE(window->show());
         ASSERT_TRUE(eventually([&] { return view->attached.load(std::memory_order_acquire); }));
-        ASSERT_TRUE(eventually([&] { return server.isViewable(xid()); }));
+        if (hasServer()) {
+            ASSERT_TRUE(eventually([&] { return server.isViewable(xid()); }));
+        }
         ASSERT_TRUE(shows([](const Pixels& p) { return closeTo(p.at(FillX, FillY), NormalFill); }))
             << "the button's normal look";
     }

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +150,40 @@ TEST_F(SceneTest, EachSolidShowsInItsColourOverBlack) {
     EXPECT_SEEN(pixelOf({0, 100, 0}), Seen::Background);
     EXPECT_SEEN(pixelAt(2, 2), Seen::Background);
     EXPECT_SEEN(pixelAt(Side - 3, Side - 3), Seen::Background);
+}
+
+// The whole picture of three solids, turned so that lit and shaded faces, edges and the depth
+// test all show. With QUORIN_SCENE_PICTURE set it is written there as a binary PPM (top row
+// first), so the picture of one backend can be compared with another's, byte for byte.
+TEST_F(SceneTest, ThePictureOfThreeSolidsIsWholeAndCanBeKept) {
+    objects.cube = Cube{{-110, 0, 0}, 30};
+    objects.alignedBox = AlignedBox{{-30, -30, -30}, {30, 30, 30}};
+    objects.box = Box({110, 0, 0}, {30, 0, 0}, {0, 30, 0}, {0, 0, 30});
+    navigation = Navigation{0, 0, 0, 30, 40};
+    draw();
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(Side * Side * 3));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, Side, Side, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    int hues[5] = {};
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        ++hues[static_cast<int>(classify(Pixel{rgb[i], rgb[i + 1], rgb[i + 2]}))];
+    }
+    EXPECT_GT(hues[static_cast<int>(Seen::Background)], Side * Side / 2);
+    EXPECT_GT(hues[static_cast<int>(Seen::Red)], 100);
+    EXPECT_GT(hues[static_cast<int>(Seen::Green)], 100);
+    EXPECT_GT(hues[static_cast<int>(Seen::Blue)], 100);
+    const char* keep = std::getenv("QUORIN_SCENE_PICTURE");
+    if (keep == nullptr || keep[0] == '\0') {
+        return;
+    }
+    std::ofstream out(keep, std::ios::binary | std::ios::trunc);
+    out << "P6\n" << Side << ' ' << Side << "\n255\n";
+    for (int row = Side - 1; row >= 0; --row) {
+        out.write(reinterpret_cast<const char*>(rgb.data()) + row * Side * 3, Side * 3);
+    }
+    out.close();
+    EXPECT_TRUE(out.good()) << "cannot write " << keep;
 }
 
 TEST_F(SceneTest, TurnedBoxShowsOnEveryFaceTowardsTheViewer) {

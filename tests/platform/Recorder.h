@@ -5,12 +5,14 @@
 
 #include "quorin/platform/Display.h"
 #include "quorin/platform/Kernel.h"
+#include "quorin/platform/Platform.h"
 #include "quorin/platform/WindowEvents.h"
 #include "tests/support/DisplaySupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -219,6 +221,10 @@ protected:
         }
         recorder.clear();
     }
+
+    // The windows live on a window system that a connection of the test's own can ask (not on
+    // the display-less egl backend, whose windows only the process knows).
+    static bool hasServer() { return std::strcmp(platform::backendName(), "egl") != 0; }
     void TearDown() override {
         for (auto it = made.rbegin(); it != made.rend(); ++it) {
             platform::display().destroyWindow(*it);

@@ -315,6 +315,79 @@ TEST_F(DisplayTest, EveryEventReachesAnOwnerThatSleepsBetweenThem) {
     }
 }
 
+#if !defined(_WIN32)
+// Paints asked for from another thread, each right after the owner has served the one before,
+// find it on its way back to sleep, again and again: none may wait there unseen. Several owners
+// at once, so the moment is met often.
+TEST_F(DisplayTest, EveryPaintReachesAnOwnerThatSleepsBetweenThem) {
+    constexpr int owners = 4;
+    constexpr int requests = 1500;
+    struct PaintCounter final : RecordingSink {
+        void exposed(const platform::WindowRect&) override { ++paints; }
+        std::atomic<int> paints{0};
+    };
+    struct Owner {
+        PaintCounter events;
+        std::atomic<platform::NativeWindow*> window{nullptr};
+        std::atomic<std::uint32_t> threadId{0};
+        std::atomic<bool> sent{false};
+        std::thread thread;
+    };
+    Owner all[owners];
+    for (Owner& owner : all) {
+        owner.thread = std::thread([&owner] {
+            platform::WindowSpec spec;
+            spec.className = "quorin::test::paint-counter";
+            spec.width = 40;
+            spec.height = 40;
+            platform::NativeWindow* window = display().createWindow(spec, &owner.events);
+            platform::ThreadQueue& queue = platform::ThreadQueue::current();
+            owner.threadId = platform::kernel().currentThreadId();
+            platform::NativeMessage message;
+            // The first paint of the new window comes before the test's own.
+            while (owner.events.paints.load() == 0 && queue.get(message)) {
+                queue.dispatch(message);
+            }
+            owner.window = window;
+            while (queue.get(message)) {
+                queue.dispatch(message);
+            }
+            display().destroyWindow(window);
+        });
+    }
+    std::vector<std::thread> senders;
+    for (Owner& owner : all) {
+        senders.emplace_back([&owner] {
+            if (!eventually([&] { return owner.window.load() != nullptr; })) {
+                return;
+            }
+            const int before = owner.events.paints.load();
+            for (int request = 0; request < requests; ++request) {
+                const platform::WindowRect area{0, 0, 1 + request % 40, 1};
+                display().invalidate(owner.window.load(), &area);
+                auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (owner.events.paints.load() == before + request &&
+                       std::chrono::steady_clock::now() < until) {
+                    std::this_thread::yield();
+                }
+                if (owner.events.paints.load() == before + request) {
+                    return;
+                }
+            }
+            owner.sent = true;
+        });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    for (Owner& owner : all) {
+        EXPECT_TRUE(owner.sent.load()) << owner.events.paints.load() << " paints arrived";
+        platform::ThreadQueue::postThread(owner.threadId.load(), msg::Quit, 0, 0);
+        owner.thread.join();
+    }
+}
+#endif
+
 // The title and the geometry set from another thread are set by the owner, whose sink hears
 // of the new place and size before the call returns; what did not change is not reported.
 TEST_F(DisplayTest, TitleAndGeometryFromAnotherThreadAreServedByTheOwner) {
@@ -347,15 +420,17 @@ TEST_F(DisplayTest, TitleAndGeometryFromAnotherThreadAreServedByTheOwner) {
     EXPECT_EQ(client, (platform::WindowRect{0, 0, 150, 90}));
 
 #if !defined(_WIN32)
-    TestConnection server;
-    ASSERT_TRUE(server.isOpen());
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    ASSERT_TRUE(server.geometry(display().getSystemId(window), x, y, width, height));
-    EXPECT_EQ(width, 150);
-    EXPECT_EQ(height, 90);
+    if (hasServer()) {
+        TestConnection server;
+        ASSERT_TRUE(server.isOpen());
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(server.geometry(display().getSystemId(window), x, y, width, height));
+        EXPECT_EQ(width, 150);
+        EXPECT_EQ(height, 90);
+    }
 #endif
 
     // A move alone.
@@ -400,19 +475,22 @@ TEST_F(DisplayTest, SizeLimitsHoldTopLevelWindowsAndReachTheWindowManager) {
 #if !defined(_WIN32)
     ASSERT_TRUE(display().getClientRect(window, rect));
     EXPECT_EQ(rect, (platform::WindowRect{0, 0, 120, 200}));
-    TestConnection server;
-    ASSERT_TRUE(server.isOpen());
-    XSizeHints hints{};
-    long supplied = 0;
-    ASSERT_NE(XGetWMNormalHints(server.get(), static_cast<::Window>(display().getSystemId(window)),
-                                &hints, &supplied),
-              0);
-    EXPECT_NE(hints.flags & PMinSize, 0);
-    EXPECT_NE(hints.flags & PMaxSize, 0);
-    EXPECT_EQ(hints.min_width, 120);
-    EXPECT_EQ(hints.min_height, 90);
-    EXPECT_EQ(hints.max_width, 300);
-    EXPECT_EQ(hints.max_height, 200);
+    if (hasServer()) {
+        TestConnection server;
+        ASSERT_TRUE(server.isOpen());
+        XSizeHints hints{};
+        long supplied = 0;
+        ASSERT_NE(XGetWMNormalHints(server.get(),
+                                    static_cast<::Window>(display().getSystemId(window)), &hints,
+                                    &supplied),
+                  0);
+        EXPECT_NE(hints.flags & PMinSize, 0);
+        EXPECT_NE(hints.flags & PMaxSize, 0);
+        EXPECT_EQ(hints.min_width, 120);
+        EXPECT_EQ(hints.min_height, 90);
+        EXPECT_EQ(hints.max_width, 300);
+        EXPECT_EQ(hints.max_height, 200);
+    }
 #endif
 
     platform::NativeWindow* view = child(window, 0, 0, 20, 20);

@@ -148,4 +148,17 @@ Rendering& rendering() {
     return chosen().backend.rendering;
 }
 
+bool Display::setCursor(NativeWindow*, PointerShape) {
+    return false;
+}
+
+bool Display::setClipboardText(Selection, const char*, std::size_t) {
+    return false;
+}
+
+bool Display::getClipboardText(Selection, std::string& text) {
+    text.clear();
+    return false;
+}
+
 } // namespace quorin::platform

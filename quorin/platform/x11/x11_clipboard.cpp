@@ -27,6 +27,9 @@ constexpr auto transferWait = std::chrono::seconds(10);
 // Texts up to this size go in one property; longer ones in parts of this size (ICCCM's INCR).
 // Kept well under the server's largest request, which is 256 KiB without BIG-REQUESTS.
 constexpr std::size_t partSize = 64 * 1024;
+// The most a read takes from an owner that sends part after part: beyond it the read fails
+// rather than fill the memory.
+constexpr std::size_t largestText = 256 * 1024 * 1024;
 
 } // namespace
 
@@ -445,7 +448,8 @@ Answer convert(ThreadState* state, Clipboard& clipboard, Atom selection, Atom ta
         if (data.empty()) {
             return Answer::Text;
         }
-        if (!appendText(*state->connection, clipboard, type, format, data, text)) {
+        if (!appendText(*state->connection, clipboard, type, format, data, text) ||
+            text.size() > largestText) {
             text.clear();
             return Answer::Failed;
         }

@@ -84,12 +84,26 @@ protected:
     }
     // xclip takes the selection with the text and serves it from the background until another
     // client takes it over.
+    // xclip's first process ends before the one it leaves behind has sent its claim: the
+    // offer stands once the server names a new owner and xclip itself reads the text back.
     bool xclipOffers(const char* selection, const std::string& text) {
         const std::string in = directory + "/in";
         writeFile(in, text);
+        ::Display* x = server.get();
+        const Atom atom =
+            XInternAtom(x, std::string(selection) == "primary" ? "PRIMARY" : "CLIPBOARD", False);
+        const ::Window before = XGetSelectionOwner(x, atom);
         const std::string command =
             std::string("xclip -i -selection ") + selection + " '" + in + "' >/dev/null 2>&1";
-        return std::system(command.c_str()) == 0;
+        if (std::system(command.c_str()) != 0 || !eventually([&] {
+                const ::Window now = XGetSelectionOwner(x, atom);
+                return now != None && now != before;
+            })) {
+            return false;
+        }
+        std::string served;
+        return eventually(
+            [&] { return xclipReads(selection, "UTF8_STRING", served) && served == text; });
     }
     bool offer(platform::Selection selection, const std::string& text) {
         bool offered = false;

@@ -116,8 +116,8 @@ TEST(WindowsCursorTest, AViewsShapeShowsOverIt) {
     int top = 0;
     ASSERT_TRUE(server.origin(platform::display().getSystemId(window.getHandle()), left, top));
     auto shown = [&] {
-        HCURSOR cursor = nullptr;
-        onWindowThread(window, [&] { cursor = GetCursor(); });
+        unsigned int cursor = 0;
+        onWindowThread(window, [&] { cursor = cursorResource(GetCursor()); });
         return cursor;
     };
     struct Case {
@@ -134,13 +134,12 @@ TEST(WindowsCursorTest, AViewsShapeShowsOverIt) {
     for (const Case& each : cases) {
         SCOPED_TRACE(std::to_string(each.x) + "," + std::to_string(each.y));
         server.movePointer(left + each.x, top + each.y);
-        HCURSOR expected = LoadCursorW(nullptr, each.system);
-        EXPECT_TRUE(eventually([&] { return shown() == expected; }));
+        EXPECT_TRUE(eventually([&] { return shown() == cursorResource(each.system); }));
     }
     // A change while the pointer is over the view shows at once, without a move.
     view->setCursor(platform::PointerShape::Crosshair);
     EXPECT_TRUE(eventually(
-        [&] { return shown() == LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_CROSS)); }));
+        [&] { return shown() == cursorResource(reinterpret_cast<LPCWSTR>(IDC_CROSS)); }));
     EXPECT_TRUE(window.hide());
     view->release();
     plain->release();

@@ -519,9 +519,10 @@ TEST_F(InterfaceTest, TheViewUnderThePointerSetsTheCursor) {
         static const LPCWSTR system[] = {
             reinterpret_cast<LPCWSTR>(IDC_ARROW), reinterpret_cast<LPCWSTR>(IDC_IBEAM),
             reinterpret_cast<LPCWSTR>(IDC_HAND), reinterpret_cast<LPCWSTR>(IDC_CROSS)};
-        HCURSOR expected = LoadCursorW(nullptr, system[static_cast<int>(shape)]);
-        HCURSOR cursor = nullptr;
-        auto read = [&] { cursor = GetCursor(); };
+        const unsigned int expected =
+            quorin::testing::cursorResource(system[static_cast<int>(shape)]);
+        unsigned int cursor = 0;
+        auto read = [&] { cursor = quorin::testing::cursorResource(GetCursor()); };
         platform::display().runOnOwner(
             view->getHandle(), [](void* body) { (*static_cast<decltype(read)*>(body))(); }, &read);
         return cursor == expected;

@@ -100,7 +100,39 @@ bool View::attachWith(Events& sink) {
     }
     context.set(created, created);
     handle.store(created, std::memory_order_release);
+    if (cursorSet.load(std::memory_order_acquire)) {
+        display().setCursor(created, getCursor());
+    }
     return true;
+}
+
+bool showCursorOn(platform::NativeWindow* window, platform::PointerShape shape) {
+    if (window == nullptr) {
+        return false;
+    }
+    struct Change {
+        platform::NativeWindow* window;
+        platform::PointerShape shape;
+        bool done;
+    } change{window, shape, false};
+    const bool ran = display().runOnOwner(
+        window,
+        [](void* context) {
+            auto* request = static_cast<Change*>(context);
+            request->done = display().setCursor(request->window, request->shape);
+        },
+        &change);
+    return ran && change.done;
+}
+
+void View::setCursor(platform::PointerShape shape) {
+    cursor.store(shape, std::memory_order_release);
+    cursorSet.store(true, std::memory_order_release);
+    showCursorOn(getHandle(), shape);
+}
+
+bool View::showCursor(platform::PointerShape shape) {
+    return showCursorOn(getHandle(), shape);
 }
 
 bool View::detach() {

@@ -8,6 +8,7 @@
 #include "quorin/graphics/Transform.h"
 #include "quorin/gui/Context.h"
 #include "quorin/gui/Size.h"
+#include "quorin/platform/Display.h"
 #include "quorin/platform/WindowEvents.h"
 #include "quorin/types/String.h"
 
@@ -120,6 +121,17 @@ public:
     // Whether the pointer is inside the child window.
     bool isMouseInside() const noexcept { return mouseInside; }
 
+    // The pointer's shape over the view; a view given none shows its window's. Any thread:
+    // while the view has its child window, the window system shows a new shape at once.
+    void setCursor(platform::PointerShape shape);
+    platform::PointerShape getCursor() const noexcept {
+        return cursor.load(std::memory_order_acquire);
+    }
+    // Shows `shape` over the view for now, leaving getCursor() as it is (an OpenGL view's
+    // interface shows the shape of the interface view under the pointer this way). Any thread;
+    // false while the view has no child window.
+    bool showCursor(platform::PointerShape shape);
+
 protected:
     // What the child window reports, turned into the view's hooks. A view subclass that
     // handles some of it differently gives attachWith() a sink derived from this one.
@@ -186,7 +198,13 @@ private:
     graphics::Transform<float> worldTransform;
     std::atomic<platform::NativeWindow*> handle{nullptr};
     bool mouseInside = false;
+    std::atomic<platform::PointerShape> cursor{platform::PointerShape::Arrow};
+    std::atomic<bool> cursorSet{false};
     Events events{*this};
 };
+
+// Shows `shape` over the native window, from any thread (the window's owner does it). False
+// for a window that is gone.
+QUORIN_EXPORT bool showCursorOn(platform::NativeWindow* window, platform::PointerShape shape);
 
 } // namespace quorin::gui

@@ -301,6 +301,9 @@ bool Window::openNative() {
         return false;
     }
     handle = created;
+    if (cursorSet.load(std::memory_order_acquire)) {
+        display().setCursor(handle, getCursor());
+    }
     if (platform::rendering().isPaletteDevice(handle)) {
         platform::PaletteColor colors[256];
         const int count = platform::rendering().systemPalette(0, 256, colors);
@@ -423,6 +426,14 @@ bool Window::mouseWheel(float delta, std::uint32_t buttons) {
 
 bool Window::needsOwner() const {
     return isOpen() && handle != nullptr && !onOwnThread();
+}
+
+void Window::setCursor(platform::PointerShape shape) {
+    cursor.store(shape, std::memory_order_release);
+    cursorSet.store(true, std::memory_order_release);
+    if (isOpen()) {
+        showCursorOn(handle, shape);
+    }
 }
 
 bool Window::setFocusView(View* view) {

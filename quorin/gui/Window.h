@@ -136,6 +136,12 @@ public:
     // How much larger than at 96 dpi the desktop wants things drawn (1.0 when it says
     // nothing), as it stands now; any thread.
     float getContentScale() const;
+    // The pointer's shape over the client area where no view shows one of its own (the arrow
+    // unless set). Any thread: while the window is open it shows at once.
+    void setCursor(platform::PointerShape shape);
+    platform::PointerShape getCursor() const noexcept {
+        return cursor.load(std::memory_order_acquire);
+    }
 
     // The button bits of the mouse hooks for a pointer with these Button and modifier bits
     // held, and the transition bit of one button going down or up.
@@ -202,6 +208,8 @@ private:
     platform::NativeWindow* handle = nullptr;
     // The window was given a logical palette (palette displays only).
     bool palette = false;
+    std::atomic<platform::PointerShape> cursor{platform::PointerShape::Arrow};
+    std::atomic<bool> cursorSet{false};
     Events events{*this};
 };
 

@@ -39,6 +39,8 @@ Root::Root(graphics3d::Context* renderContext)
 
 Root::~Root() {
     closePosts();
+    // The OpenGL view may be going too: the views leave without a cursor change.
+    ending = true;
     removeAllViews();
     setThread(nullptr);
     // Only a view whose child window is still there can still call the root.
@@ -152,6 +154,7 @@ bool Root::addView(View* view) {
     view->root = this;
     view->context = &context;
     view->attached();
+    showCursor();
     invalidate();
     return true;
 }
@@ -180,6 +183,7 @@ bool Root::removeView(View* view) {
     }
     dropMessagesOf(view);
     dropView(view);
+    showCursor();
     invalidate();
     return true;
 }
@@ -196,6 +200,7 @@ bool Root::removeAllViews() {
         dropView(view);
     }
     if (hadViews) {
+        showCursor();
         invalidate();
     }
     return true;
@@ -410,11 +415,39 @@ bool Root::handleKeyChar(int character, std::uint32_t modifiers) {
 }
 
 bool Root::handleMouseMoved(graphics::Point point, std::uint32_t buttons) {
+    pointer = point;
     if (!mouseInside) {
         mouseInside = true;
         mouseEntered(point, buttons);
     }
-    return mouseMoved(point, buttons);
+    const bool taken = mouseMoved(point, buttons);
+    showCursor();
+    return taken;
+}
+
+void Root::showCursor() {
+    if (ending) {
+        return;
+    }
+    platform::PointerShape shape =
+        glView != nullptr ? glView->getCursor() : platform::PointerShape::Arrow;
+    const platform::PointerShape own = shape;
+    if (mouseInside) {
+        for (View* view : views) {
+            if (isUnder(view, pointer)) {
+                if (view->hasCursor()) {
+                    shape = view->getCursor();
+                }
+                break;
+            }
+        }
+    }
+    // Until a view shows a shape of its own the OpenGL view keeps what its window shows.
+    if ((!cursorShown && shape == own) || (cursorShown && shape == shownCursor)) {
+        return;
+    }
+    cursorShown = gui::showCursorOn(handle, shape);
+    shownCursor = shape;
 }
 
 bool Root::handleMouseButton(graphics::Point point, std::uint32_t button) {
@@ -426,10 +459,12 @@ bool Root::handleMouseWheel(float delta, std::uint32_t buttons) {
 }
 
 void Root::handleMouseEntered(graphics::Point point, std::uint32_t buttons) {
+    pointer = point;
     if (!mouseInside) {
         mouseInside = true;
         mouseEntered(point, buttons);
     }
+    showCursor();
 }
 
 void Root::handleMouseLeft() {
@@ -437,6 +472,7 @@ void Root::handleMouseLeft() {
         mouseInside = false;
         mouseLeft();
     }
+    showCursor();
 }
 
 } // namespace quorin::gui3d

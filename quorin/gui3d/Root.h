@@ -116,6 +116,10 @@ public:
     // Draws every view, in the order added, each with its world transform loaded.
     void draw();
 
+    // Shows the pointer shape of the view under the pointer (the first under it, in the order
+    // added), or the OpenGL view's own where there is none or it has none.
+    void showCursor();
+
     // The point in the view's coordinates, for a point in the root's.
     static graphics::Point localPoint(const View* view, graphics::Point point);
     // Whether the view takes part in hit testing at that point (edges included).
@@ -157,6 +161,12 @@ private:
     platform::NativeWindow* handle = nullptr;
     gui::OpenGL* glView = nullptr;
     bool mouseInside = false;
+    // Where the pointer was last, and the shape the root last showed (none until a view's
+    // shape first differs from the OpenGL view's).
+    graphics::Point pointer;
+    bool cursorShown = false;
+    bool ending = false;
+    platform::PointerShape shownCursor = platform::PointerShape::Arrow;
 };
 
 } // namespace quorin::gui3d

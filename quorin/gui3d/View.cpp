@@ -113,4 +113,12 @@ void View::setEnabled(bool value) {
     }
 }
 
+void View::setCursor(platform::PointerShape shape) {
+    cursor = shape;
+    cursorSet = true;
+    if (root != nullptr) {
+        root->showCursor();
+    }
+}
+
 } // namespace quorin::gui3d

@@ -99,6 +99,11 @@ public:
     void setEnabled(bool value);
     // The name getName() answers.
     void setName(const char* text) { name = text; }
+    // The pointer's shape while the view is the one under it; a view given none shows the
+    // OpenGL view's. The root's thread.
+    void setCursor(platform::PointerShape shape);
+    bool hasCursor() const noexcept { return cursorSet; }
+    platform::PointerShape getCursor() const noexcept { return cursor; }
 
 private:
     friend class Root;
@@ -113,6 +118,8 @@ private:
     graphics::Transform<float> worldTransform;
     std::uint32_t autoresizeMask = 0;
     bool enabled = true;
+    bool cursorSet = false;
+    platform::PointerShape cursor = platform::PointerShape::Arrow;
 };
 
 } // namespace quorin::gui3d

@@ -5,7 +5,9 @@
 #include "quorin/platform/WindowEvents.h"
 #include "quorin/platform/WindowRect.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace quorin::platform {
 
@@ -37,6 +39,26 @@ struct QUORIN_EXPORT WindowSpec {
     // Shown at once.
     bool visible = true;
 };
+
+// The pointer's shapes a window can show while the pointer is over it.
+enum class PointerShape : std::uint8_t {
+    Arrow,
+    IBeam,
+    Hand,
+    Crosshair,
+    // Resizing left and right, up and down, and along the two diagonals (top-left to
+    // bottom-right, top-right to bottom-left).
+    ResizeHorizontal,
+    ResizeVertical,
+    ResizeDiagonalDown,
+    ResizeDiagonalUp,
+    NotAllowed,
+    Busy,
+};
+
+// Where text is cut and pasted: the clipboard, and the selection the last selected text offers
+// (X11's PRIMARY, pasted with the middle button), which systems without one do not keep.
+enum class Selection : std::uint8_t { Clipboard, Primary };
 
 // The window system below the framework: native windows, their events, repainting, geometry
 // and input state. Each window reports what happens to it through the WindowEvents sink it was
@@ -127,6 +149,21 @@ public:
     // Input state: a key as the calling thread's events have shown it so far: key::IsDown
     // while held, key::IsToggled for a lock key that is on.
     virtual std::int16_t keyState(int key) = 0;
+
+    // Cursors and the clipboard.
+    //
+    // Owner: the shape the pointer takes over the window's client area (a child window's
+    // shape over its own area; a child that was given none shows its parent's). A window
+    // starts with the arrow.
+    virtual bool setCursor(NativeWindow* window, PointerShape shape) = 0;
+    // A thread that has windows: offers the UTF-8 text as the content of `selection` to every
+    // program (this one included) until another takes it over. False when the system has no
+    // such selection (Primary on Win32) or it cannot be taken.
+    virtual bool setClipboardText(Selection selection, const char* utf8, std::size_t length) = 0;
+    // A thread that has windows: the text `selection` holds now, as UTF-8 in `text`. False,
+    // with `text` empty, when it holds no text, nobody owns it, or its owner did not answer
+    // within a few seconds; the thread's loop then goes on.
+    virtual bool getClipboardText(Selection selection, std::string& text) = 0;
 };
 
 // The process's window system, created on first use and never destroyed.

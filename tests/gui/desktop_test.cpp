@@ -8,13 +8,13 @@
 #include "quorin/gui/Window.h"
 
 #include <X11/Xatom.h>
-#include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include <unistd.h>
 
@@ -117,60 +117,120 @@ TEST_F(DesktopTest, TheContentScaleFollowsXftDpi) {
     EXPECT_TRUE(window.hide());
 }
 
-// The cursor the server shows where the pointer is: its size, hot spot and pixels.
-std::vector<unsigned long> shownCursor(::Display* display) {
+// The name of the cursor the server shows where the pointer is: libXcursor names each cursor
+// it loads from a theme after the theme's file; a cursor-font cursor has none.
+std::string shownCursorName(::Display* display) {
     XFixesCursorImage* image = XFixesGetCursorImage(display);
     if (image == nullptr) {
         return {};
     }
-    std::vector<unsigned long> shown = {image->width, image->height, image->xhot, image->yhot};
-    shown.insert(shown.end(), image->pixels,
-                 image->pixels + static_cast<std::size_t>(image->width) * image->height);
+    std::string name = image->name != nullptr ? image->name : "";
     XFree(image);
-    return shown;
+    return name;
 }
 
-// The arrow, over a top-level window and over its views (which show their parent's), is the
-// server's own left_ptr: the one a window of the test shows.
-TEST_F(DesktopTest, TheArrowShowsOverTopLevelWindowsAndTheirViews) {
-    int eventBase = 0;
-    int errorBase = 0;
-    if (!XFixesQueryExtension(server.get(), &eventBase, &errorBase)) {
-        GTEST_SKIP() << "no XFixes: the cursor cannot be read";
+// The cursors come from a theme the test names (dmz-cursor-theme), whatever the machine's
+// default theme is: set before any connection of the process loads one.
+class CursorTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        int eventBase = 0;
+        int errorBase = 0;
+        int major = 0;
+        int minor = 0;
+        if (!XFixesQueryExtension(server.get(), &eventBase, &errorBase) ||
+            !XFixesQueryVersion(server.get(), &major, &minor) || major < 2) {
+            GTEST_SKIP() << "no XFixes 2: the cursor's name cannot be read";
+        }
+        if (access("/usr/share/icons/DMZ-White/cursors/left_ptr", R_OK) != 0) {
+            GTEST_SKIP() << "dmz-cursor-theme missing (tools/packages.txt)";
+        }
+        setenv("XCURSOR_THEME", "DMZ-White", 1);
     }
-    ::Display* x = server.get();
-    ::Window own = XCreateSimpleWindow(x, DefaultRootWindow(x), 600, 600, 50, 50, 0, 0, 0);
-    Cursor arrow = XCreateFontCursor(x, XC_left_ptr);
-    XDefineCursor(x, own, arrow);
-    XMapWindow(x, own);
-    ASSERT_TRUE(eventually([&] { return server.isViewable(own); }));
-    server.movePointer(1000, 1000);
-    const std::vector<unsigned long> root = shownCursor(x);
-    server.movePointer(625, 625);
-    ASSERT_TRUE(eventually([&] { return shownCursor(x) != root; }));
-    const std::vector<unsigned long> expected = shownCursor(x);
-    server.movePointer(1000, 1000);
+};
 
+// The arrow shows over a top-level window and over its views (which show their parent's
+// unless given a shape); each shape set on a view shows over it, and the window's own shape
+// over the rest of it, from the theme.
+TEST_F(CursorTest, EachShapeShowsOverItsViewFromTheTheme) {
+    ::Display* x = server.get();
     PlainWindow window;
     auto* view = new gui::View({0, 0, 50, 50});
+    auto* plain = new gui::View({60, 0, 50, 50});
     window.addView(view);
+    window.addView(plain);
     ASSERT_TRUE(window.show());
-    ASSERT_TRUE(eventually(
-        [&] { return view->getHandle() != nullptr && server.isViewable(xid(view->getHandle())); }));
+    ASSERT_TRUE(eventually([&] {
+        return view->getHandle() != nullptr && plain->getHandle() != nullptr &&
+               server.isViewable(xid(view->getHandle())) &&
+               server.isViewable(xid(plain->getHandle()));
+    }));
     int left = 0;
     int top = 0;
     ASSERT_TRUE(server.origin(xid(window.getHandle()), left, top));
-    for (int inset : {80, 20}) { // beside the view, then over it
-        SCOPED_TRACE(inset);
-        server.movePointer(left + inset, top + inset);
-        EXPECT_TRUE(eventually([&] { return shownCursor(x) == expected; }));
-        server.movePointer(1000, 1000);
-        EXPECT_TRUE(eventually([&] { return shownCursor(x) == root; }));
+    server.movePointer(1000, 1000);
+    const std::string root = shownCursorName(x);
+    for (const auto& [dx, dy] : {std::pair{30, 80}, std::pair{20, 20}, std::pair{80, 20}}) {
+        server.movePointer(left + dx, top + dy);
+        EXPECT_TRUE(eventually([&] { return shownCursorName(x) == "left_ptr"; }))
+            << dx << "," << dy << ": " << shownCursorName(x);
     }
+    struct Case {
+        platform::PointerShape shape;
+        const char* name;
+    };
+    const Case cases[] = {
+        {platform::PointerShape::IBeam, "xterm"},
+        {platform::PointerShape::Hand, "hand2"},
+        {platform::PointerShape::Crosshair, "crosshair"},
+        {platform::PointerShape::ResizeHorizontal, "sb_h_double_arrow"},
+        {platform::PointerShape::ResizeVertical, "sb_v_double_arrow"},
+        {platform::PointerShape::ResizeDiagonalDown, "bd_double_arrow"},
+        {platform::PointerShape::ResizeDiagonalUp, "fd_double_arrow"},
+        {platform::PointerShape::NotAllowed, "crossed_circle"},
+        {platform::PointerShape::Busy, "watch"},
+        {platform::PointerShape::Arrow, "left_ptr"},
+    };
+    // Set from the test's thread while the pointer is over the view: it shows at once.
+    server.movePointer(left + 20, top + 20);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        view->setCursor(each.shape);
+        EXPECT_EQ(view->getCursor(), each.shape);
+        EXPECT_TRUE(eventually([&] { return shownCursorName(x) == each.name; }))
+            << shownCursorName(x);
+    }
+    // The window's shape shows over the window and over the view without one, not over the
+    // view with its own; outside the window the root's.
+    view->setCursor(platform::PointerShape::IBeam);
+    window.setCursor(platform::PointerShape::Hand);
+    const std::pair<int, int> places[] = {{30, 80}, {80, 20}, {20, 20}};
+    const char* names[] = {"hand2", "hand2", "xterm"};
+    for (std::size_t i = 0; i < std::size(places); ++i) {
+        server.movePointer(left + places[i].first, top + places[i].second);
+        EXPECT_TRUE(eventually([&] { return shownCursorName(x) == names[i]; }))
+            << names[i] << ": " << shownCursorName(x);
+    }
+    server.movePointer(1000, 1000);
+    EXPECT_TRUE(eventually([&] { return shownCursorName(x) == root; }));
+    EXPECT_TRUE(window.hide());
+
+    // A view keeps its shape for its next child window, the window for its next opening.
+    ASSERT_TRUE(window.show());
+    ASSERT_TRUE(eventually(
+        [&] { return view->getHandle() != nullptr && server.isViewable(xid(view->getHandle())); }));
+    ASSERT_TRUE(server.origin(xid(window.getHandle()), left, top));
+    server.movePointer(left + 20, top + 20);
+    EXPECT_TRUE(eventually([&] { return shownCursorName(x) == "xterm"; }));
+    server.movePointer(left + 30, top + 80);
+    EXPECT_TRUE(eventually([&] { return shownCursorName(x) == "hand2"; }));
     EXPECT_TRUE(window.hide());
     view->release();
-    XFreeCursor(x, arrow);
-    XDestroyWindow(x, own);
+    plain->release();
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 
 #include <GL/gl.h>
 #if !defined(_WIN32)
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 #endif
 
 #include <atomic>
@@ -515,6 +517,86 @@ TEST_F(InterfaceTest, TheInterfaceDrawsInAVersion33CompatibilityContext) {
         return p.litIn(10, baseline - 30, 60, baseline) > 30 &&
                p.litIn(10, baseline, 60, baseline + 8) > 0;
     }));
+}
+
+// The root shows the shape of the interface view under the pointer as it hovers, and the
+// OpenGL view's own over the rest of it (and over views that were given none).
+TEST_F(InterfaceTest, TheViewUnderThePointerSetsTheCursor) {
+#if defined(_WIN32)
+    // The cursor the window's thread shows: what WM_SETCURSOR set.
+    auto shownIs = [&](platform::PointerShape shape) {
+        static const LPCWSTR system[] = {
+            reinterpret_cast<LPCWSTR>(IDC_ARROW), reinterpret_cast<LPCWSTR>(IDC_IBEAM),
+            reinterpret_cast<LPCWSTR>(IDC_HAND), reinterpret_cast<LPCWSTR>(IDC_CROSS)};
+        const unsigned int expected =
+            quorin::testing::cursorResource(system[static_cast<int>(shape)]);
+        unsigned int cursor = 0;
+        auto read = [&] { cursor = quorin::testing::cursorResource(GetCursor()); };
+        platform::display().runOnOwner(
+            view->getHandle(), [](void* body) { (*static_cast<decltype(read)*>(body))(); }, &read);
+        return cursor == expected;
+    };
+#else
+    // The name of the cursor the server shows: libXcursor names what it loads from a theme.
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XFixesQueryExtension(server.get(), &eventBase, &errorBase) ||
+        !XFixesQueryVersion(server.get(), &major, &minor) || major < 2) {
+        GTEST_SKIP() << "no XFixes 2: the cursor's name cannot be read";
+    }
+    if (access("/usr/share/icons/DMZ-White/cursors/left_ptr", R_OK) != 0) {
+        GTEST_SKIP() << "dmz-cursor-theme missing (tools/packages.txt)";
+    }
+    setenv("XCURSOR_THEME", "DMZ-White", 1);
+    auto shownIs = [&](platform::PointerShape shape) {
+        static const char* names[] = {"left_ptr", "xterm", "hand2", "crosshair"};
+        XFixesCursorImage* image = XFixesGetCursorImage(server.get());
+        if (image == nullptr) {
+            return false;
+        }
+        const bool same =
+            image->name != nullptr && std::string(image->name) == names[static_cast<int>(shape)];
+        XFree(image);
+        return same;
+    };
+#endif
+    open(true);
+    view->setCursor(platform::PointerShape::Crosshair);
+    auto onViewThread = [&](auto body) {
+        platform::display().runOnOwner(
+            view->getHandle(), [](void* context) { (*static_cast<decltype(body)*>(context))(); },
+            &body);
+    };
+    onViewThread([&] {
+        view->button->setCursor(platform::PointerShape::Hand);
+        view->first->setCursor(platform::PointerShape::IBeam);
+    });
+    struct Case {
+        int x;
+        int y;
+        platform::PointerShape shape;
+    };
+    const Case cases[] = {
+        {80, 40, platform::PointerShape::Hand},        // the button
+        {180, 35, platform::PointerShape::IBeam},      // the first key control
+        {180, 75, platform::PointerShape::Crosshair},  // the second, which has none
+        {100, 120, platform::PointerShape::Crosshair}, // no view
+        {80, 40, platform::PointerShape::Hand},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::to_string(each.x) + "," + std::to_string(each.y));
+        pointAt(each.x, each.y);
+        EXPECT_TRUE(eventually([&] { return shownIs(each.shape); }));
+    }
+    // A view under the pointer that goes, and one that changes its shape there.
+    onViewThread([&] { view->root->removeView(view->button); });
+    EXPECT_TRUE(eventually([&] { return shownIs(platform::PointerShape::Crosshair); }));
+    pointAt(180, 36);
+    EXPECT_TRUE(eventually([&] { return shownIs(platform::PointerShape::IBeam); }));
+    onViewThread([&] { view->first->setCursor(platform::PointerShape::Arrow); });
+    EXPECT_TRUE(eventually([&] { return shownIs(platform::PointerShape::Arrow); }));
 }
 
 } // namespace

@@ -82,6 +82,28 @@ TEST_F(DisplayTest, CreationGivesCreatedMovedResizedAndAMissMeansDestroyed) {
 }
 
 // A parent must be the calling thread's: the child's events would come to another connection.
+// What a window's thread offers as the clipboard and as the selection, it reads back whole
+// (embedded NULs and all), each apart from the other; a new offer replaces the old.
+TEST_F(DisplayTest, ClipboardTextComesBackWholeAndEachSelectionApart) {
+    ASSERT_NE(topLevel(), nullptr);
+    platform::Display& display = platform::display();
+    const std::string first("caf\xC3\xA9\0tail", 10);
+    ASSERT_TRUE(
+        display.setClipboardText(platform::Selection::Clipboard, first.data(), first.size()));
+    std::string read;
+    ASSERT_TRUE(display.getClipboardText(platform::Selection::Clipboard, read));
+    EXPECT_EQ(read, first);
+    if (display.setClipboardText(platform::Selection::Primary, "other", 5)) {
+        ASSERT_TRUE(display.getClipboardText(platform::Selection::Primary, read));
+        EXPECT_EQ(read, "other");
+        ASSERT_TRUE(display.getClipboardText(platform::Selection::Clipboard, read));
+        EXPECT_EQ(read, first);
+    }
+    ASSERT_TRUE(display.setClipboardText(platform::Selection::Clipboard, "new", 3));
+    ASSERT_TRUE(display.getClipboardText(platform::Selection::Clipboard, read));
+    EXPECT_EQ(read, "new");
+}
+
 TEST_F(DisplayTest, AChildOfAnotherThreadsWindowIsRefused) {
     platform::NativeWindow* window = topLevel(100, 80, false);
     ASSERT_NE(window, nullptr);

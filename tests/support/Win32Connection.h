@@ -14,6 +14,28 @@ inline constexpr unsigned int Button1 = 1;
 inline constexpr unsigned int Button2 = 2;
 inline constexpr unsigned int Button3 = 3;
 
+// The resource number a system cursor was loaded from (IDC_HAND's 32649, say), 0 for another
+// cursor. Wine may hand two threads that load a shared cursor at once two handles for it, so
+// cursors are told apart by this rather than by handle.
+inline unsigned int cursorResource(HCURSOR cursor) {
+    ICONINFOEXW info{};
+    info.cbSize = sizeof info;
+    if (cursor == nullptr || !GetIconInfoExW(cursor, &info)) {
+        return 0;
+    }
+    if (info.hbmMask != nullptr) {
+        DeleteObject(info.hbmMask);
+    }
+    if (info.hbmColor != nullptr) {
+        DeleteObject(info.hbmColor);
+    }
+    return info.wResID;
+}
+
+inline unsigned int cursorResource(LPCWSTR systemCursor) {
+    return static_cast<unsigned int>(reinterpret_cast<ULONG_PTR>(systemCursor));
+}
+
 class TestConnection {
 public:
     bool isOpen() const { return GetDesktopWindow() != nullptr; }

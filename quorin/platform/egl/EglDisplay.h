@@ -189,6 +189,12 @@ public:
     float contentScale() override;
     // No key or button ever reaches the backend: 0 for every key.
     std::int16_t keyState(int key) override;
+    // No pointer is shown: a live window takes any shape, and shows nothing.
+    bool setCursor(NativeWindow* window, PointerShape shape) override;
+    // With no other program to share them, the clipboard and the selection are the process's
+    // own: what one thread offers, every thread of the program reads back.
+    bool setClipboardText(Selection selection, const char* utf8, std::size_t length) override;
+    bool getClipboardText(Selection selection, std::string& text) override;
 };
 
 // OpenGL on the windows of EglDisplay: desktop OpenGL (EGL_OPENGL_API) contexts, compatibility

@@ -364,4 +364,43 @@ std::int16_t EglDisplay::keyState(int) {
     return 0;
 }
 
+namespace {
+
+struct ProcessClipboard {
+    std::mutex lock;
+    std::string texts[2];
+};
+
+ProcessClipboard& processClipboard() {
+    static NeverDestroyed<ProcessClipboard> clipboard;
+    return clipboard.get();
+}
+
+std::string& textOf(ProcessClipboard& clipboard, Selection selection) {
+    return clipboard.texts[selection == Selection::Primary ? 1 : 0];
+}
+
+} // namespace
+
+bool EglDisplay::setCursor(NativeWindow* window, PointerShape) {
+    return isWindow(window);
+}
+
+bool EglDisplay::setClipboardText(Selection selection, const char* utf8, std::size_t length) {
+    if (utf8 == nullptr && length != 0) {
+        return false;
+    }
+    ProcessClipboard& clipboard = processClipboard();
+    std::lock_guard<std::mutex> held(clipboard.lock);
+    textOf(clipboard, selection).assign(utf8 != nullptr ? utf8 : "", length);
+    return true;
+}
+
+bool EglDisplay::getClipboardText(Selection selection, std::string& text) {
+    ProcessClipboard& clipboard = processClipboard();
+    std::lock_guard<std::mutex> held(clipboard.lock);
+    text = textOf(clipboard, selection);
+    return !text.empty();
+}
+
 } // namespace quorin::platform::egl

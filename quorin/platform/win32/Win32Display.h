@@ -6,10 +6,10 @@
 namespace quorin::platform::win32 {
 
 // The window layer of the Win32 backend, on user32, gdi32 and opengl32 (win32_window.cpp,
-// win32_event.cpp, win32_input.cpp, win32_palette.cpp, wgl_context.cpp). A NativeWindow is the
-// HWND itself. The backend registers a class of its own for every class name it is given, and
-// every window of them runs the backend's one procedure, which turns the system's messages into
-// the calls of the window's WindowEvents.
+// win32_event.cpp, win32_input.cpp, win32_palette.cpp, win32_cursor.cpp, win32_clipboard.cpp,
+// wgl_context.cpp). A NativeWindow is the HWND itself. The backend registers a class of its own for
+// every class name it is given, and every window of them runs the backend's one procedure, which
+// turns the system's messages into the calls of the window's WindowEvents.
 class Win32Display final : public Display {
 public:
     bool isAvailable() override;
@@ -36,6 +36,9 @@ public:
     bool isVisible(NativeWindow* window) override;
     float contentScale() override;
     std::int16_t keyState(int key) override;
+    bool setCursor(NativeWindow* window, PointerShape shape) override;
+    bool setClipboardText(Selection selection, const char* utf8, std::size_t length) override;
+    bool getClipboardText(Selection selection, std::string& text) override;
 };
 
 class WglRendering final : public Rendering {

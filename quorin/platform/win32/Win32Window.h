@@ -48,6 +48,9 @@ struct WindowRecord {
     // The first half of a character outside the Basic Multilingual Plane, waiting for its
     // second.
     wchar_t highSurrogate = 0;
+    // The system cursor Display::setCursor gave the window (shared, never destroyed); null:
+    // its parent's, else the class's arrow.
+    HCURSOR cursor = nullptr;
 };
 
 // The window is alive and was made by this backend (its class runs the backend's procedure).
@@ -92,6 +95,10 @@ bool takeSystemLeave(HWND window);
 // menu, another window), forgetPointer() when a window goes.
 void captureLost(HWND window);
 void forgetPointer(HWND window);
+
+// WM_SETCURSOR of a window (win32_cursor.cpp): true when the pointer is over its client area
+// and it or one of its parents was given a cursor, which is then shown.
+bool answerSetCursor(HWND window, WPARAM wParam, LPARAM lParam);
 
 // A window's palette messages (win32_palette.cpp): what WM_QUERYNEWPALETTE and
 // WM_PALETTECHANGED answer, and the palette deleted with the window.

@@ -422,6 +422,11 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT code, WPARAM wParam, LPARAM l
         return pointer(window, code, wParam, lParam);
     case WM_MOUSELEAVE:
         return pointerLeft(window);
+    case WM_SETCURSOR:
+        if (answerSetCursor(window, wParam, lParam)) {
+            return TRUE;
+        }
+        break;
     case WM_CAPTURECHANGED:
         captureLost(window);
         break;

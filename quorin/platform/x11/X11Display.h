@@ -30,7 +30,8 @@ struct Connection {
     ::Display* display = nullptr;
     int screen = 0;
     ::Window root = 0;
-    ::Cursor arrow = 0; // made on first use
+    // The cursor of each PointerShape, made on first use (x11_cursor.cpp).
+    ::Cursor cursors[10] = {};
     bool detectableRepeat = false;
     bool windowManager = false;
     Atom wmProtocols = 0;
@@ -119,9 +120,13 @@ struct WindowRecord {
     // the context is made with the window's first focus or first key, whichever comes first.
     XIC inputContext = nullptr;
     bool inputContextTried = false;
-    // Top-level windows: the arrow is defined when the pointer first comes in, for the same
-    // reason (loading the cursor theme).
-    bool arrowDefined = false;
+    // The shape setCursor gave the window. Without one a top-level window has the arrow,
+    // defined when the pointer first comes in, for the same reason (loading the cursor theme
+    // takes milliseconds), and a child shows its parent's.
+    PointerShape cursor = PointerShape::Arrow;
+    bool cursorSet = false;
+    // The shape is defined on the current X window.
+    bool cursorDefined = false;
 
     NativeWindow* handle() const noexcept { return reinterpret_cast<NativeWindow*>(id); }
 };
@@ -217,6 +222,10 @@ struct ThreadState final : EventSource {
     // Errors about the thread's windows, reported at the end of the pump unless their window
     // has gone by then.
     std::vector<std::pair<::Window, std::string>> heldErrors;
+    // The selections the thread owns and the transfers under way (x11_clipboard.cpp), made on
+    // first use.
+    struct Clipboard;
+    Clipboard* clipboard = nullptr;
 
     // Shared.
     std::vector<PendingCall*> calls;
@@ -377,9 +386,15 @@ void detachInputContext(WindowRecord* window);
 void focusInputContext(WindowRecord* window, bool focused);
 // Attaches the input context of a top-level window unless that was tried for its X window.
 void wantInputContext(WindowRecord* window);
-// Defines the connection's arrow cursor (made on first use) on a top-level window unless that
-// was done for its X window (x11_display.cpp). Owner only.
-void wantArrow(WindowRecord* window);
+// Defines the window's cursor (the arrow for a top-level window that was given none) unless
+// that was done for its X window (x11_cursor.cpp). Owner only.
+void wantCursor(WindowRecord* window);
+// The connection's cursors go with it.
+void forgetCursors(Connection& connection);
+// The thread's clipboard (x11_clipboard.cpp): the selection events of its window and of the
+// windows it is sending to (false for any other event), and its end with the thread's state.
+bool handleSelectionEvent(ThreadState* state, XEvent& event);
+void forgetClipboard(ThreadState* state);
 // The connection's key table and input method go with it.
 void forgetKeyboard(Connection* connection);
 // The key table is read again from the server before the next key.
@@ -420,6 +435,9 @@ public:
     bool isVisible(NativeWindow* window) override;
     float contentScale() override;
     std::int16_t keyState(int key) override;
+    bool setCursor(NativeWindow* window, PointerShape shape) override;
+    bool setClipboardText(Selection selection, const char* utf8, std::size_t length) override;
+    bool getClipboardText(Selection selection, std::string& text) override;
 };
 
 // OpenGL through GLX on the windows of X11Display.

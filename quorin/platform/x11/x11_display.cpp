@@ -7,7 +7,6 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
-#include <X11/cursorfont.h>
 #include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
@@ -423,18 +422,6 @@ ThreadGuard::~ThreadGuard() {
 
 } // namespace
 
-void wantArrow(WindowRecord* window) {
-    if (!window->topLevel || window->arrowDefined || !isLive(window)) {
-        return;
-    }
-    window->arrowDefined = true;
-    Connection& connection = *window->owner->connection;
-    if (connection.arrow == 0) {
-        connection.arrow = XCreateFontCursor(connection.display, XC_left_ptr);
-    }
-    XDefineCursor(connection.display, window->xid, connection.arrow);
-}
-
 void forgetFormats(Connection* connection);
 
 namespace {
@@ -447,9 +434,7 @@ void closeConnection(Connection* connection) {
     }
     forgetFormats(connection);
     forgetKeyboard(connection);
-    if (!connection->lost.load(std::memory_order_acquire) && connection->arrow != 0) {
-        XFreeCursor(connection->display, connection->arrow);
-    }
+    forgetCursors(*connection);
     // On a dead connection this only frees what Xlib holds for it: Xlib sends nothing more.
     XCloseDisplay(connection->display);
     delete connection;
@@ -472,6 +457,7 @@ void destroyState(ThreadState* state, bool threadEnding) {
         state->dirty.clear();
         shared.callsDone.notify_all();
     }
+    forgetClipboard(state);
     ::Display* display = state->connection->display;
     const bool live = !state->connection->lost.load(std::memory_order_acquire);
     for (WindowRecord* window : left) {

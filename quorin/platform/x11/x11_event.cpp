@@ -133,6 +133,10 @@ void ThreadState::handleEvent(XEvent& event) {
     if (handleKeyboardNotify(event)) {
         return;
     }
+    // Selection traffic names the thread's clipboard window or another client's window.
+    if (clipboard != nullptr && handleSelectionEvent(this, event)) {
+        return;
+    }
     bool key = event.type == KeyPress || event.type == KeyRelease;
     if (!key && XFilterEvent(&event, None) == True) {
         return;
@@ -404,7 +408,7 @@ void ThreadState::handlePointer(WindowRecord* window, XEvent& event) {
     case LeaveNotify: {
         const XCrossingEvent& crossing = event.xcrossing;
         if (event.type == EnterNotify) {
-            wantArrow(topLevelOf(window));
+            wantCursor(topLevelOf(window));
         }
         // Inside means in the window itself, not in one of its children: entering a child
         // leaves the parent.

@@ -123,6 +123,10 @@ void setTopLevelProperties(Connection& connection, WindowRecord* window) {
 // What the desktop reads from a window: a top-level window's protocols, hints, owner and input
 // context, and a child's name (its title) and class, all again for a window made again.
 void setProperties(Connection& connection, WindowRecord* window) {
+    window->cursorDefined = false;
+    if (window->cursorSet) {
+        wantCursor(window);
+    }
     if (!window->topLevel) {
         XStoreName(connection.display, window->xid, window->title.c_str());
         setClassHint(connection, window);
@@ -132,7 +136,6 @@ void setProperties(Connection& connection, WindowRecord* window) {
     setDesktopProperties(connection, window);
     detachInputContext(window);
     window->inputContextTried = false;
-    window->arrowDefined = false;
     if (window->active) {
         wantInputContext(window);
     }

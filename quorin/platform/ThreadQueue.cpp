@@ -50,6 +50,8 @@ struct NativeQueue {
     std::size_t largestBatch = initialCapacity; // the capacity both vectors grow to
     NativeQueue* nextFree = nullptr;            // guarded by the registry lock
     const void* lastPrefetched = nullptr;       // the first word takeNext() last touched ahead
+    // The owner's batch that its loop reads in place, or null: `taken` from its `next` on.
+    ThreadQueue::Batch* lent = nullptr;
 };
 
 namespace {
@@ -229,10 +231,6 @@ void sleep(State& state) {
 char ownMark = 0;
 NativeWindow* const marked = reinterpret_cast<NativeWindow*>(&ownMark);
 
-bool isQuit(const NativeMessage& message) {
-    return message.window == nullptr && message.code == message::Quit;
-}
-
 } // namespace
 
 namespace {
@@ -358,6 +356,22 @@ bool ThreadQueue::isOwn(const NativeMessage& message) noexcept {
     return message.window == marked;
 }
 
+ThreadQueue::Address ThreadQueue::address() const noexcept {
+    return Address{state, state->ownerId}; // written only by this thread
+}
+
+bool ThreadQueue::postOwn(Address to, std::uint32_t code, std::uintptr_t value,
+                          std::intptr_t data) {
+    const NativeMessage message{marked, code, value, data};
+    if (to.state != nullptr && to.threadId != 0) {
+        const PostResult result = postTo(*to.state, to.threadId, message);
+        if (result != PostResult::NotOwner) {
+            return result == PostResult::Posted;
+        }
+    }
+    return postToThread(to.threadId, message);
+}
+
 namespace {
 
 bool postToThread(std::uint32_t threadId, const NativeMessage& message) {
@@ -397,13 +411,42 @@ bool ThreadQueue::post(const NativeMessage& message) {
     return postTo(*state, 0, message) == PostResult::Posted;
 }
 
+void ThreadQueue::settle(NativeQueue& own) noexcept {
+    Batch* lent = own.lent;
+    if (lent == nullptr) {
+        return;
+    }
+    own.nextTaken = static_cast<std::size_t>(lent->next - own.taken.data());
+    lent->next = lent->end;
+    lent->lender = nullptr;
+    own.lent = nullptr;
+}
+
+ThreadQueue::Batch::~Batch() {
+    if (lender != nullptr) {
+        settle(*lender);
+    }
+}
+
+bool ThreadQueue::get(NativeMessage& first, Batch& rest) {
+    State& own = *state;
+    const bool more = get(first);
+    rest.next = own.taken.data() + own.nextTaken;
+    rest.end = own.taken.data() + own.taken.size();
+    rest.own = marked;
+    rest.lender = &own;
+    own.lent = &rest;
+    return more;
+}
+
 bool ThreadQueue::get(NativeMessage& message) {
     State& own = *state;
+    settle(own);
     bool maySpin = true;
     for (;;) {
         if (takeNext(own, message, true)) {
             own.waiting.woke();
-            return !isQuit(message);
+            return !ThreadQueue::isQuit(message);
         }
         // A wake() from here on makes the next pass look again.
         if (own.woken.load(std::memory_order_relaxed)) {
@@ -418,7 +461,7 @@ bool ThreadQueue::get(NativeMessage& message) {
             own.source->pump(*this);
             if (takeNext(own, message, true)) {
                 own.waiting.woke();
-                return !isQuit(message);
+                return !ThreadQueue::isQuit(message);
             }
             if (own.source->takePaint(message)) {
                 own.waiting.woke();
@@ -439,6 +482,7 @@ bool ThreadQueue::get(NativeMessage& message) {
 
 bool ThreadQueue::peek(NativeMessage& message, bool remove) {
     State& own = *state;
+    settle(own);
     if (takeNext(own, message, remove)) {
         return true;
     }
@@ -473,6 +517,21 @@ void ThreadQueue::wake() {
 
 void ThreadQueue::editQueued(void (*visit)(NativeMessage&, void*), void* context) {
     State& own = *state;
+    // A lent batch is taken back for the edit and lent again after it, mended.
+    Batch* const lent = own.lent;
+    settle(own);
+    struct Relend {
+        State& own;
+        Batch* lent;
+        ~Relend() {
+            if (lent != nullptr) {
+                lent->next = own.taken.data() + own.nextTaken;
+                lent->end = own.taken.data() + own.taken.size();
+                lent->lender = &own;
+                own.lent = lent;
+            }
+        }
+    } relend{own, lent};
     // What the posters queued is taken out under the lock and visited outside it, then put
     // behind the owner's batch, where the next refill would have put it.
     std::vector<NativeMessage> arrived;

@@ -286,13 +286,23 @@ void BM_LooperThroughput(benchmark::State& state) {
     measureFrameworkRounds(state, counter);
     looper.stop();
 }
-BENCHMARK(BM_LooperThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LooperThroughput)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(15)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ApplicationThroughput(benchmark::State& state) {
     RunningApplication running;
     measureFrameworkRounds(state, running.counter);
 }
-BENCHMARK(BM_ApplicationThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplicationThroughput)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(15)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BaselineThroughput(benchmark::State& state) {
     BaselineLoop loop;

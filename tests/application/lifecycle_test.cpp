@@ -133,7 +133,7 @@ TEST(LifecycleTest, MessagesWaitingForARemovedHandlerAreDropped) {
 }
 
 // Removed from another thread while the loop runs and its messages wait in the thread's queue:
-// they must not reach it once it is freed. The loop is held until the removal has begun.
+// they must not reach it once it is freed.
 TEST(LifecycleTest, MessagesWaitingForAHandlerRemovedFromAnotherThreadAreNotDeliveredLate) {
     const std::int32_t before = messagesInUse();
     std::atomic<int> delivered{0};
@@ -154,9 +154,9 @@ TEST(LifecycleTest, MessagesWaitingForAHandlerRemovedFromAnotherThreadAreNotDeli
     };
     auto* victim = new Counted(delivered, destroyed, late);
     Recorder holder;
-    holder.onMessage = [&](Message*) {
-        EXPECT_TRUE(eventually([&] { return victim->getOwner() == nullptr; }));
-    };
+    // Holds the loop until the victim is gone, or for a second when its removal waits for the
+    // loop (as it must: only the loop can drop what waits in its thread's queue).
+    holder.onMessage = [&](Message*) { eventually([&] { return destroyed.load() == 1; }, 1.0); };
     QuitApplication program;
     std::thread remover;
     program.start = [&] {

@@ -235,11 +235,14 @@ void Application::dropMessagesFor(Handler* handler) {
     // Taken out under the lock, given back after it.
     container::Queue<Message> dropped;
     DropRequest request(handler);
+    const bool onLoop = getThread() == system::Thread::current();
     bool wait = false;
+    bool here = false;
     {
         platform::BackoffLock::Held hold(lock);
         takeOut(queue.getQueue(), handler, dropped);
-        if (looping && getThread() != system::Thread::current()) {
+        here = looping && onLoop;
+        if (looping && !onLoop) {
             // Only the loop can reach the thread's queue. Without the wait, the handler would
             // be released while its messages still wait there, and the loop would call it.
             request.next = drops;
@@ -262,7 +265,7 @@ void Application::dropMessagesFor(Handler* handler) {
         // The mark wakes a sleeping loop; one that is busy finds `urgent` by itself.
         ThreadQueue::postOwn(loopAddress(threadState, threadId), urgentMark, 0, 0);
         request.done.wait();
-    } else if (looping && getThread() == system::Thread::current()) {
+    } else if (here) {
         dropOnLoop(handler); // `looping` changes only on this thread
     }
 }

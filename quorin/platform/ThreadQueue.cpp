@@ -88,8 +88,10 @@ thread_local PostCache postCache;
 
 enum class PostResult { Posted, Refused, NotOwner };
 
-// `ownerId` 0 posts to whatever thread owns the record now.
-PostResult postTo(State& state, std::uint32_t ownerId, const NativeMessage& message) {
+// `ownerId` 0 posts to whatever thread owns the record now. Inlined into each way of posting:
+// a stream of posts is bounded by this path, and the call and the message passed through
+// memory were a measurable part of it.
+[[gnu::always_inline]] inline PostResult postTo(State& state, std::uint32_t ownerId, const NativeMessage& message) {
     // Nothing is fetched ahead here: the slots were last read by the owner, and a prefetch that
     // brings them shared makes the write below wait for a second cross-core trip. Measured, the
     // posts ran at a third of the rate with it.

@@ -25,8 +25,6 @@ constexpr std::uint32_t deliverCode = platform::message::User + 110;
 constexpr std::uint32_t deliverBareCode = platform::message::User + 111;
 // A posted callable: its record in the first word, held by the message alone.
 constexpr std::uint32_t deliverCallable = platform::message::User + 112;
-// Wakes the loop for the urgent messages, which wait in the application itself; carries nothing.
-constexpr std::uint32_t urgentMark = platform::message::User + 113;
 // Posted by run() to its own thread before anything else: proves the queue takes posts.
 constexpr std::uint32_t probeCode = platform::message::User + 114;
 // What a message becomes once it has been taken out of the thread's queue: the loop drops it.
@@ -77,7 +75,7 @@ void dropIfFor(NativeMessage& native, void* context) {
 }
 
 // Moves the application's waiting messages into `context`, the application's leftover, and
-// drops the rest of what it posted (marks, the probe).
+// drops the rest of what it posted (the probe).
 void takeLeftover(NativeMessage& native, void* context) {
     if (!ThreadQueue::isOwn(native)) {
         return;
@@ -178,10 +176,11 @@ bool Application::queueUrgentMessage(Message* message) {
         queue.getQueue().pushFront(message);
         urgent.store(true, std::memory_order_release);
     }
-    // One mark per message that finds none waiting: the loop takes all of them at once, and
-    // until it has, the first one's mark is on its way.
+    // The loop watches `urgent` while it waits, so one wake-up per message that finds none
+    // waiting: the loop takes all of them at once, and until it has, the first one's wake-up
+    // is on its way. Nothing goes through the thread's queue.
     if (first) {
-        ThreadQueue::postOwn(loopAddress(threadState, threadId), urgentMark, 0, 0);
+        ThreadQueue::wake(loopAddress(threadState, threadId));
     }
     return true;
 }
@@ -262,8 +261,8 @@ void Application::dropMessagesFor(Handler* handler) {
         Message::releaseMessage(message);
     }
     if (wait) {
-        // The mark wakes a sleeping loop; one that is busy finds `urgent` by itself.
-        ThreadQueue::postOwn(loopAddress(threadState, threadId), urgentMark, 0, 0);
+        // Wakes a waiting loop; one that is busy finds `urgent` by itself.
+        ThreadQueue::wake(loopAddress(threadState, threadId));
         request.done.wait();
     } else if (here) {
         dropOnLoop(handler); // `looping` changes only on this thread
@@ -282,6 +281,7 @@ void Application::dropOnLoop(Handler* handler) {
 void Application::endRun() {
     // Every post that answered true is in the thread's queue once the posts have stopped.
     stopPosts();
+    ThreadQueue::current().watch(nullptr);
     ThreadQueue::current().editQueued(&takeLeftover, &leftover);
     DropRequest* waiting = nullptr;
     {
@@ -340,6 +340,7 @@ bool Application::run() {
         looping = true;
         waited.swap(leftover);
     }
+    threadQueue.watch(&urgent);
     for (const NativeMessage& native : waited) {
         if (!ThreadQueue::postOwn(self, native.code, native.value, native.data)) {
             giveUp(native);
@@ -428,7 +429,7 @@ bool Application::run() {
                 }
                 deliver(message);
             }
-            // Anything else (a mark, the probe, a dropped message) only made the loop look.
+            // Anything else (the probe, a dropped message) only made the loop look.
         }
     } catch (...) {
         // As a looper's loop that a handler ends: what is queued behind waits for the next

@@ -103,10 +103,11 @@ private:
     std::atomic<bool> failed{false};
 
     // Normal messages travel through the thread's own queue, in order; the urgent ones wait
-    // here, newest first, since that queue only keeps order. A send() that finds this empty
-    // also posts a mark to the thread's queue, so a sleeping loop wakes; the loop looks at
-    // `urgent` before it takes each message, so an urgent message goes ahead of every one
-    // waiting. On lines of their own: the loop reads `urgent` once a message.
+    // here, newest first, since that queue only keeps order. The thread's queue watches
+    // `urgent` while the loop waits (ThreadQueue::watch), and a send() that finds this empty
+    // wakes it through its address; the loop looks at `urgent` before it takes each message,
+    // so an urgent message goes ahead of every one waiting. On lines of their own: the loop reads
+    // `urgent` once a message.
     alignas(64) platform::BackoffLock lock;
     MessageQueue queue;
     // Under `lock`: whether the loop takes messages (from run()'s start until what is left

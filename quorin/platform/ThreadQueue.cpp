@@ -52,6 +52,8 @@ struct NativeQueue {
     const void* lastPrefetched = nullptr;       // the first word takeNext() last touched ahead
     // The owner's batch that its loop reads in place, or null: `taken` from its `next` on.
     ThreadQueue::Batch* lent = nullptr;
+    // The owner's flag that ends a wait (ThreadQueue::watch), or null.
+    const std::atomic<bool>* watched = nullptr;
 };
 
 namespace {
@@ -91,7 +93,8 @@ enum class PostResult { Posted, Refused, NotOwner };
 // `ownerId` 0 posts to whatever thread owns the record now. Inlined into each way of posting:
 // a stream of posts is bounded by this path, and the call and the message passed through
 // memory were a measurable part of it.
-[[gnu::always_inline]] inline PostResult postTo(State& state, std::uint32_t ownerId, const NativeMessage& message) {
+[[gnu::always_inline]] inline PostResult postTo(State& state, std::uint32_t ownerId,
+                                                const NativeMessage& message) {
     // Nothing is fetched ahead here: the slots were last read by the owner, and a prefetch that
     // brings them shared makes the write below wait for a second cross-core trip. Measured, the
     // posts ran at a third of the rate with it.
@@ -199,10 +202,15 @@ State* lookUp(std::uint32_t threadId) {
 
 // Owning thread: looks for a post or a wake-up for as long as the wait policy finds it worth
 // it. True when one came.
+bool isWatchedSet(const State& state) {
+    return state.watched != nullptr && state.watched->load(std::memory_order_acquire);
+}
+
 bool spin(State& state) {
     return state.waiting.spin([&] {
         return state.pending.load(std::memory_order_relaxed) ||
-               state.woken.load(std::memory_order_relaxed);
+               state.woken.load(std::memory_order_relaxed) ||
+               (state.watched != nullptr && state.watched->load(std::memory_order_relaxed));
     });
 }
 
@@ -214,7 +222,9 @@ void sleep(State& state) {
             state.pending.store(true, std::memory_order_relaxed);
             return false;
         }
-        return !state.woken.load(std::memory_order_relaxed);
+        // The watched flag is set before its wake(), which takes this lock: read here, a
+        // set flag is seen, or the wake() comes after and finds the owner asleep.
+        return !state.woken.load(std::memory_order_relaxed) && !isWatchedSet(state);
     });
     if (!asleep) {
         return;
@@ -301,6 +311,7 @@ ThreadQueue& ThreadQueue::current() {
     state->taken.clear();
     state->nextTaken = 0;
     state->source = nullptr;
+    state->watched = nullptr;
     state->largestBatch = initialCapacity;
     state->taken.reserve(initialCapacity);
 
@@ -327,6 +338,7 @@ ThreadQueue::~ThreadQueue() {
     std::vector<NativeMessage>().swap(own.taken);
     own.nextTaken = 0;
     own.source = nullptr;
+    own.watched = nullptr;
     if (own.waker != nullptr) {
         kernel().clearWaker(own.waker);
     }
@@ -356,6 +368,29 @@ bool ThreadQueue::postOwn(std::uint32_t threadId, std::uint32_t code, std::uintp
 
 bool ThreadQueue::isOwn(const NativeMessage& message) noexcept {
     return message.window == marked;
+}
+
+void ThreadQueue::wake(Address to) {
+    if (to.state == nullptr || to.threadId == 0) {
+        return;
+    }
+    State& own = *to.state;
+    own.lock.lock();
+    if (own.ownerId != to.threadId) {
+        own.lock.unlock();
+        return;
+    }
+    own.woken.store(true, std::memory_order_relaxed);
+    const bool asleep = own.sleeping;
+    own.sleeping = false;
+    own.lock.unlock();
+    if (asleep) {
+        kernel().raiseWaker(own.waker);
+    }
+}
+
+void ThreadQueue::watch(const std::atomic<bool>* flag) noexcept {
+    state->watched = flag;
 }
 
 ThreadQueue::Address ThreadQueue::address() const noexcept {
@@ -458,6 +493,11 @@ bool ThreadQueue::get(NativeMessage& message) {
         }
         if (own.closed) {
             return false; // nothing can arrive any more
+        }
+        if (isWatchedSet(own)) {
+            own.waiting.woke();
+            message = NativeMessage{nullptr, 0, 0, 0};
+            return true;
         }
         if (own.source != nullptr) {
             own.source->pump(*this);

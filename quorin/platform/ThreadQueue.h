@@ -3,6 +3,7 @@
 #include "quorin/Export.h"
 #include "quorin/platform/NativeMessage.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -58,6 +59,14 @@ public:
     };
     // Owning thread: this queue's address.
     Address address() const noexcept;
+    // Any thread: wake() through an address; nothing when the thread behind it has ended.
+    static void wake(Address to);
+    // Owning thread: a flag of the loop's own (set by other threads, then wake() through the
+    // address) that ends get()'s wait as a message would: while it is set and nothing is
+    // queued, get() answers true with an empty thread message (code 0, no window), which a
+    // loop drops after looking at its flag. Null stops watching. The flag must outlive the
+    // watch.
+    void watch(const std::atomic<bool>* flag) noexcept;
     // postOwn() through an address; a default address posts nothing and answers false.
     static bool postOwn(Address to, std::uint32_t code, std::uintptr_t value, std::intptr_t data);
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -273,6 +274,49 @@ TEST(ThreadQueueTest, ALentBatchIsMendedByEditsAndSettledByAnyOtherTake) {
         ASSERT_TRUE(rest.take(m));
         EXPECT_EQ(m.code, message::User + 8);
     });
+}
+
+// A loop's own flag, set by another thread and woken through the address, ends get()'s wait
+// (asleep or spinning) without a message in the queue; with the flag down, a wake-up alone
+// does not.
+TEST(ThreadQueueTest, AWatchedFlagEndsTheWaitAndAWakeAloneDoesNot) {
+    std::atomic<bool> flag{false};
+    std::atomic<int> emptyOnes{0};
+    Signal ready;
+    ThreadQueue::Address address;
+    std::vector<NativeMessage> seen;
+    QueueThread thread([&](ThreadQueue& q) {
+        q.watch(&flag);
+        address = q.address();
+        ready.set();
+        NativeMessage m;
+        while (q.get(m)) {
+            if (m.window == nullptr && m.code == 0) {
+                ++emptyOnes;
+                flag.store(false);
+                continue;
+            }
+            seen.push_back(m);
+        }
+        q.watch(nullptr);
+    });
+    ASSERT_TRUE(thread.start(true));
+    ready.wait();
+    for (int round = 1; round <= 3; ++round) {
+        // Long enough apart for the loop to be asleep at times, spinning at others.
+        std::this_thread::sleep_for(std::chrono::milliseconds(round == 2 ? 0 : 5));
+        flag.store(true);
+        ThreadQueue::wake(address);
+        ASSERT_TRUE(eventually([&] { return emptyOnes.load() == round; }));
+    }
+    ThreadQueue::wake(address); // the flag is down: the loop only looks again
+    ASSERT_TRUE(ThreadQueue::postOwn(address, message::User, 1, 0));
+    ASSERT_TRUE(ThreadQueue::postThread(thread.getId(), message::Quit, 0, 0));
+    ASSERT_TRUE(thread.join());
+    EXPECT_EQ(emptyOnes.load(), 3);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].value, 1u);
+    ThreadQueue::wake(address); // ended: nothing happens
 }
 
 // An address outlives its thread: posts through it then answer false and reach nobody else,

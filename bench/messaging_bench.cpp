@@ -230,8 +230,8 @@ void produce(int producers, int perProducer, Post post) {
 // catching up): near 100 % when posting is the bottleneck.
 void reportThroughput(benchmark::State& state, long allocationsBefore,
                       const Message::PoolUse* poolBefore, double postingSeconds,
-                      double totalSeconds) {
-    const long messages = state.iterations() * throughputMessages;
+                      double totalSeconds, long perRound = throughputMessages) {
+    const long messages = state.iterations() * perRound;
     state.SetItemsProcessed(messages);
     state.counters["posting %"] = 100.0 * postingSeconds / totalSeconds;
     state.counters["allocs/msg"] =
@@ -252,9 +252,12 @@ void measureRounds(benchmark::State& state, Post post, const std::atomic<long>& 
                    bool pools) {
     const int producers = static_cast<int>(state.range(0));
     const int perProducer = throughputMessages / producers;
+    // What the producers post in a round: a count of producers that does not divide the
+    // messages (15) posts a few less, and the rounds wait for exactly that many.
+    const long perRound = static_cast<long>(perProducer) * producers;
     const long start = handled.load(std::memory_order_acquire);
     produce(producers, perProducer, post);
-    long target = start + throughputMessages;
+    long target = start + perRound;
     waitFor(handled, target);
 
     const long allocationsBefore = heapAllocations.load();
@@ -265,12 +268,13 @@ void measureRounds(benchmark::State& state, Post post, const std::atomic<long>& 
         const auto roundStart = Clock::now();
         produce(producers, perProducer, post);
         const auto posted = Clock::now();
-        target += throughputMessages;
+        target += perRound;
         waitFor(handled, target);
         posting += std::chrono::duration<double>(posted - roundStart).count();
         total += std::chrono::duration<double>(Clock::now() - roundStart).count();
     }
-    reportThroughput(state, allocationsBefore, pools ? &poolBefore : nullptr, posting, total);
+    reportThroughput(state, allocationsBefore, pools ? &poolBefore : nullptr, posting, total,
+                     perRound);
 }
 
 void measureFrameworkRounds(benchmark::State& state, Counter& counter) {
@@ -286,13 +290,23 @@ void BM_LooperThroughput(benchmark::State& state) {
     measureFrameworkRounds(state, counter);
     looper.stop();
 }
-BENCHMARK(BM_LooperThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LooperThroughput)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(15)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ApplicationThroughput(benchmark::State& state) {
     RunningApplication running;
     measureFrameworkRounds(state, running.counter);
 }
-BENCHMARK(BM_ApplicationThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplicationThroughput)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(15)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BaselineThroughput(benchmark::State& state) {
     BaselineLoop loop;

@@ -2,9 +2,11 @@
 
 #include "quorin/application/Delivery.h"
 #include "quorin/platform/ThreadQueue.h"
+#include "quorin/system/Signal.h"
 #include "quorin/system/Thread.h"
 
 #include <new>
+#include <utility>
 
 namespace quorin::application {
 namespace {
@@ -23,12 +25,19 @@ constexpr std::uint32_t deliverCode = platform::message::User + 110;
 constexpr std::uint32_t deliverBareCode = platform::message::User + 111;
 // A posted callable: its record in the first word, held by the message alone.
 constexpr std::uint32_t deliverCallable = platform::message::User + 112;
-// Wakes the loop for the urgent messages, which wait in the application itself; carries nothing.
-constexpr std::uint32_t urgentMark = platform::message::User + 113;
 // Posted by run() to its own thread before anything else: proves the queue takes posts.
 constexpr std::uint32_t probeCode = platform::message::User + 114;
 // What a message becomes once it has been taken out of the thread's queue: the loop drops it.
 constexpr std::uint32_t droppedCode = 0;
+
+// What posts to the loop go through: the thread's queue record and id, read without a lock. A
+// pair read across a change of thread (run() again on another thread) is caught by the post,
+// which checks the record's owner and then goes by id.
+inline ThreadQueue::Address loopAddress(const std::atomic<platform::NativeQueue*>& state,
+                                        const std::atomic<std::uint32_t>& id) noexcept {
+    const std::uint32_t threadId = id.load(std::memory_order_acquire);
+    return ThreadQueue::Address{state.load(std::memory_order_acquire), threadId};
+}
 
 bool isApplications(const NativeMessage& native) noexcept {
     return ThreadQueue::isOwn(native) &&
@@ -66,7 +75,7 @@ void dropIfFor(NativeMessage& native, void* context) {
 }
 
 // Moves the application's waiting messages into `context`, the application's leftover, and
-// drops the rest of what it posted (marks, the probe).
+// drops the rest of what it posted (the probe).
 void takeLeftover(NativeMessage& native, void* context) {
     if (!ThreadQueue::isOwn(native)) {
         return;
@@ -167,16 +176,17 @@ bool Application::queueUrgentMessage(Message* message) {
         queue.getQueue().pushFront(message);
         urgent.store(true, std::memory_order_release);
     }
-    // One mark per message that finds none waiting: the loop takes all of them at once, and
-    // until it has, the first one's mark is on its way.
+    // The loop watches `urgent` while it waits, so one wake-up per message that finds none
+    // waiting: the loop takes all of them at once, and until it has, the first one's wake-up
+    // is on its way. Nothing goes through the thread's queue.
     if (first) {
-        ThreadQueue::postOwn(threadId.load(std::memory_order_acquire), urgentMark, 0, 0);
+        ThreadQueue::wake(loopAddress(threadState, threadId));
     }
     return true;
 }
 
 bool Application::queueMessage(Message* message) {
-    const std::uint32_t id = threadId.load(std::memory_order_acquire);
+    const ThreadQueue::Address id = loopAddress(threadState, threadId);
     // Nobody else holds a bare message with count 1, so which record the handler sees cannot
     // matter; a message someone keeps, or one with parameters, travels as it is.
     if (message->getCount() <= 1 && message->getParameters().isEmpty()) {
@@ -197,7 +207,7 @@ bool Application::queueCode(Handler* target, std::int32_t what) {
     if (!codesDirect.load(std::memory_order_relaxed)) {
         return Messenger::queueCode(target, what); // through the class's own queueMessage()
     }
-    return ThreadQueue::postOwn(threadId.load(std::memory_order_acquire), deliverBareCode,
+    return ThreadQueue::postOwn(loopAddress(threadState, threadId), deliverBareCode,
                                 reinterpret_cast<std::uintptr_t>(target), what);
 }
 
@@ -205,7 +215,7 @@ bool Application::queueCallable(Callable::Record* call) {
     if (!codesDirect.load(std::memory_order_relaxed)) {
         return Messenger::queueCallable(call); // through the class's own queueMessage()
     }
-    if (ThreadQueue::postOwn(threadId.load(std::memory_order_acquire), deliverCallable,
+    if (ThreadQueue::postOwn(loopAddress(threadState, threadId), deliverCallable,
                              reinterpret_cast<std::uintptr_t>(call), 0)) {
         return true;
     }
@@ -213,24 +223,56 @@ bool Application::queueCallable(Callable::Record* call) {
     return false;
 }
 
+struct Application::DropRequest {
+    explicit DropRequest(Handler* handler) noexcept : handler(handler) {}
+    Handler* handler;
+    DropRequest* next = nullptr;
+    system::Signal done;
+};
+
 void Application::dropMessagesFor(Handler* handler) {
     // Taken out under the lock, given back after it.
     container::Queue<Message> dropped;
+    DropRequest request(handler);
+    const bool onLoop = getThread() == system::Thread::current();
+    bool wait = false;
+    bool here = false;
     {
         platform::BackoffLock::Held hold(lock);
         takeOut(queue.getQueue(), handler, dropped);
-    }
-    // The loop's own, only on its thread (the main loop's handlers are removed there).
-    if (getThread() == system::Thread::current()) {
-        takeOut(batch, handler, dropped);
-        if (threadId.load(std::memory_order_acquire) != 0) {
-            ThreadQueue::current().editQueued(&dropIfFor, handler);
+        here = looping && onLoop;
+        if (looping && !onLoop) {
+            // Only the loop can reach the thread's queue. Without the wait, the handler would
+            // be released while its messages still wait there, and the loop would call it.
+            request.next = drops;
+            drops = &request;
+            urgent.store(true, std::memory_order_release);
+            wait = true;
+        } else if (!looping) {
+            // Between runs what is left waits here, guarded by the lock.
+            takeOut(batch, handler, dropped);
+            std::erase_if(leftover, [handler](NativeMessage& native) {
+                dropIfFor(native, handler);
+                return native.code == droppedCode;
+            });
         }
-        std::erase_if(leftover, [handler](NativeMessage& native) {
-            dropIfFor(native, handler);
-            return native.code == droppedCode;
-        });
     }
+    while (Message* message = dropped.popFront()) {
+        Message::releaseMessage(message);
+    }
+    if (wait) {
+        // Wakes a waiting loop; one that is busy finds `urgent` by itself.
+        ThreadQueue::wake(loopAddress(threadState, threadId));
+        request.done.wait();
+    } else if (here) {
+        dropOnLoop(handler); // `looping` changes only on this thread
+    }
+}
+
+void Application::dropOnLoop(Handler* handler) {
+    container::Queue<Message> dropped;
+    takeOut(batch, handler, dropped);
+    ThreadQueue::current().editQueued(&dropIfFor, handler);
     while (Message* message = dropped.popFront()) {
         Message::releaseMessage(message);
     }
@@ -239,19 +281,47 @@ void Application::dropMessagesFor(Handler* handler) {
 void Application::endRun() {
     // Every post that answered true is in the thread's queue once the posts have stopped.
     stopPosts();
+    ThreadQueue::current().watch(nullptr);
     ThreadQueue::current().editQueued(&takeLeftover, &leftover);
+    DropRequest* waiting = nullptr;
+    {
+        platform::BackoffLock::Held hold(lock);
+        looping = false;
+        waiting = std::exchange(drops, nullptr);
+    }
+    // Removals that came in meanwhile: what they wait for is in `leftover` and `batch` now.
+    while (DropRequest* request = waiting) {
+        waiting = request->next;
+        container::Queue<Message> dropped;
+        takeOut(batch, request->handler, dropped);
+        std::erase_if(leftover, [request](NativeMessage& native) {
+            dropIfFor(native, request->handler);
+            return native.code == droppedCode;
+        });
+        while (Message* message = dropped.popFront()) {
+            Message::releaseMessage(message);
+        }
+        request->done.set(); // the request is gone once its remover wakes
+    }
 }
 
 void Application::takeUrgent() {
     container::Queue<Message> urgentOnes;
+    DropRequest* waiting = nullptr;
     {
         platform::BackoffLock::Held hold(lock);
         while (Message* message = queue.getQueue().popFront()) {
             urgentOnes.pushBack(message);
         }
+        waiting = std::exchange(drops, nullptr);
         urgent.store(false, std::memory_order_relaxed);
     }
     prepend(urgentOnes, batch);
+    while (DropRequest* request = waiting) {
+        waiting = request->next;
+        dropOnLoop(request->handler);
+        request->done.set(); // the request is gone once its remover wakes
+    }
 }
 
 bool Application::run() {
@@ -262,13 +332,21 @@ bool Application::run() {
     if (!ThreadQueue::postOwn(self, probeCode, 0, 0)) {
         return false;
     }
-    // What waited when the last run ended goes first, before any new post can be taken.
-    for (const NativeMessage& native : leftover) {
+    // What waited when the last run ended goes first, before any new post can be taken. From
+    // here on, removals from other threads are the loop's to carry out.
+    std::vector<NativeMessage> waited;
+    {
+        platform::BackoffLock::Held hold(lock);
+        looping = true;
+        waited.swap(leftover);
+    }
+    threadQueue.watch(&urgent);
+    for (const NativeMessage& native : waited) {
         if (!ThreadQueue::postOwn(self, native.code, native.value, native.data)) {
             giveUp(native);
         }
     }
-    leftover.clear();
+    threadState.store(threadQueue.address().state, std::memory_order_release);
     threadId.store(self, std::memory_order_release);
 
     // Posts are taken from before onStart(): what it starts may already ask for something (a
@@ -280,15 +358,20 @@ bool Application::run() {
         setThread(nullptr);
         // Without a thread no handler's removal would reach them: a later run() could hand
         // them to handlers that are gone.
-        for (const NativeMessage& native : leftover) {
+        std::vector<NativeMessage> left;
+        {
+            platform::BackoffLock::Held hold(lock);
+            left.swap(leftover);
+        }
+        for (const NativeMessage& native : left) {
             giveUp(native);
         }
-        leftover.clear();
         return false;
     }
 
     Message::Lender lender;
     NativeMessage native;
+    ThreadQueue::Batch rest;
     try {
         for (;;) {
             if (urgent.load(std::memory_order_acquire) || !batch.isEmpty()) {
@@ -306,16 +389,21 @@ bool Application::run() {
                 deliver(message);
                 continue;
             }
-            if (!threadQueue.get(native)) {
-                if (native.window == nullptr && native.code == platform::message::Quit) {
-                    native = NativeMessage{}; // the system's quit, posted by someone else
-                    continue;
+            // The batch taken with the last get() is read in place, a call only per batch.
+            if (!rest.take(native)) {
+                if (!threadQueue.get(native, rest)) {
+                    if (ThreadQueue::isQuit(native)) {
+                        native = NativeMessage{}; // the system's quit, posted by someone else
+                        continue;
+                    }
+                    // The queue has closed, with the thread: nothing can arrive any more.
+                    endRun();
+                    return false;
                 }
-                // The queue has closed, with the thread: nothing can arrive any more.
-                endRun();
-                return false;
+            } else if (ThreadQueue::isQuit(native)) {
+                continue; // as above
             }
-            if (!ThreadQueue::isOwn(native)) {
+            if (!rest.isOwn(native)) {
                 // A window message, or a thread message from anywhere else: dropped.
                 if (native.window != nullptr) {
                     threadQueue.dispatch(native);
@@ -341,7 +429,7 @@ bool Application::run() {
                 }
                 deliver(message);
             }
-            // Anything else (a mark, the probe, a dropped message) only made the loop look.
+            // Anything else (the probe, a dropped message) only made the loop look.
         }
     } catch (...) {
         // As a looper's loop that a handler ends: what is queued behind waits for the next

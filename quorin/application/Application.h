@@ -6,6 +6,7 @@
 #include "quorin/container/Queue.h"
 #include "quorin/platform/BackoffLock.h"
 #include "quorin/platform/NativeMessage.h"
+#include "quorin/platform/ThreadQueue.h"
 #include "quorin/types/String.h"
 
 #include <atomic>
@@ -84,9 +85,16 @@ private:
     // that outlives it (the thread's).
     void endRun();
     void takeUrgent();
+    // The loop's part of dropping what waits for a handler, on its own thread.
+    void dropOnLoop(Handler* handler);
+    // A removal from another thread while the loop runs: carried out by the loop, which alone
+    // can reach the thread's queue, while the remover waits for `done`.
+    struct DropRequest;
 
     // The thread run() runs on while it takes posts; 0 before the first run().
     std::atomic<std::uint32_t> threadId{0};
+    // That thread's queue record, so posts skip the look-up by id (see loopAddress()).
+    std::atomic<platform::NativeQueue*> threadState{nullptr};
     // Application's own queueMessage(), taken by the constructor; and whether the class of the
     // running application keeps it, so that post() may skip the record (set by run()).
     const void* ownQueue = ownQueueMessage();
@@ -95,12 +103,17 @@ private:
     std::atomic<bool> failed{false};
 
     // Normal messages travel through the thread's own queue, in order; the urgent ones wait
-    // here, newest first, since that queue only keeps order. A send() that finds this empty
-    // also posts a mark to the thread's queue, so a sleeping loop wakes; the loop looks at
-    // `urgent` before it takes each message, so an urgent message goes ahead of every one
-    // waiting. On lines of their own: the loop reads `urgent` once a message.
+    // here, newest first, since that queue only keeps order. The thread's queue watches
+    // `urgent` while the loop waits (ThreadQueue::watch), and a send() that finds this empty
+    // wakes it through its address; the loop looks at `urgent` before it takes each message,
+    // so an urgent message goes ahead of every one waiting. On lines of their own: the loop reads
+    // `urgent` once a message.
     alignas(64) platform::BackoffLock lock;
     MessageQueue queue;
+    // Under `lock`: whether the loop takes messages (from run()'s start until what is left
+    // has been taken out of the thread's queue), and the removals waiting for it.
+    bool looping = false;
+    DropRequest* drops = nullptr;
     alignas(64) std::atomic<bool> urgent{false};
     // The loop's own: the urgent messages taken from `queue`, not handled yet.
     alignas(64) container::Queue<Message> batch;

@@ -50,6 +50,10 @@ struct NativeQueue {
     std::size_t largestBatch = initialCapacity; // the capacity both vectors grow to
     NativeQueue* nextFree = nullptr;            // guarded by the registry lock
     const void* lastPrefetched = nullptr;       // the first word takeNext() last touched ahead
+    // The owner's batch that its loop reads in place, or null: `taken` from its `next` on.
+    ThreadQueue::Batch* lent = nullptr;
+    // The owner's flag that ends a wait (ThreadQueue::watch), or null.
+    const std::atomic<bool>* watched = nullptr;
 };
 
 namespace {
@@ -86,8 +90,11 @@ thread_local PostCache postCache;
 
 enum class PostResult { Posted, Refused, NotOwner };
 
-// `ownerId` 0 posts to whatever thread owns the record now.
-PostResult postTo(State& state, std::uint32_t ownerId, const NativeMessage& message) {
+// `ownerId` 0 posts to whatever thread owns the record now. Inlined into each way of posting:
+// a stream of posts is bounded by this path, and the call and the message passed through
+// memory were a measurable part of it.
+[[gnu::always_inline]] inline PostResult postTo(State& state, std::uint32_t ownerId,
+                                                const NativeMessage& message) {
     // Nothing is fetched ahead here: the slots were last read by the owner, and a prefetch that
     // brings them shared makes the write below wait for a second cross-core trip. Measured, the
     // posts ran at a third of the rate with it.
@@ -195,10 +202,15 @@ State* lookUp(std::uint32_t threadId) {
 
 // Owning thread: looks for a post or a wake-up for as long as the wait policy finds it worth
 // it. True when one came.
+bool isWatchedSet(const State& state) {
+    return state.watched != nullptr && state.watched->load(std::memory_order_acquire);
+}
+
 bool spin(State& state) {
     return state.waiting.spin([&] {
         return state.pending.load(std::memory_order_relaxed) ||
-               state.woken.load(std::memory_order_relaxed);
+               state.woken.load(std::memory_order_relaxed) ||
+               (state.watched != nullptr && state.watched->load(std::memory_order_relaxed));
     });
 }
 
@@ -210,7 +222,9 @@ void sleep(State& state) {
             state.pending.store(true, std::memory_order_relaxed);
             return false;
         }
-        return !state.woken.load(std::memory_order_relaxed);
+        // The watched flag is set before its wake(), which takes this lock: read here, a
+        // set flag is seen, or the wake() comes after and finds the owner asleep.
+        return !state.woken.load(std::memory_order_relaxed) && !isWatchedSet(state);
     });
     if (!asleep) {
         return;
@@ -228,10 +242,6 @@ void sleep(State& state) {
 // that no code outside this file can name.
 char ownMark = 0;
 NativeWindow* const marked = reinterpret_cast<NativeWindow*>(&ownMark);
-
-bool isQuit(const NativeMessage& message) {
-    return message.window == nullptr && message.code == message::Quit;
-}
 
 } // namespace
 
@@ -301,6 +311,7 @@ ThreadQueue& ThreadQueue::current() {
     state->taken.clear();
     state->nextTaken = 0;
     state->source = nullptr;
+    state->watched = nullptr;
     state->largestBatch = initialCapacity;
     state->taken.reserve(initialCapacity);
 
@@ -327,6 +338,7 @@ ThreadQueue::~ThreadQueue() {
     std::vector<NativeMessage>().swap(own.taken);
     own.nextTaken = 0;
     own.source = nullptr;
+    own.watched = nullptr;
     if (own.waker != nullptr) {
         kernel().clearWaker(own.waker);
     }
@@ -356,6 +368,45 @@ bool ThreadQueue::postOwn(std::uint32_t threadId, std::uint32_t code, std::uintp
 
 bool ThreadQueue::isOwn(const NativeMessage& message) noexcept {
     return message.window == marked;
+}
+
+void ThreadQueue::wake(Address to) {
+    if (to.state == nullptr || to.threadId == 0) {
+        return;
+    }
+    State& own = *to.state;
+    own.lock.lock();
+    if (own.ownerId != to.threadId) {
+        own.lock.unlock();
+        return;
+    }
+    own.woken.store(true, std::memory_order_relaxed);
+    const bool asleep = own.sleeping;
+    own.sleeping = false;
+    own.lock.unlock();
+    if (asleep) {
+        kernel().raiseWaker(own.waker);
+    }
+}
+
+void ThreadQueue::watch(const std::atomic<bool>* flag) noexcept {
+    state->watched = flag;
+}
+
+ThreadQueue::Address ThreadQueue::address() const noexcept {
+    return Address{state, state->ownerId}; // written only by this thread
+}
+
+bool ThreadQueue::postOwn(Address to, std::uint32_t code, std::uintptr_t value,
+                          std::intptr_t data) {
+    const NativeMessage message{marked, code, value, data};
+    if (to.state != nullptr && to.threadId != 0) {
+        const PostResult result = postTo(*to.state, to.threadId, message);
+        if (result != PostResult::NotOwner) {
+            return result == PostResult::Posted;
+        }
+    }
+    return postToThread(to.threadId, message);
 }
 
 namespace {
@@ -397,13 +448,42 @@ bool ThreadQueue::post(const NativeMessage& message) {
     return postTo(*state, 0, message) == PostResult::Posted;
 }
 
+void ThreadQueue::settle(NativeQueue& own) noexcept {
+    Batch* lent = own.lent;
+    if (lent == nullptr) {
+        return;
+    }
+    own.nextTaken = static_cast<std::size_t>(lent->next - own.taken.data());
+    lent->next = lent->end;
+    lent->lender = nullptr;
+    own.lent = nullptr;
+}
+
+ThreadQueue::Batch::~Batch() {
+    if (lender != nullptr) {
+        settle(*lender);
+    }
+}
+
+bool ThreadQueue::get(NativeMessage& first, Batch& rest) {
+    State& own = *state;
+    const bool more = get(first);
+    rest.next = own.taken.data() + own.nextTaken;
+    rest.end = own.taken.data() + own.taken.size();
+    rest.own = marked;
+    rest.lender = &own;
+    own.lent = &rest;
+    return more;
+}
+
 bool ThreadQueue::get(NativeMessage& message) {
     State& own = *state;
+    settle(own);
     bool maySpin = true;
     for (;;) {
         if (takeNext(own, message, true)) {
             own.waiting.woke();
-            return !isQuit(message);
+            return !ThreadQueue::isQuit(message);
         }
         // A wake() from here on makes the next pass look again.
         if (own.woken.load(std::memory_order_relaxed)) {
@@ -414,11 +494,16 @@ bool ThreadQueue::get(NativeMessage& message) {
         if (own.closed) {
             return false; // nothing can arrive any more
         }
+        if (isWatchedSet(own)) {
+            own.waiting.woke();
+            message = NativeMessage{nullptr, 0, 0, 0};
+            return true;
+        }
         if (own.source != nullptr) {
             own.source->pump(*this);
             if (takeNext(own, message, true)) {
                 own.waiting.woke();
-                return !isQuit(message);
+                return !ThreadQueue::isQuit(message);
             }
             if (own.source->takePaint(message)) {
                 own.waiting.woke();
@@ -439,6 +524,7 @@ bool ThreadQueue::get(NativeMessage& message) {
 
 bool ThreadQueue::peek(NativeMessage& message, bool remove) {
     State& own = *state;
+    settle(own);
     if (takeNext(own, message, remove)) {
         return true;
     }
@@ -473,6 +559,21 @@ void ThreadQueue::wake() {
 
 void ThreadQueue::editQueued(void (*visit)(NativeMessage&, void*), void* context) {
     State& own = *state;
+    // A lent batch is taken back for the edit and lent again after it, mended.
+    Batch* const lent = own.lent;
+    settle(own);
+    struct Relend {
+        State& own;
+        Batch* lent;
+        ~Relend() {
+            if (lent != nullptr) {
+                lent->next = own.taken.data() + own.nextTaken;
+                lent->end = own.taken.data() + own.taken.size();
+                lent->lender = &own;
+                own.lent = lent;
+            }
+        }
+    } relend{own, lent};
     // What the posters queued is taken out under the lock and visited outside it, then put
     // behind the owner's batch, where the next refill would have put it.
     std::vector<NativeMessage> arrived;

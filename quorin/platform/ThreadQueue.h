@@ -3,6 +3,8 @@
 #include "quorin/Export.h"
 #include "quorin/platform/NativeMessage.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace quorin::platform {
@@ -46,10 +48,93 @@ public:
     // Whether postOwn() queued this message.
     static bool isOwn(const NativeMessage& message) noexcept;
 
+    // Where one thread's posts go, kept by a poster that posts to that thread again and again,
+    // so each post goes straight to the queue's record without the look-up by id. It stays
+    // safe to post through after the thread has ended: the record behind it is never freed,
+    // and a post checks under its lock that the record still belongs to the thread with that
+    // id, else it goes by id as postOwn(threadId, ...) does.
+    struct Address {
+        NativeQueue* state = nullptr;
+        std::uint32_t threadId = 0;
+    };
+    // Owning thread: this queue's address.
+    Address address() const noexcept;
+    // Any thread: wake() through an address; nothing when the thread behind it has ended.
+    static void wake(Address to);
+    // Owning thread: a flag of the loop's own (set by other threads, then wake() through the
+    // address) that ends get()'s wait as a message would: while it is set and nothing is
+    // queued, get() answers true with an empty thread message (code 0, no window), which a
+    // loop drops after looking at its flag. Null stops watching. The flag must outlive the
+    // watch.
+    void watch(const std::atomic<bool>* flag) noexcept;
+    // postOwn() through an address; a default address posts nothing and answers false.
+    static bool postOwn(Address to, std::uint32_t code, std::uintptr_t value, std::intptr_t data);
+
+    // The messages a loop was handed with the one get(first, rest) answered, read in place
+    // rather than with a call per message. The queue keeps track of `next`: editQueued()
+    // visits and mends what is still ahead of it, and any other take on this queue first
+    // settles it, after which the batch is used up (so a loop run inside a handler of another
+    // never hands out the same messages twice). One per loop, on the owning thread.
+    class Batch {
+    public:
+        Batch() = default;
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Tells the queue that the rest of the batch goes back to it.
+        ~Batch();
+
+        // The next message as get() would hand it out (the quit message included: see
+        // isQuit()); false when the batch is used up.
+        bool take(NativeMessage& message) noexcept {
+            if (next == end) {
+                return false;
+            }
+            message = *next++;
+            // As get() does: the lines a few messages ahead were written on the posters'
+            // cores, and the first word of a thread message is often followed at once.
+            if (end - next > readAhead) {
+                __builtin_prefetch(next + readAhead);
+            }
+            if (end - next > prefetchAhead) {
+                const NativeMessage& ahead = next[prefetchAhead];
+                if (ahead.window == nullptr || ahead.window == own) {
+                    const auto* record = reinterpret_cast<const char*>(ahead.value);
+                    if (record != lastPrefetched) {
+                        lastPrefetched = record;
+                        __builtin_prefetch(record);
+                        __builtin_prefetch(record + 64);
+                    }
+                }
+            }
+            return true;
+        }
+        // Whether postOwn() queued this message, as ThreadQueue::isOwn() tells.
+        bool isOwn(const NativeMessage& message) const noexcept { return message.window == own; }
+
+    private:
+        friend class ThreadQueue;
+        static constexpr std::ptrdiff_t readAhead = 16;
+        static constexpr std::ptrdiff_t prefetchAhead = 3;
+
+        NativeMessage* next = nullptr;
+        NativeMessage* end = nullptr;
+        const NativeWindow* own = nullptr;
+        const char* lastPrefetched = nullptr;
+        NativeQueue* lender = nullptr;
+    };
+
+    // Whether this is the quit message that makes get() answer false.
+    static bool isQuit(const NativeMessage& message) noexcept {
+        return message.window == nullptr && message.code == message::Quit;
+    }
+
     // Any thread. False when the queue is closed.
     bool post(const NativeMessage& message);
     // Owning thread: waits for the next message. Answers false when it is the quit message.
     bool get(NativeMessage& message);
+    // Owning thread: get(), and the messages taken from the posters together with `first`
+    // lent in `rest` (whatever it held before goes back first). Answers false as get() does.
+    bool get(NativeMessage& first, Batch& rest);
     // Owning thread: the next message without waiting; false when there is none. With `remove`
     // false the message stays queued.
     bool peek(NativeMessage& message, bool remove);
@@ -76,6 +161,9 @@ private:
 
     explicit ThreadQueue(NativeQueue* state) noexcept : state(state) {}
     ~ThreadQueue();
+
+    // Takes back the batch lent from `state`, if any, up to where its loop got.
+    static void settle(NativeQueue& state) noexcept;
 
     NativeQueue* const state;
 };

@@ -132,6 +132,59 @@ TEST(LifecycleTest, MessagesWaitingForARemovedHandlerAreDropped) {
     }
 }
 
+// Removed from another thread while the loop runs and its messages wait in the thread's queue:
+// they must not reach it once it is freed.
+TEST(LifecycleTest, MessagesWaitingForAHandlerRemovedFromAnotherThreadAreNotDeliveredLate) {
+    const std::int32_t before = messagesInUse();
+    std::atomic<int> delivered{0};
+    std::atomic<int> destroyed{0};
+    std::atomic<int> late{0};
+    class Counted : public Victim {
+    public:
+        Counted(std::atomic<int>& delivered, std::atomic<int>& destroyed, std::atomic<int>& late)
+            : Victim(delivered, destroyed), destroyed(destroyed), late(late) {}
+        bool handleMessage(Message* message) override {
+            late += destroyed.load(); // read through a dangling object, it still tells
+            return Victim::handleMessage(message);
+        }
+
+    private:
+        std::atomic<int>& destroyed;
+        std::atomic<int>& late;
+    };
+    auto* victim = new Counted(delivered, destroyed, late);
+    Recorder holder;
+    // Holds the loop until the victim is gone, or for a second when its removal waits for the
+    // loop (as it must: only the loop can drop what waits in its thread's queue).
+    holder.onMessage = [&](Message*) { eventually([&] { return destroyed.load() == 1; }, 1.0); };
+    QuitApplication program;
+    std::thread remover;
+    program.start = [&] {
+        program.addHandler(&holder);
+        program.addHandler(victim);
+        victim->release(); // the chain owns it
+        remover = std::thread([&] {
+            EXPECT_TRUE(Messenger::post(&holder, 1));
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(Messenger::post(victim, 2));
+            }
+            Message withParameter(4, victim);
+            withParameter.addPointer("source", victim);
+            EXPECT_TRUE(program.postMessage(withParameter));
+            EXPECT_TRUE(program.removeHandler(victim));
+            EXPECT_TRUE(Messenger::post(&program, Message::Quit));
+        });
+        return true;
+    };
+    Watchdog watchdog([] { return 0L; }, 60);
+    EXPECT_TRUE(program.run());
+    remover.join();
+    program.removeHandler(&holder);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(late, 0) << "a message delivered to a removed and freed handler";
+    EXPECT_EQ(messagesInUse(), before);
+}
+
 // A handler destroyed directly while it is in a running looper's chain, with messages for it
 // waiting: its destructor leaves the chain, and what waits for it goes with it.
 TEST(LifecycleTest, MessagesWaitingForAHandlerDestroyedInItsChainAreDropped) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -215,6 +216,131 @@ TEST(ThreadQueueTest, ASleepingOwnerWakesForNativeEventsAndForWake) {
     EXPECT_EQ(recorder.seen[1].window, fakeWindow(3));
     EXPECT_EQ(recorder.seen[1].code, 0x0fu);
     EXPECT_GE(source.pumps, 2);
+}
+
+// A loop that reads a batch in place: the edits of a handler reach what is still ahead of it,
+// and a take from inside a handler (a loop in a loop) settles the batch, so nothing comes twice.
+TEST(ThreadQueueTest, ALentBatchIsMendedByEditsAndSettledByAnyOtherTake) {
+    onFreshThread([](ThreadQueue& q) {
+        const std::uint32_t self = quorin::platform::kernel().currentThreadId();
+        for (std::uint32_t i = 0; i < 6; ++i) {
+            ASSERT_TRUE(ThreadQueue::postOwn(self, message::User + i, i, 0));
+        }
+        ThreadQueue::Batch rest;
+        NativeMessage m;
+        ASSERT_TRUE(q.get(m, rest));
+        EXPECT_EQ(m.code, message::User + 0);
+        EXPECT_TRUE(rest.isOwn(m));
+        ASSERT_TRUE(rest.take(m));
+        EXPECT_EQ(m.code, message::User + 1);
+
+        // Posted after the swap: the edit puts it behind the lent ones.
+        ASSERT_TRUE(ThreadQueue::postThread(self, message::User + 6, 6, 0));
+        struct Edit {
+            std::vector<std::uint32_t> visited;
+        } edit;
+        q.editQueued(
+            [](NativeMessage& each, void* context) {
+                static_cast<Edit*>(context)->visited.push_back(each.code - message::User);
+                if (each.code == message::User + 3) {
+                    each.code = message::User + 33;
+                }
+            },
+            &edit);
+        EXPECT_EQ(edit.visited, (std::vector<std::uint32_t>{2, 3, 4, 5, 6}));
+        ASSERT_TRUE(rest.take(m));
+        EXPECT_EQ(m.code, message::User + 2);
+        ASSERT_TRUE(rest.take(m));
+        EXPECT_EQ(m.code, message::User + 33);
+
+        // A nested take goes on where the batch stopped and leaves the batch used up.
+        ASSERT_TRUE(q.get(m));
+        EXPECT_EQ(m.code, message::User + 4);
+        EXPECT_FALSE(rest.take(m));
+        ASSERT_TRUE(q.get(m, rest));
+        EXPECT_EQ(m.code, message::User + 5);
+        ASSERT_TRUE(rest.take(m));
+        EXPECT_EQ(m.code, message::User + 6);
+        EXPECT_FALSE(rest.isOwn(m));
+        EXPECT_FALSE(rest.take(m));
+
+        // The quit message is handed out in place like any other; the loop tells it.
+        ASSERT_TRUE(ThreadQueue::postThread(self, message::User + 7, 0, 0));
+        ASSERT_TRUE(ThreadQueue::postThread(self, message::Quit, 0, 0));
+        ASSERT_TRUE(ThreadQueue::postThread(self, message::User + 8, 0, 0));
+        ASSERT_TRUE(q.get(m, rest));
+        ASSERT_TRUE(rest.take(m));
+        EXPECT_TRUE(ThreadQueue::isQuit(m));
+        ASSERT_TRUE(rest.take(m));
+        EXPECT_EQ(m.code, message::User + 8);
+    });
+}
+
+// A loop's own flag, set by another thread and woken through the address, ends get()'s wait
+// (asleep or spinning) without a message in the queue; with the flag down, a wake-up alone
+// does not.
+TEST(ThreadQueueTest, AWatchedFlagEndsTheWaitAndAWakeAloneDoesNot) {
+    std::atomic<bool> flag{false};
+    std::atomic<int> emptyOnes{0};
+    Signal ready;
+    ThreadQueue::Address address;
+    std::vector<NativeMessage> seen;
+    QueueThread thread([&](ThreadQueue& q) {
+        q.watch(&flag);
+        address = q.address();
+        ready.set();
+        NativeMessage m;
+        while (q.get(m)) {
+            if (m.window == nullptr && m.code == 0) {
+                ++emptyOnes;
+                flag.store(false);
+                continue;
+            }
+            seen.push_back(m);
+        }
+        q.watch(nullptr);
+    });
+    ASSERT_TRUE(thread.start(true));
+    ready.wait();
+    for (int round = 1; round <= 3; ++round) {
+        // Long enough apart for the loop to be asleep at times, spinning at others.
+        std::this_thread::sleep_for(std::chrono::milliseconds(round == 2 ? 0 : 5));
+        flag.store(true);
+        ThreadQueue::wake(address);
+        ASSERT_TRUE(eventually([&] { return emptyOnes.load() == round; }));
+    }
+    ThreadQueue::wake(address); // the flag is down: the loop only looks again
+    ASSERT_TRUE(ThreadQueue::postOwn(address, message::User, 1, 0));
+    ASSERT_TRUE(ThreadQueue::postThread(thread.getId(), message::Quit, 0, 0));
+    ASSERT_TRUE(thread.join());
+    EXPECT_EQ(emptyOnes.load(), 3);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].value, 1u);
+    ThreadQueue::wake(address); // ended: nothing happens
+}
+
+// An address outlives its thread: posts through it then answer false and reach nobody else,
+// even when the thread's record has gone to a new thread.
+TEST(ThreadQueueTest, PostsThroughTheAddressOfAnEndedThreadAreRefused) {
+    EXPECT_FALSE(ThreadQueue::postOwn(ThreadQueue::Address{}, message::User, 0, 0));
+    ThreadQueue::Address ended;
+    onFreshThread([&](ThreadQueue& q) {
+        ended = q.address();
+        ASSERT_TRUE(ThreadQueue::postOwn(ended, message::User, 5, 0));
+        NativeMessage m;
+        ASSERT_TRUE(q.peek(m, true));
+        EXPECT_EQ(m.value, 5u);
+        EXPECT_TRUE(ThreadQueue::isOwn(m));
+    });
+    EXPECT_FALSE(ThreadQueue::postOwn(ended, message::User, 0, 0));
+    onFreshThread([&](ThreadQueue& q) {
+        const bool sameId = q.address().threadId == ended.threadId;
+        if (!sameId) {
+            EXPECT_FALSE(ThreadQueue::postOwn(ended, message::User, 0, 0));
+            NativeMessage m;
+            EXPECT_FALSE(q.peek(m, true));
+        }
+    });
 }
 
 TEST(ThreadQueueTest, PaintComesOnlyWhenNothingElseWaitsAndDispatchGoesToTheSource) {

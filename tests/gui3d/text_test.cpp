@@ -4,6 +4,7 @@
 #include "tests/graphics3d/GLWindow.h"
 #include "tests/gui3d/Gui3dSupport.h"
 
+#include "quorin/freetype/Utf8.h"
 #include "quorin/graphics3d/Context.h"
 #include "quorin/graphics3d/Texture2D.h"
 #include "quorin/gui3d/Context.h"
@@ -132,15 +133,16 @@ TEST_F(TextTest, MeasureTextSumsAdvancesAndSpansTheHighestTopAndDeepestBottom) {
         {"H", "one capital: on the baseline"},
         {"Hg", "a descender reaches below"},
         {"   ", "spaces have no ink: height 0"},
-        {"\xE9\xFF", "codes above 127 use their own entries"},
+        {"\xC3\xA9\xC3\xBF", "U+00E9 and U+00FF (UTF-8) use the atlas entries 0xE9 and 0xFF"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.why);
         float advance = 0;
         float top = 0;
         float bottom = 0;
-        for (unsigned char code : each.text) {
-            const freetype::FontGlyph& g = font->getGlyph(code);
+        for (const char* at = each.text.c_str(); *at != '\0';) {
+            const freetype::FontGlyph& g =
+                font->getGlyph(static_cast<std::uint8_t>(freetype::utf8::next(at)));
             advance += g.advanceX;
             top = std::max(top, g.bearingY);
             bottom = std::max(bottom, static_cast<float>(g.height) - g.bearingY);
@@ -153,12 +155,13 @@ TEST_F(TextTest, MeasureTextSumsAdvancesAndSpansTheHighestTopAndDeepestBottom) {
     }
     EXPECT_EQ(drawing->measureText("   ").height, 0.0f);
     EXPECT_GT(drawing->measureText("Hg").height, drawing->measureText("H").height);
-    EXPECT_GT(drawing->measureText("\xE9").width, 0.0f) << "é has a glyph in DejaVu";
+    EXPECT_EQ(drawing->measureText("\xC3\xA9").width, font->getGlyph(0xE9).advanceX)
+        << "é has a glyph in DejaVu";
 }
 
 TEST_F(TextTest, DrawnTextLightsPixelsInsideItsMeasuredBoxAndNowhereElse) {
     const Point at{20.0f, 60.0f};
-    for (const char* text : {"Hg", "Quorin", "\xE9t\xE9"}) {
+    for (const char* text : {"Hg", "Quorin", "\xC3\xA9t\xC3\xA9"}) {
         SCOPED_TRACE(text);
         const Pixels picture = drawn(text, at);
         const Rect box = drawing->measureText(text);

@@ -174,7 +174,7 @@ TEST_F(DejaVuText, NewCharactersGrowAPageAndLeaveTheAtlasByteForByte) {
     EXPECT_GT(first, 0u);
     font->layout("\xD0\x96\xD0\x96", Shaping::Automatic, placed);
     EXPECT_EQ(font->getPageRevision(1), first) << "a glyph is rendered once";
-    font->layout("\xCE\xA9", Shaping::Automatic, placed); // Ω
+    font->layout("\xCE\xBB", Shaping::Automatic, placed); // λ, in no 8-bit map of the face
     EXPECT_GT(font->getPageRevision(1), first) << "a new character adds to the page";
     EXPECT_EQ(testing::atlasBytes(*font), atlas) << "the atlas of the codes 0 to 255 unchanged";
     for (int code = 0; code < Font::GlyphCount; ++code) {

@@ -412,9 +412,9 @@ TEST_F(TextTest, APageOfNewGlyphsIsUploadedAsItGrows) {
     EXPECT_EQ(map->getPageTextureCount(), 0);
     EXPECT_GT(drawn("\xD0\x96", {20, 60}).litTotal(), 30) << "Ж, from a new page";
     EXPECT_EQ(map->getPageTextureCount(), 1);
-    // Ω joins the same page after its texture was made: the page is uploaded again, or the
+    // λ joins the same page after its texture was made: the page is uploaded again, or the
     // letter would be blank.
-    const Pixels omega = drawn("\xCE\xA9", {20, 60});
+    const Pixels omega = drawn("\xCE\xBB", {20, 60});
     EXPECT_GT(omega.litTotal(), 30);
     EXPECT_EQ(map->getPageTextureCount(), 1);
     // Atlas and page glyphs in one line: each drawn from its own texture.

@@ -165,11 +165,27 @@ bool GlyphSource::openMain() {
             atlasCodeOf.emplace(FT_Get_Char_Index(main->face, code),
                                 static_cast<std::uint8_t>(code));
         }
+        // The descriptor's character map serves the codes 0 to 255 (the atlas); text beyond them
+        // is Unicode, so the face's Unicode map finds its glyphs where it has one (a Mac Roman
+        // map, which an encoding id of 0 picks in many faces, knows no Cyrillic at all).
+        FT_Select_Charmap(main->face, FT_ENCODING_UNICODE);
     }
     return !faces.empty();
 }
 
 int GlyphSource::faceFor(char32_t code) {
+    // The last answer for each slot of a small table: a character map look-up costs more than
+    // the shaping of the character itself.
+    Recent& recent = recentFaces[code % RecentSlots];
+    if (recent.code == code && recent.face != Unknown) {
+        return recent.face;
+    }
+    recent.code = code;
+    recent.face = searchFaceFor(code);
+    return recent.face;
+}
+
+int GlyphSource::searchFaceFor(char32_t code) {
     if (FT_Get_Char_Index(faces[0]->face, code) != 0) {
         return 0;
     }

@@ -65,6 +65,7 @@ private:
     bool openMain();
     Face* openFace(std::vector<std::uint8_t> bytes, int charmap);
     int faceFor(char32_t code);
+    int searchFaceFor(char32_t code);
     const Entry& glyph(int face, FT_UInt index);
     const Entry& plainGlyph(int face, char32_t code);
     bool place(int width, int rows, int& x, int& y);
@@ -82,6 +83,13 @@ private:
     std::unordered_map<std::string, int> faceOfFile;
     // The face each character beyond the codes 0 to 255 was found in; -1: in none (the box).
     std::unordered_map<char32_t, int> faceOfCode;
+    static constexpr int Unknown = -2;
+    static constexpr std::size_t RecentSlots = 256;
+    struct Recent {
+        char32_t code = 0;
+        int face = Unknown;
+    };
+    Recent recentFaces[RecentSlots];
     // Glyphs by face and glyph index; the atlas's own glyphs by their index in face 0.
     std::unordered_map<std::uint64_t, Entry> entries;
     std::unordered_map<FT_UInt, std::uint8_t> atlasCodeOf;

@@ -21,11 +21,18 @@ Font::Font(const Descriptor& descriptor, int atlasWidth, int atlasHeight)
     : descriptor(descriptor), atlas(graphics::pixelformat::Alpha8, atlasWidth, atlasHeight) {}
 
 Font::~Font() {
-    if (source != nullptr) {
-        // Its faces close under the font lock, as every FreeType call runs.
-        system::Mutex::Guard lock(fontLock());
-        source.reset();
+    if (source == nullptr) {
+        return;
     }
+    if (libraryHandle() == nullptr) {
+        // FreeType is gone (a font outliving the process's exit steps, or one that never had
+        // it): its faces went with the library, and only memory is left, which exit returns.
+        static_cast<void>(source.release());
+        return;
+    }
+    // Its faces close under the font lock, as every FreeType call runs.
+    system::Mutex::Guard lock(fontLock());
+    source.reset();
 }
 
 types::String Font::getName() const {

@@ -36,6 +36,7 @@ struct Library {
     ~Library() {
         if (handle != nullptr) {
             FT_Done_FreeType(handle);
+            handle = nullptr; // a font that outlives this closes no face of its own
         }
     }
     Library(const Library&) = delete;

@@ -120,7 +120,8 @@ protected:
 TEST_F(DejaVuText, MeasuringSumsFreeTypesOwnAdvances) {
     for (const std::string text :
          {"Quorin", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
-          "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", "a \xE2\x86\x92 b"}) {
+          "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", "a \xE2\x86\x92 b",
+          "\xC3\xA9t\xC3\xA9 \xC3\x80 \xC3\xBF"}) {
         SCOPED_TRACE(text);
         const TextExtent extent = font->measure(text.c_str(), Shaping::Never);
         EXPECT_NEAR(extent.width, advances(text), 0.01f);

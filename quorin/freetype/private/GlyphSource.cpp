@@ -161,14 +161,20 @@ bool GlyphSource::openMain() {
             faces.clear();
             return false;
         }
+        FT_UInt atlasIndex[Font::GlyphCount];
         for (unsigned code = 0; code < Font::GlyphCount; ++code) {
-            atlasCodeOf.emplace(FT_Get_Char_Index(main->face, code),
-                                static_cast<std::uint8_t>(code));
+            atlasIndex[code] = FT_Get_Char_Index(main->face, code);
+            atlasCodeOf.emplace(atlasIndex[code], static_cast<std::uint8_t>(code));
         }
-        // The descriptor's character map serves the codes 0 to 255 (the atlas); text beyond them
-        // is Unicode, so the face's Unicode map finds its glyphs where it has one (a Mac Roman
-        // map, which an encoding id of 0 picks in many faces, knows no Cyrillic at all).
+        // The descriptor's character map serves the codes 0 to 255 (the atlas); text is
+        // Unicode, so the face's Unicode map finds its glyphs where it has one (a Mac Roman map,
+        // which an encoding id of 0 picks in many faces, knows no Cyrillic, and its code 0xE9 is
+        // a capital E grave). A character below 256 takes its atlas cell only where both maps
+        // agree on its glyph.
         FT_Select_Charmap(main->face, FT_ENCODING_UNICODE);
+        for (unsigned code = 0; code < Font::GlyphCount; ++code) {
+            atlasAgrees[code] = FT_Get_Char_Index(main->face, code) == atlasIndex[code];
+        }
     }
     return !faces.empty();
 }
@@ -303,7 +309,7 @@ const GlyphSource::Entry& GlyphSource::glyph(int face, FT_UInt index) {
 }
 
 const GlyphSource::Entry& GlyphSource::plainGlyph(int face, char32_t code) {
-    if (face == 0 && code < static_cast<char32_t>(Font::GlyphCount)) {
+    if (face == 0 && code < static_cast<char32_t>(Font::GlyphCount) && atlasAgrees[code]) {
         const std::uint64_t key = keyOf(-1, static_cast<FT_UInt>(code));
         if (auto found = entries.find(key); found != entries.end()) {
             return found->second;

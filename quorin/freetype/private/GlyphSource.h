@@ -93,6 +93,8 @@ private:
     // Glyphs by face and glyph index; the atlas's own glyphs by their index in face 0.
     std::unordered_map<std::uint64_t, Entry> entries;
     std::unordered_map<FT_UInt, std::uint8_t> atlasCodeOf;
+    // Whether the atlas's character map and the Unicode one give a code below 256 one glyph.
+    bool atlasAgrees[Font::GlyphCount] = {};
     std::vector<Page> pages;
     int shelfX = 0;
     int shelfY = 0;

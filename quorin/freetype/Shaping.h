@@ -10,8 +10,11 @@ namespace quorin::freetype {
 // give it (no kerning, so a Latin line looks as it always has). Always: every run is shaped,
 // with the font's kerning and ligatures. Never: one glyph per character, in logical order.
 enum class Shaping : std::int32_t {
+    // Only the runs that need it are shaped.
     Automatic = 0,
+    // Every run is shaped.
     Always = 1,
+    // One glyph per character, in logical order.
     Never = 2,
 };
 

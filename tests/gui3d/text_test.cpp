@@ -314,20 +314,18 @@ TEST_F(TextTest, TheCacheMakesOneMapPerFontAndRemembersAFontWithoutOne) {
     EXPECT_GT(second->getFont()->getGlyph('A').width, 0);
 }
 
-// Arabic: alef (U+0627) and dal (U+062F), two letters that join neither way, so each keeps its
-// isolated shape. Alef is a tall stroke, dal reaches about half as high.
-constexpr const char* AlefDal = "\xD8\xA7\xD8\xAF";
-
 // The column of the highest ink in the picture, and the horizontal extent of all ink.
 struct Ink {
     int left = -1;
     int right = -1;
     int tallest = -1;
+    int deepest = -1;
 };
 
 Ink inkOf(const Pixels& picture) {
     Ink ink;
     int highest = Height;
+    int lowest = -1;
     for (int x = 0; x < Width; ++x) {
         for (int y = 0; y < Height; ++y) {
             if (!picture.lit(x, y)) {
@@ -339,41 +337,61 @@ Ink inkOf(const Pixels& picture) {
                 highest = y;
                 ink.tallest = x;
             }
-            break;
+            if (y > lowest) {
+                lowest = y;
+                ink.deepest = x;
+            }
         }
     }
     return ink;
 }
 
-TEST_F(TextTest, AnArabicRunReadsRightToLeft) {
-    // Alone, each letter's own ink: alef is the taller.
-    const Ink alef = inkOf(drawn("\xD8\xA7", {20, 60}));
-    const Ink dal = inkOf(drawn("\xD8\xAF", {20, 60}));
-    ASSERT_GE(alef.left, 0);
-    ASSERT_GE(dal.left, 0);
-    const Pixels alone = drawn("\xD8\xA7", {20, 60});
-    const Pixels dalAlone = drawn("\xD8\xAF", {20, 60});
-    int alefTop = Height;
-    int dalTop = Height;
-    for (int y = Height - 1; y >= 0; --y) {
-        alefTop = alone.litIn(0, y, Width, y + 1) > 0 ? y : alefTop;
-        dalTop = dalAlone.litIn(0, y, Width, y + 1) > 0 ? y : dalTop;
+TEST_F(TextTest, ArabicAndHebrewRunsReadRightToLeft) {
+    // Two letters each that keep their own shapes side by side, the first in reading order the
+    // one that reaches furthest: Arabic alef, a tall stroke, before dal (neither joins the
+    // other); Hebrew final nun, which reaches below the baseline, before bet, which sits on it.
+    struct Case {
+        std::string first;
+        std::string second;
+        bool byDepth;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"\xD8\xA7", "\xD8\xAF", false, "Arabic alef, dal"},
+        {"\xD7\x9F", "\xD7\x91", true, "Hebrew final nun, bet"},
+    };
+    const auto extent = [&](const std::string& text, bool depth) {
+        const Pixels picture = drawn(text.c_str(), {20, 60});
+        int top = Height;
+        int bottom = -1;
+        for (int y = 0; y < Height; ++y) {
+            if (picture.litIn(0, y, Width, y + 1) > 0) {
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+        return depth ? -bottom : top;
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.why);
+        ASSERT_LT(extent(each.first, each.byDepth) + 3, extent(each.second, each.byDepth))
+            << "the first reaches well beyond the second";
+        const auto marked = [&](const Ink& ink) {
+            return each.byDepth ? ink.deepest : ink.tallest;
+        };
+        const std::string word = each.first + each.second;
+        // Shaped: the first letter in reading order is drawn rightmost.
+        const Ink shaped = inkOf(drawn(word.c_str(), {20, 60}));
+        EXPECT_GT(marked(shaped), (shaped.left + shaped.right) / 2) << "the first on the right";
+        // In logical order, glyph by glyph, the same two letters come out the other way round.
+        drawing->setShaping(freetype::Shaping::Never);
+        const Ink logical = inkOf(drawn(word.c_str(), {20, 60}));
+        drawing->setShaping(freetype::Shaping::Automatic);
+        EXPECT_LT(marked(logical), (logical.left + logical.right) / 2) << "the first on the left";
+        // In a left-to-right line the word keeps its own order, after the Latin before it.
+        const Ink mixed = inkOf(drawn(("x " + word).c_str(), {20, 60}));
+        EXPECT_GT(marked(mixed), (mixed.left + mixed.right) / 2);
     }
-    ASSERT_LT(alefTop + 3, dalTop) << "alef rises well above dal";
-
-    // Shaped: the first letter in reading order, alef, is drawn rightmost.
-    const Ink shaped = inkOf(drawn(AlefDal, {20, 60}));
-    const int middle = (shaped.left + shaped.right) / 2;
-    EXPECT_GT(shaped.tallest, middle) << "alef right of dal";
-    // In logical order, glyph by glyph, the same two letters come out the other way round.
-    drawing->setShaping(freetype::Shaping::Never);
-    const Ink logical = inkOf(drawn(AlefDal, {20, 60}));
-    drawing->setShaping(freetype::Shaping::Automatic);
-    EXPECT_LT(logical.tallest, (logical.left + logical.right) / 2) << "alef left of dal";
-    // A left-to-right line with the Arabic word in it keeps the word's own order and puts it
-    // after the Latin.
-    const Ink mixed = inkOf(drawn("x \xD8\xA7\xD8\xAF", {20, 60}));
-    EXPECT_GT(mixed.tallest, (mixed.left + mixed.right) / 2);
 }
 
 TEST_F(TextTest, IllFormedUtf8DrawsAsTheReplacementCharacter) {

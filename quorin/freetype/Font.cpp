@@ -46,7 +46,9 @@ float Font::layout(const char* text, Shaping shaping, std::vector<PlacedGlyph>& 
     }
     if (source != nullptr) {
         system::Mutex::Guard lock(fontLock());
-        return source->layout(text, shaping, out);
+        if (source->ready()) {
+            return source->layout(text, shaping, out);
+        }
     }
     // Without its face only the atlas draws: every other character as code 0.
     float pen = 0.0f;

@@ -396,7 +396,7 @@ float GlyphSource::layout(const char* text, Shaping shaping, std::vector<PlacedG
     // algorithm's last step does (each sequence at or above a level reversed, highest first).
     if (shaping != Shaping::Never) {
         int base = 0;
-        std::vector<int> strong(characters.size(), -1);
+        strong.assign(characters.size(), -1);
         for (std::size_t i = 0; i < characters.size(); ++i) {
             const char32_t code = characters[i].code;
             strong[i] = isRightToLeft(code) && !isMark(code) ? 1 : isStrongLeft(code) ? 0 : -1;
@@ -429,12 +429,7 @@ float GlyphSource::layout(const char* text, Shaping shaping, std::vector<PlacedG
         }
     }
 
-    struct Run {
-        std::size_t begin;
-        std::size_t end;
-        int level;
-    };
-    std::vector<Run> runs;
+    runs.clear();
     for (std::size_t i = 0; i < characters.size(); ++i) {
         if (runs.empty() || characters[i].face != characters[runs.back().begin].face ||
             characters[i].level != runs.back().level) {

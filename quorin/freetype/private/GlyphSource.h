@@ -34,6 +34,8 @@ public:
     GlyphSource(const GlyphSource&) = delete;
     GlyphSource& operator=(const GlyphSource&) = delete;
 
+    // Whether the font's face opens from its bytes (tried once); without it only the atlas draws.
+    bool ready() { return openMain(); }
     float layout(const char* text, Shaping shaping, std::vector<PlacedGlyph>& out);
 
     int pageCount() const noexcept { return static_cast<int>(pages.size()) + 1; }
@@ -99,7 +101,16 @@ private:
     int shelfX = 0;
     int shelfY = 0;
     int shelfHeight = 0;
+    // A stretch of characters of one face and one level.
+    struct Run {
+        std::size_t begin;
+        std::size_t end;
+        int level;
+    };
+    // Kept from line to line, so that laying out allocates only for a line longer than before.
     std::vector<Character> characters;
+    std::vector<int> strong;
+    std::vector<Run> runs;
     hb_buffer_t* buffer = nullptr;
     std::vector<std::uint32_t> codes;
 };

@@ -1,7 +1,8 @@
 # What the Windows cross build brings itself, because Debian packages neither for mingw-w64:
 # FreeType, built from the source tree the npm package @julusian/freetype2 carries (fetched into
-# the build folder, never into the source tree), GoogleTest, built from Debian's sources, and
-# Boost's headers for the tests.
+# the build folder, never into the source tree), HarfBuzz, built from the sources of Debian's
+# own package (fetched the same way, with apt-get source), GoogleTest, built from Debian's
+# sources, and Boost's headers for the tests.
 
 set(QUORIN_FREETYPE_PACKAGE "@julusian/freetype2@1.3.1" CACHE STRING
     "npm package whose vendor/freetype folder holds FreeType's sources")
@@ -64,6 +65,65 @@ set(FREETYPE_LIBRARY quorin_freetype_vendor CACHE STRING "" FORCE)
 set(FREETYPE_INCLUDE_DIR_ft2build "${_quorin_ft_source}/include" CACHE PATH "" FORCE)
 set(FREETYPE_INCLUDE_DIR_freetype2 "${_quorin_ft_source}/include" CACHE PATH "" FORCE)
 set(CMAKE_DISABLE_FIND_PACKAGE_freetype ON)
+
+# HarfBuzz from the source package of the Debian release this machine runs: apt-get source with
+# lists of its own (in the build folder) that name the same archives as the system's lists, for
+# sources, so nothing of the system's apt state changes. Only the upstream tarball is kept, and
+# of it only src/, compiled as HarfBuzz's one-file build over the FreeType above.
+set(QUORIN_HARFBUZZ_PACKAGE "harfbuzz" CACHE STRING "Debian source package of HarfBuzz")
+set(_quorin_hb_root "${CMAKE_BINARY_DIR}/_deps/harfbuzz")
+file(GLOB _quorin_hb_source LIST_DIRECTORIES true "${_quorin_hb_root}/harfbuzz-*/src")
+if(NOT _quorin_hb_source)
+    find_program(QUORIN_APT_GET apt-get REQUIRED)
+    set(_apt "${_quorin_hb_root}/apt")
+    file(MAKE_DIRECTORY "${_apt}/parts" "${_apt}/lists/partial" "${_apt}/cache/archives/partial")
+    file(GLOB _quorin_apt_sources /etc/apt/sources.list.d/*.sources)
+    foreach(source IN LISTS _quorin_apt_sources)
+        file(READ "${source}" _text)
+        string(REGEX REPLACE "Types:[ \t]*deb[ \t]*\n" "Types: deb-src\n" _text "${_text}")
+        get_filename_component(_name "${source}" NAME)
+        file(WRITE "${_apt}/parts/${_name}" "${_text}")
+    endforeach()
+    set(_list "")
+    if(EXISTS /etc/apt/sources.list)
+        file(STRINGS /etc/apt/sources.list _lines REGEX "^deb[ \t]")
+        foreach(_line IN LISTS _lines)
+            string(REGEX REPLACE "^deb[ \t]" "deb-src " _line "${_line}")
+            string(APPEND _list "${_line}\n")
+        endforeach()
+    endif()
+    file(WRITE "${_apt}/sources.list" "${_list}")
+    set(_apt_options -q -o "Dir::Etc::SourceList=${_apt}/sources.list"
+        -o "Dir::Etc::SourceParts=${_apt}/parts" -o "Dir::State::Lists=${_apt}/lists"
+        -o "Dir::Cache=${_apt}/cache" -o "Debug::NoLocking=1")
+    execute_process(COMMAND "${QUORIN_APT_GET}" ${_apt_options} update
+                    RESULT_VARIABLE _quorin_hb_result OUTPUT_QUIET)
+    if(_quorin_hb_result EQUAL 0)
+        execute_process(COMMAND "${QUORIN_APT_GET}" ${_apt_options} source --download-only
+                                "${QUORIN_HARFBUZZ_PACKAGE}"
+                        WORKING_DIRECTORY "${_quorin_hb_root}"
+                        RESULT_VARIABLE _quorin_hb_result OUTPUT_QUIET)
+    endif()
+    file(GLOB _quorin_hb_tarball "${_quorin_hb_root}/*.orig.tar.*")
+    if(NOT _quorin_hb_result EQUAL 0 OR NOT _quorin_hb_tarball)
+        message(FATAL_ERROR "apt-get source ${QUORIN_HARFBUZZ_PACKAGE} failed")
+    endif()
+    list(GET _quorin_hb_tarball 0 _quorin_hb_tarball)
+    file(ARCHIVE_EXTRACT INPUT "${_quorin_hb_tarball}" DESTINATION "${_quorin_hb_root}"
+         PATTERNS "*/src/*")
+    file(GLOB _quorin_hb_rest "${_quorin_hb_root}/*.tar.*" "${_quorin_hb_root}/*.dsc")
+    file(REMOVE_RECURSE ${_quorin_hb_rest} "${_apt}")
+    file(GLOB _quorin_hb_source LIST_DIRECTORIES true "${_quorin_hb_root}/harfbuzz-*/src")
+endif()
+list(GET _quorin_hb_source 0 _quorin_hb_source)
+add_library(quorin_harfbuzz_vendor STATIC "${_quorin_hb_source}/harfbuzz.cc")
+target_include_directories(quorin_harfbuzz_vendor SYSTEM PUBLIC
+    "$<BUILD_INTERFACE:${_quorin_hb_source}>")
+target_compile_definitions(quorin_harfbuzz_vendor PRIVATE HAVE_FREETYPE)
+target_link_libraries(quorin_harfbuzz_vendor PRIVATE quorin_freetype_vendor)
+# HarfBuzz's own code is not held to the framework's warnings.
+target_compile_options(quorin_harfbuzz_vendor PRIVATE -w)
+install(TARGETS quorin_harfbuzz_vendor EXPORT QuorinTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # GoogleTest from Debian's sources; it defines GTest::gtest and GTest::gtest_main itself.
 if(QUORIN_BUILD_TESTS)

@@ -3,6 +3,8 @@
 #include "quorin/freetype/FreetypeException.h"
 #include "quorin/freetype/private/AtlasBuilder.h"
 #include "quorin/freetype/private/FileStream.h"
+#include "quorin/freetype/private/GlyphSource.h"
+#include "quorin/freetype/private/Library.h"
 #include "quorin/freetype/private/SystemFont.h"
 #include "quorin/io/Directory.h"
 #include "quorin/io/File.h"
@@ -13,7 +15,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quorin::freetype {
 
@@ -32,6 +36,7 @@ struct Library {
     ~Library() {
         if (handle != nullptr) {
             FT_Done_FreeType(handle);
+            handle = nullptr; // a font that outlives this closes no face of its own
         }
     }
     Library(const Library&) = delete;
@@ -40,7 +45,7 @@ struct Library {
 
 Library library QUORIN_STARTUP(QUORIN_STARTUP_FREETYPE);
 // Held around every sequence of FreeType calls: the library handle is shared by all faces.
-system::Mutex fontLock QUORIN_STARTUP(QUORIN_STARTUP_FREETYPE);
+system::Mutex lock QUORIN_STARTUP(QUORIN_STARTUP_FREETYPE);
 
 FT_Library requireLibrary() {
     if (library.handle == nullptr) {
@@ -82,6 +87,32 @@ private:
     FT_Face face;
 };
 
+// The whole file, for the font to open its face again when text needs glyphs beyond the atlas;
+// empty when it cannot be read whole. Exceptions stay here: the caller holds the font lock.
+std::vector<std::uint8_t> contentsOf(io::File& file) noexcept {
+    std::vector<std::uint8_t> bytes;
+    try {
+        const int size = file.size();
+        if (size <= 0) {
+            return bytes;
+        }
+        bytes.resize(static_cast<std::size_t>(size));
+        file.seek(0, io::File::FromStart);
+        int done = 0;
+        while (done < size) {
+            const int got = file.read(bytes.data() + done, size - done);
+            if (got <= 0) {
+                bytes.clear();
+                return bytes;
+            }
+            done += got;
+        }
+    } catch (...) {
+        bytes.clear();
+    }
+    return bytes;
+}
+
 types::String textOf(const char* text) {
     return text != nullptr ? types::String(text) : types::String();
 }
@@ -95,6 +126,14 @@ FT_UInt pixelsOf(float size) noexcept {
 }
 
 } // namespace
+
+FT_Library libraryHandle() noexcept {
+    return library.handle;
+}
+
+system::Mutex& fontLock() noexcept {
+    return lock;
+}
 
 FontFactory::FontFactory() {
     setDirectory(".");
@@ -132,7 +171,7 @@ bool FontFactory::addFont(const char* path) {
     }
     Reference<io::SystemFile> file(opened);
 
-    system::Mutex::Guard lock(fontLock);
+    system::Mutex::Guard guard(lock);
     FileStream stream(*file.get());
     const FT_Face opening = stream.openFace(handle);
     if (opening == nullptr) {
@@ -198,7 +237,7 @@ Font* FontFactory::getFont(const Descriptor& wanted) const {
 
 Font* FontFactory::load(const Descriptor& wanted, io::File& file) {
     Descriptor copy(wanted);
-    system::Mutex::Guard lock(fontLock);
+    system::Mutex::Guard guard(lock);
     const FT_Library handle = requireLibrary();
     FileStream stream(file);
     const FT_Face opening = stream.openFace(handle);
@@ -211,10 +250,12 @@ Font* FontFactory::load(const Descriptor& wanted, io::File& file) {
     copy.style = textOf(face->style_name);
 
     bool mapped = false;
+    int charmap = -1;
     for (int i = 0; i < face->num_charmaps; ++i) {
         if (face->charmaps[i]->encoding_id == copy.encoding) {
             FT_Set_Charmap(face.get(), face->charmaps[i]);
             mapped = true;
+            charmap = i;
             break;
         }
     }
@@ -224,8 +265,16 @@ Font* FontFactory::load(const Descriptor& wanted, io::File& file) {
 
     // A bitmap-only face refuses sizes it has no strike for and keeps its own; its glyphs
     // load all the same.
-    FT_Set_Pixel_Sizes(face.get(), pixelsOf(copy.size.width), pixelsOf(copy.size.height));
-    return buildAtlas(face.get(), copy);
+    const FT_UInt width = pixelsOf(copy.size.width);
+    const FT_UInt height = pixelsOf(copy.size.height);
+    FT_Set_Pixel_Sizes(face.get(), width, height);
+    Font* font = buildAtlas(face.get(), copy);
+    if (font != nullptr) {
+        // Glyphs beyond the atlas come from the same face, opened again from these bytes when
+        // text first needs one.
+        GlyphSource::attach(*font, contentsOf(file), charmap, width, height);
+    }
+    return font;
 }
 
 } // namespace quorin::freetype

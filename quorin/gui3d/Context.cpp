@@ -1,5 +1,7 @@
 #include "quorin/gui3d/Context.h"
 
+#include "quorin/freetype/Font.h"
+#include "quorin/freetype/Utf8.h"
 #include "quorin/graphics3d/Context.h"
 #include "quorin/graphics3d/Texture2D.h"
 #include "quorin/gui3d/FontMap.h"
@@ -7,6 +9,7 @@
 #include "quorin/graphics3d/GL.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quorin::gui3d {
 
@@ -112,21 +115,52 @@ void Context::strokeRect(const graphics::Rect& r) {
     glEnd();
 }
 
+void Context::startText() {
+    if (primitive == TextQuads) {
+        return;
+    }
+    flush();
+    primitive = TextQuads;
+    textPage = 0;
+    if (graphics3d::Context* current = graphics3d::Context::current()) {
+        current->getTextureStack().bind(fontMap->getTexture());
+    }
+    glEnable(GL_TEXTURE_2D);
+    glColor3f(color.red, color.green, color.blue);
+    glEnable(GL_BLEND);
+    glBegin(GL_QUADS);
+}
+
+// Quads of one page share a glBegin; another page's texture needs a new one.
+bool Context::usePage(std::int32_t page) {
+    if (page == textPage) {
+        return true;
+    }
+    graphics3d::Texture2D* texture = fontMap->getPageTexture(page);
+    if (texture == nullptr) {
+        return false;
+    }
+    glEnd();
+    if (graphics3d::Context* current = graphics3d::Context::current()) {
+        current->getTextureStack().bind(texture);
+    }
+    textPage = page;
+    glBegin(GL_QUADS);
+    return true;
+}
+
 void Context::drawText(graphics::Point point, const char* text) {
     if (fontMap == nullptr || text == nullptr) {
         return;
     }
-    if (primitive != TextQuads) {
-        flush();
-        primitive = TextQuads;
-        if (graphics3d::Context* current = graphics3d::Context::current()) {
-            current->getTextureStack().bind(fontMap->getTexture());
-        }
-        glEnable(GL_TEXTURE_2D);
-        glColor3f(color.red, color.green, color.blue);
-        glEnable(GL_BLEND);
-        glBegin(GL_QUADS);
+    if (shaping == freetype::Shaping::Always || !freetype::utf8::isAscii(text)) {
+        const float far = std::numeric_limits<float>::infinity();
+        drawLaidOut(point, text, -far, far);
+        return;
     }
+    // ASCII is its own code: one atlas glyph per byte, nothing to look up or lock.
+    startText();
+    usePage(0);
     float pen = point.x;
     const float baseline = point.y;
     for (const char* each = text; *each != '\0'; ++each) {
@@ -144,9 +178,68 @@ void Context::drawText(graphics::Point point, const char* text) {
     }
 }
 
+void Context::drawText(graphics::Point point, const char* text, float left, float right) {
+    if (fontMap == nullptr || text == nullptr) {
+        return;
+    }
+    drawLaidOut(point, text, left, right);
+}
+
+void Context::drawLaidOut(graphics::Point point, const char* text, float left, float right) {
+    fontMap->getFont()->layout(text, shaping, placed);
+    bool beyondAtlas = false;
+    for (const freetype::PlacedGlyph& each : placed) {
+        beyondAtlas = beyondAtlas || each.page != 0;
+    }
+    // Textures are filled outside glBegin: a page that grew closes the open run first.
+    if (beyondAtlas && fontMap->needsUpload()) {
+        flush();
+        fontMap->uploadPages();
+    }
+    startText();
+    for (const freetype::PlacedGlyph& each : placed) {
+        if (each.glyph.width == 0 || each.glyph.height == 0) {
+            continue; // nothing to draw, a space for one
+        }
+        if (!usePage(each.page)) {
+            continue;
+        }
+        const Glyph g = fontMap->glyphOf(each);
+        float x0 = point.x + each.x + g.left;
+        float x1 = x0 + g.width;
+        const float y0 = point.y - each.y - g.top;
+        const float y1 = point.y - each.y + g.bottom;
+        if (x1 <= left || x0 >= right) {
+            continue;
+        }
+        float s0 = g.s0;
+        float s1 = g.s1;
+        if (x0 < left) {
+            s0 += (s1 - s0) * (left - x0) / (x1 - x0);
+            x0 = left;
+        }
+        if (x1 > right) {
+            s1 -= (s1 - s0) * (x1 - right) / (x1 - x0);
+            x1 = right;
+        }
+        glTexCoord2f(s0, g.t0);
+        glVertex2f(x0, y0);
+        glTexCoord2f(s1, g.t0);
+        glVertex2f(x1, y0);
+        glTexCoord2f(s1, g.t1);
+        glVertex2f(x1, y1);
+        glTexCoord2f(s0, g.t1);
+        glVertex2f(x0, y1);
+    }
+}
+
 graphics::Rect Context::measureText(const char* text) const {
     if (fontMap == nullptr || text == nullptr) {
         return {};
+    }
+    if (shaping == freetype::Shaping::Always || !freetype::utf8::isAscii(text)) {
+        const freetype::TextExtent extent = fontMap->getFont()->measure(text, shaping);
+        return {0.0f, -extent.ascent, extent.width, extent.height};
     }
     float sum = 0.0f;
     float maxTop = 0.0f;

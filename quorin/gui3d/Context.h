@@ -1,6 +1,8 @@
 #pragma once
 
 #include "quorin/Export.h"
+#include "quorin/freetype/PlacedGlyph.h"
+#include "quorin/freetype/Shaping.h"
 #include "quorin/graphics/Point.h"
 #include "quorin/graphics/Rect.h"
 #include "quorin/gui3d/Color.h"
@@ -8,6 +10,7 @@
 #include "quorin/object/Object.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace quorin::graphics3d {
 class Context;
@@ -60,12 +63,22 @@ public:
     void fillRect(const graphics::Rect& rect);
     // A one-pixel outline.
     void strokeRect(const graphics::Rect& rect);
-    // One line of text whose baseline starts at `point`; each byte is a character code. Needs a
-    // font map; without one it draws nothing.
+    // One line of UTF-8 text whose baseline starts at `point` (ill-formed sequences draw as
+    // U+FFFD). Text of the codes 0 to 127 takes one atlas glyph per byte; other text is laid out
+    // by its font (see setShaping), its glyphs beyond the atlas uploaded first. Needs a font
+    // map; without one it draws nothing.
     void drawText(graphics::Point point, const char* text);
+    // The same, with every glyph cut at the vertical lines x = `left` and x = `right`: what lies
+    // outside them is not drawn, a glyph across one is drawn up to it.
+    void drawText(graphics::Point point, const char* text, float left, float right);
     // The line's box relative to its start on the baseline: (0, -highest top, advance sum,
     // highest top + deepest bottom). (0, 0, 0, 0) for the empty text or without a font map.
     graphics::Rect measureText(const char* text) const;
+
+    // How text becomes glyphs (freetype::Shaping): by default only the runs that need it are
+    // shaped, so Latin text draws glyph by glyph as it always has.
+    void setShaping(freetype::Shaping newShaping) noexcept { shaping = newShaping; }
+    freetype::Shaping getShaping() const noexcept { return shaping; }
 
     // The font cache, the current font map and colour, the primitive being drawn, the
     // viewport size, and the rendering context drawn in.
@@ -78,6 +91,10 @@ public:
     graphics3d::Context* getRenderContext() const noexcept { return renderContext; }
 
 private:
+    void startText();
+    bool usePage(std::int32_t page);
+    void drawLaidOut(graphics::Point point, const char* text, float left, float right);
+
     graphics3d::Context* renderContext;
     graphics3d::MatrixStack* matrixStack;
     graphics3d::ModeStack* modeStack;
@@ -88,6 +105,12 @@ private:
     FontCache fontCache;
     FontMap* fontMap = nullptr;
     Color color;
+    freetype::Shaping shaping = freetype::Shaping::Automatic;
+    // The atlas page whose texture the open text run has bound.
+    std::int32_t textPage = 0;
+    // The glyphs of the last line laid out, kept so that drawing allocates only when a line is
+    // longer than any before it.
+    mutable std::vector<freetype::PlacedGlyph> placed;
 };
 
 } // namespace quorin::gui3d

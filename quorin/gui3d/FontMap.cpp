@@ -27,6 +27,11 @@ FontMap::FontMap(graphics3d::Texture2D* texture, const freetype::Font* font) noe
 }
 
 FontMap::~FontMap() {
+    for (Page& page : pages) {
+        if (page.texture != nullptr) {
+            page.texture->release();
+        }
+    }
     texture->release();
     const_cast<freetype::Font*>(font)->release();
 }
@@ -51,6 +56,81 @@ FontMap* FontMap::create(const freetype::Font* font) {
         return nullptr;
     }
     return new FontMap(texture, font);
+}
+
+bool FontMap::needsUpload() const {
+    freetype::Font::PageLock lock;
+    const int count = font->getPageCount();
+    if (count - 1 != static_cast<int>(pages.size())) {
+        return true;
+    }
+    for (int page = 1; page < count; ++page) {
+        if (font->getPageRevision(page) != pages[static_cast<std::size_t>(page - 1)].revision) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FontMap::uploadPages() {
+    // The font adds to its pages under the lock, from whichever thread lays text out.
+    freetype::Font::PageLock lock;
+    const int count = font->getPageCount();
+    if (count - 1 > static_cast<int>(pages.size())) {
+        pages.resize(static_cast<std::size_t>(count - 1));
+    }
+    bool complete = true;
+    for (int index = 1; index < count; ++index) {
+        Page& page = pages[static_cast<std::size_t>(index - 1)];
+        const std::uint32_t revision = font->getPageRevision(index);
+        if (page.texture != nullptr && page.revision == revision) {
+            continue;
+        }
+        auto* image = const_cast<graphics::Image*>(font->getPage(index));
+        try {
+            if (page.texture == nullptr) {
+                page.texture = graphics3d::Texture2D::create(image->getFormat(), image->getWidth(),
+                                                             image->getHeight(), 0);
+            }
+            page.texture->update(image, 0);
+            page.revision = revision;
+        } catch (const graphics3d::Graphics3dException&) {
+            if (page.texture != nullptr) {
+                page.texture->release();
+                page.texture = nullptr;
+            }
+            complete = false;
+        }
+    }
+    return complete;
+}
+
+graphics3d::Texture2D* FontMap::getPageTexture(int page) const noexcept {
+    if (page == 0) {
+        return texture;
+    }
+    if (page < 1 || page > static_cast<int>(pages.size())) {
+        return nullptr;
+    }
+    return pages[static_cast<std::size_t>(page - 1)].texture;
+}
+
+Glyph FontMap::glyphOf(const freetype::PlacedGlyph& placed) const noexcept {
+    const freetype::FontGlyph& record = placed.glyph;
+    const graphics3d::Texture2D* on = getPageTexture(placed.page);
+    const float width = on != nullptr ? static_cast<float>(on->getWidth()) : 1.0f;
+    const float height = on != nullptr ? static_cast<float>(on->getHeight()) : 1.0f;
+    Glyph glyph;
+    glyph.s0 = static_cast<float>(record.x) / width;
+    glyph.t0 = static_cast<float>(record.y) / height;
+    glyph.s1 = glyph.s0 + static_cast<float>(record.width) / width;
+    glyph.t1 = glyph.t0 + static_cast<float>(record.height) / height;
+    glyph.advance = record.advanceX;
+    glyph.top = record.bearingY;
+    glyph.left = record.bearingX;
+    glyph.width = static_cast<float>(record.width);
+    glyph.bottom = static_cast<float>(record.height) - record.bearingY;
+    return glyph;
 }
 
 } // namespace quorin::gui3d

@@ -58,6 +58,7 @@ constexpr std::int32_t Clicked = 1;
 constexpr std::int32_t Enable = 2;
 constexpr std::int32_t ChangeLabel = 3;
 constexpr std::int32_t Marker = 4;
+constexpr std::int32_t ChangeFit = 5;
 
 class CountingButton : public Button {
 public:
@@ -156,6 +157,7 @@ public:
         std::lock_guard<std::mutex> held(lock);
         glReadBuffer(GL_BACK);
         picture.read(Width, Height);
+        shown = label->getShownText().getText();
         ++frames;
     }
     bool handleMessage(Message* message) override {
@@ -176,6 +178,9 @@ public:
         }
         case Marker:
             ++markers;
+            break;
+        case ChangeFit:
+            label->setFit(static_cast<StringView::Fit>(nextFit.load()));
             break;
         default:
             break;
@@ -207,6 +212,16 @@ public:
         application::Messenger::post(this, ChangeLabel);
     }
 
+    void setFit(StringView::Fit fit) {
+        nextFit.store(static_cast<int>(fit));
+        application::Messenger::post(this, ChangeFit);
+    }
+    // The label's text as the last frame showed it.
+    std::string shownText() {
+        std::lock_guard<std::mutex> held(lock);
+        return shown;
+    }
+
     const freetype::Font* font;
     const bool enabledAtStart;
     Root* root = nullptr;
@@ -222,10 +237,12 @@ public:
     std::atomic<int> lastOwnKey{0};
     std::atomic<int> markers{0};
     std::atomic<void*> sourceSeen{nullptr};
+    std::atomic<int> nextFit{0};
 
 private:
     std::mutex lock;
     Pixels picture;
+    std::string shown;
     std::string nextText;
 };
 
@@ -443,6 +460,49 @@ TEST_F(InterfaceTest, ALabelShowsItsTextAboveItsFrameAndEachChangeOnTheNextFrame
     })) << "the longer text reaches further right";
     view->setLabel("Hg");
     EXPECT_TRUE(shows(hasText));
+}
+
+// A line wider than its label: by default it runs on past the frame, as it always has; cut, it
+// stops at the frame's edge; elided, it ends in "…" within the frame.
+TEST_F(InterfaceTest, ALabelWiderThanItsFrameRunsOnIsCutOrIsElided) {
+    open(true);
+    const int baseline = static_cast<int>(LabelFrame.y);
+    const int edge = static_cast<int>(LabelFrame.x + LabelFrame.width);
+    const std::string text = "Cube+AlignedBox  Cube+Box  AlignedBox+Box  ";
+    ASSERT_GT(font->measure(text.c_str()).width, LabelFrame.width) << "the line is too wide";
+    view->setLabel(text);
+    EXPECT_TRUE(shows([&](const Pixels& p) { return p.litIn(edge + 2, 100, Width, Height) > 20; }))
+        << "by default the line runs on";
+    EXPECT_EQ(view->shownText(), text);
+
+    view->setFit(StringView::Fit::Clip);
+    EXPECT_TRUE(shows([&](const Pixels& p) {
+        return p.litIn(edge, 100, Width, Height) == 0 && p.litIn(edge - 12, 100, edge, Height) > 5;
+    })) << "cut at the frame's right edge, drawn up to it";
+
+    view->setFit(StringView::Fit::Elide);
+    EXPECT_TRUE(shows([&](const Pixels& p) { return p.litIn(edge + 1, 100, Width, Height) == 0; }));
+    const std::string shown = view->shownText();
+    const std::string ellipsis = "\xE2\x80\xA6";
+    ASSERT_GT(shown.size(), ellipsis.size());
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    EXPECT_EQ(
+        text.compare(0, shown.size() - ellipsis.size(), shown, 0, shown.size() - ellipsis.size()),
+        0)
+        << "the start of the text, then the ellipsis";
+    EXPECT_LE(font->measure(shown.c_str()).width, LabelFrame.width);
+    // One more character would not have fitted.
+    const std::string longer = text.substr(0, shown.size() - ellipsis.size() + 1).append(ellipsis);
+    EXPECT_GT(font->measure(longer.c_str()).width, LabelFrame.width);
+    // The ellipsis's three dots sit on the baseline at the end of the shown text.
+    const float start =
+        LabelFrame.x + font->measure(shown.substr(0, shown.size() - 3).c_str()).width;
+    EXPECT_GT(view->frame().litIn(static_cast<int>(start), baseline - 4, edge + 1, baseline + 1),
+              3);
+
+    view->setLabel("Hg");
+    EXPECT_TRUE(shows([&](const Pixels& p) { return p.litIn(70, 100, Width, Height) == 0; }));
+    EXPECT_EQ(view->shownText(), "Hg") << "a line that fits is left whole";
 }
 
 // A change of the label's text shows with nobody asking for a repaint: the label asks.

@@ -87,7 +87,7 @@ set(native_headers
     "mqueue\\.h" "aio\\.h" "execinfo\\.h" "ucontext\\.h" "link\\.h" "strings\\.h")
 list(JOIN native_headers "|" native_headers)
 # FreeType's (by file, or by the macros <ft2build.h> defines) and fontconfig's headers.
-set(font_headers "ft2build\\.h|freetype/|fontconfig/")
+set(font_headers "ft2build\\.h|freetype/|fontconfig/|harfbuzz/|hb\\.h|hb-[a-z-]+\\.h")
 set(font_macros "FT_[A-Z0-9_]+_H")
 
 # Files outside a layer's folder that include a folder inside it, and why.

@@ -118,7 +118,7 @@ private:
 
 // The sink of one window: records each call in the shared log under the window's handle, and
 // takes the input it is told to.
-class RecordingSink : public platform::WindowEvents {
+class RecordingSink final : public platform::WindowEvents {
 public:
     void created(platform::NativeWindow* made) override {
         window = made;

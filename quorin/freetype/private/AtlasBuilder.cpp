@@ -26,64 +26,6 @@ float pixelsOf26Dot6(FT_Pos value) noexcept {
     return static_cast<float>(value) * 0.015625f;
 }
 
-// Pixel loops give a coverage-guided fuzzer nothing to learn from, and tracing their every
-// comparison made them most of a fuzzing run's time.
-#if defined(__clang__)
-#define QUORIN_NO_COVERAGE __attribute__((no_sanitize("coverage")))
-#else
-#define QUORIN_NO_COVERAGE
-#endif
-
-// Writes `width` × `rows` pixels of a rendered bitmap as 8-bit alpha. Modes without a
-// conversion leave the destination blank.
-QUORIN_NO_COVERAGE void convertBitmap(const FT_Bitmap& bitmap, int width, int rows,
-                                      std::uint8_t* target, int targetPitch) noexcept {
-    const int pitch = bitmap.pitch;
-    const std::uint8_t* top = bitmap.buffer;
-    if (top == nullptr) {
-        return;
-    }
-    if (pitch < 0) {
-        // An upward-flowing bitmap starts with its bottom row; the top row is the last one.
-        top -= static_cast<long>(pitch) * (static_cast<long>(bitmap.rows) - 1);
-    }
-    const unsigned grays = bitmap.num_grays;
-    for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* source = top + static_cast<long>(y) * pitch;
-        std::uint8_t* out = target + static_cast<long>(y) * targetPitch;
-        switch (bitmap.pixel_mode) {
-        case FT_PIXEL_MODE_MONO:
-            for (int x = 0; x < width; ++x) {
-                out[x] = (source[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0;
-            }
-            break;
-        case FT_PIXEL_MODE_GRAY:
-            if (grays == 0) {
-                return;
-            }
-            for (int x = 0; x < width; ++x) {
-                const unsigned value = source[x] * 255u / grays;
-                out[x] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
-            }
-            break;
-        case FT_PIXEL_MODE_GRAY2:
-            for (int x = 0; x < width; ++x) {
-                out[x] =
-                    static_cast<std::uint8_t>(((source[x >> 2] >> (6 - 2 * (x & 3))) & 3) * 85);
-            }
-            break;
-        case FT_PIXEL_MODE_GRAY4:
-            for (int x = 0; x < width; ++x) {
-                out[x] =
-                    static_cast<std::uint8_t>(((source[x >> 1] >> (4 - 4 * (x & 1))) & 15) * 17);
-            }
-            break;
-        default:
-            return;
-        }
-    }
-}
-
 // The one render of a distinct glyph, kept until the atlas exists: its bitmap as 8-bit alpha
 // (width × rows bytes at `offset` in the pixel store) and its metrics in pixels.
 struct Render {
@@ -149,6 +91,62 @@ bool inProportion(FT_Face face) noexcept {
 }
 
 } // namespace
+
+// Pixel loops give a coverage-guided fuzzer nothing to learn from, and tracing their every
+// comparison made them most of a fuzzing run's time.
+#if defined(__clang__)
+#define QUORIN_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define QUORIN_NO_COVERAGE
+#endif
+
+QUORIN_NO_COVERAGE void convertBitmap(const FT_Bitmap& bitmap, int width, int rows,
+                                      std::uint8_t* target, int targetPitch) noexcept {
+    const int pitch = bitmap.pitch;
+    const std::uint8_t* top = bitmap.buffer;
+    if (top == nullptr) {
+        return;
+    }
+    if (pitch < 0) {
+        // An upward-flowing bitmap starts with its bottom row; the top row is the last one.
+        top -= static_cast<long>(pitch) * (static_cast<long>(bitmap.rows) - 1);
+    }
+    const unsigned grays = bitmap.num_grays;
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* source = top + static_cast<long>(y) * pitch;
+        std::uint8_t* out = target + static_cast<long>(y) * targetPitch;
+        switch (bitmap.pixel_mode) {
+        case FT_PIXEL_MODE_MONO:
+            for (int x = 0; x < width; ++x) {
+                out[x] = (source[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0;
+            }
+            break;
+        case FT_PIXEL_MODE_GRAY:
+            if (grays == 0) {
+                return;
+            }
+            for (int x = 0; x < width; ++x) {
+                const unsigned value = source[x] * 255u / grays;
+                out[x] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+            }
+            break;
+        case FT_PIXEL_MODE_GRAY2:
+            for (int x = 0; x < width; ++x) {
+                out[x] =
+                    static_cast<std::uint8_t>(((source[x >> 2] >> (6 - 2 * (x & 3))) & 3) * 85);
+            }
+            break;
+        case FT_PIXEL_MODE_GRAY4:
+            for (int x = 0; x < width; ++x) {
+                out[x] =
+                    static_cast<std::uint8_t>(((source[x >> 1] >> (4 - 4 * (x & 1))) & 15) * 17);
+            }
+            break;
+        default:
+            return;
+        }
+    }
+}
 
 bool yieldsGlyphs(FT_Face face) noexcept {
     FT_Set_Pixel_Sizes(face, 0, 16);

@@ -8,6 +8,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstdint>
+
 namespace quorin::freetype {
 
 // The glyphs of an open face, turned into a Font: one 8-bit alpha atlas of cells, 16 to a row,
@@ -33,5 +35,10 @@ bool yieldsGlyphs(FT_Face face) noexcept;
 // bitmap waits in memory until the atlas of that size exists, and every code of the glyph takes
 // its record from that one render.
 Font* buildAtlas(FT_Face face, const Descriptor& descriptor);
+
+// Writes `width` × `rows` pixels of a rendered bitmap as 8-bit alpha, `targetPitch` bytes a
+// row. Modes without a conversion leave the destination blank.
+void convertBitmap(const FT_Bitmap& bitmap, int width, int rows, std::uint8_t* target,
+                   int targetPitch) noexcept;
 
 } // namespace quorin::freetype

@@ -118,8 +118,11 @@ private:
 
 // The sink of one window: records each call in the shared log under the window's handle, and
 // takes the input it is told to.
-class RecordingSink final : public platform::WindowEvents {
+class RecordingSink : public platform::WindowEvents {
 public:
+    // Subclasses count calls of their own; the fixture destroys them through this class.
+    virtual ~RecordingSink() = default;
+
     void created(platform::NativeWindow* made) override {
         window = made;
         record(Recorded::Created);

@@ -82,12 +82,13 @@ TEST_F(DisplayTest, CreationGivesCreatedMovedResizedAndAMissMeansDestroyed) {
 }
 
 // A parent must be the calling thread's: the child's events would come to another connection.
-// What a window's thread offers as the clipboard and as the selection, it reads back whole
-// (embedded NULs and all), each apart from the other; a new offer replaces the old.
+// What a window's thread offers as the clipboard and as the selection, it reads back whole,
+// each apart from the other; a new offer replaces the old. (No NUL inside: the Win32
+// clipboard's text ends at the first.)
 TEST_F(DisplayTest, ClipboardTextComesBackWholeAndEachSelectionApart) {
     ASSERT_NE(topLevel(), nullptr);
     platform::Display& display = platform::display();
-    const std::string first("caf\xC3\xA9\0tail", 10);
+    const std::string first("caf\xC3\xA9 \xE2\x86\x92 tail");
     ASSERT_TRUE(
         display.setClipboardText(platform::Selection::Clipboard, first.data(), first.size()));
     std::string read;

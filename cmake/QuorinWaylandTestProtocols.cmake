@@ -149,3 +149,38 @@ add_library(quorin_wayland_test_protocols STATIC ${_quorin_wlr_sources})
 set_target_properties(quorin_wayland_test_protocols PROPERTIES LINKER_LANGUAGE C)
 target_include_directories(quorin_wayland_test_protocols SYSTEM PUBLIC "${_quorin_wlr_generated}")
 target_link_libraries(quorin_wayland_test_protocols PUBLIC PkgConfig::QUORIN_TEST_WAYLAND_CLIENT)
+
+# The tests' probe client of their own (tests/wayland/): an xdg-shell top-level with text input,
+# to show the devices and the input method reach a client whatever the framework does. Kept
+# apart from the rest, so no binary that links the framework's own xdg-shell code has two.
+if(PkgConfig_FOUND)
+    pkg_get_variable(_quorin_wp_data wayland-protocols pkgdatadir)
+endif()
+set(_quorin_probe_xml "")
+foreach(xml IN ITEMS stable/xdg-shell/xdg-shell.xml unstable/text-input/text-input-unstable-v3.xml)
+    if(_quorin_wp_data AND EXISTS "${_quorin_wp_data}/${xml}")
+        list(APPEND _quorin_probe_xml "${_quorin_wp_data}/${xml}")
+    endif()
+endforeach()
+list(LENGTH _quorin_probe_xml _quorin_probe_count)
+if(_quorin_probe_count EQUAL 2)
+    set(_quorin_probe_sources "")
+    foreach(xml IN LISTS _quorin_probe_xml)
+        get_filename_component(name "${xml}" NAME_WE)
+        add_custom_command(
+            OUTPUT "${_quorin_wlr_generated}/${name}-client-protocol.h"
+                   "${_quorin_wlr_generated}/${name}-protocol.c"
+            COMMAND "${QUORIN_WAYLAND_SCANNER}" client-header "${xml}"
+                    "${_quorin_wlr_generated}/${name}-client-protocol.h"
+            COMMAND "${QUORIN_WAYLAND_SCANNER}" private-code "${xml}"
+                    "${_quorin_wlr_generated}/${name}-protocol.c"
+            DEPENDS "${xml}" VERBATIM)
+        list(APPEND _quorin_probe_sources "${_quorin_wlr_generated}/${name}-client-protocol.h"
+             "${_quorin_wlr_generated}/${name}-protocol.c")
+    endforeach()
+    add_library(quorin_wayland_probe_protocols STATIC ${_quorin_probe_sources})
+    target_include_directories(quorin_wayland_probe_protocols SYSTEM PUBLIC
+                               "${_quorin_wlr_generated}")
+    target_link_libraries(quorin_wayland_probe_protocols PUBLIC
+                          PkgConfig::QUORIN_TEST_WAYLAND_CLIENT)
+endif()

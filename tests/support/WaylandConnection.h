@@ -7,7 +7,9 @@
 //
 // Make the connection before the windows under test: the compositor gives a new keyboard's
 // keymap to the seat when it first types, and a keyboard made after a window was focused has
-// lost its first press now and then.
+// lost its first press now and then. A window is in sway's tree (swayWindowRect) a little
+// before the compositor sends input to it: wait for the pointer's enter, or for the window's
+// content on the screen, before a click that must not be lost.
 
 #include <cstdint>
 #include <initializer_list>

@@ -10,10 +10,15 @@
 #include "quorin/platform/NeverDestroyed.h"
 #include "quorin/platform/Rendering.h"
 
-#if defined(QUORIN_BACKEND_X11)
+#if defined(QUORIN_BACKEND_X11) || defined(QUORIN_BACKEND_WAYLAND)
 #include "quorin/platform/posix/PosixFileSystem.h"
 #include "quorin/platform/posix/PosixKernel.h"
+#endif
+#if defined(QUORIN_BACKEND_X11)
 #include "quorin/platform/x11/X11Display.h"
+#endif
+#if defined(QUORIN_BACKEND_WAYLAND)
+#include "quorin/platform/wayland/WaylandDisplay.h"
 #endif
 #if defined(QUORIN_BACKEND_WIN32)
 #include "quorin/platform/win32/Win32Display.h"
@@ -62,6 +67,13 @@ bool hasXDisplay() {
 }
 #endif
 
+#if defined(QUORIN_BACKEND_WAYLAND)
+bool hasWaylandDisplay() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name != nullptr && name[0] != '\0';
+}
+#endif
+
 #if defined(QUORIN_BACKEND_WIN32)
 // The system's own interfaces are always there.
 bool alwaysAvailable() {
@@ -70,8 +82,14 @@ bool alwaysAvailable() {
 #endif
 
 // In order of preference: without QUORIN_PLATFORM the first available row serves, or the
-// first row when none is (its display then answers that it has none). The empty row ends it.
+// last row when none is (the one that asks least of the machine; its display then answers
+// that it has none). The empty row ends it.
 constexpr Row rows[] = {
+#if defined(QUORIN_BACKEND_WAYLAND)
+    {"wayland", &hasWaylandDisplay,
+     &make<posix::PosixKernel, posix::PosixFileSystem, wayland::WaylandDisplay,
+           wayland::EglRendering>},
+#endif
 #if defined(QUORIN_BACKEND_X11)
     {"x11", &hasXDisplay,
      &make<posix::PosixKernel, posix::PosixFileSystem, x11::X11Display, x11::GlxRendering>},
@@ -85,12 +103,13 @@ constexpr Row rows[] = {
 static_assert(rows[0].name != nullptr, "no platform backend is compiled in");
 
 const Row& usualChoice() {
-    for (const Row* row = rows; row->name != nullptr; ++row) {
+    const Row* row = rows;
+    for (; row->name != nullptr; ++row) {
         if (row->available()) {
             return *row;
         }
     }
-    return rows[0];
+    return row[-1];
 }
 
 const Row& choose() {

@@ -38,6 +38,8 @@ struct xdg_wm_base;
 struct xdg_surface;
 struct xdg_toplevel;
 struct zxdg_decoration_manager_v1;
+struct zwp_text_input_manager_v3;
+struct zwp_text_input_v3;
 struct zxdg_toplevel_decoration_v1;
 struct xkb_context;
 struct xkb_keymap;
@@ -92,6 +94,7 @@ struct Connection {
     wl_keyboard* keyboard = nullptr;
     xdg_wm_base* wmBase = nullptr;
     zxdg_decoration_manager_v1* decorations = nullptr;
+    zwp_text_input_manager_v3* textInputs = nullptr;
     std::vector<Output> outputs;
     // The arrow cursor, loaded on the pointer's first entry.
     wl_cursor_theme* cursorTheme = nullptr;
@@ -255,6 +258,11 @@ struct ThreadState final : EventSource {
     // the same turn.
     bool discreteSeen = false;
     float wheelRemainder = 0.0f;
+    // The seat's text input, where the compositor offers one: the window it is enabled for and
+    // the text the input method committed, handed on at its done.
+    zwp_text_input_v3* textInput = nullptr;
+    WindowRecord* textFocus = nullptr;
+    std::string pendingText;
 
     // Shared.
     std::vector<PendingCall*> calls;
@@ -305,6 +313,8 @@ WindowRecord* topLevelOf(WindowRecord* window);
 void attachPointer(ThreadState* state);
 void attachKeyboard(ThreadState* state);
 void forgetKeyboard(Connection& connection);
+void attachTextInput(ThreadState* state);
+void detachTextInput(ThreadState* state);
 // The arrow cursor on the pointer's entry (wayland_display.cpp).
 void showArrow(ThreadState* state, std::uint32_t serial);
 // The process's content scale as the outputs say.

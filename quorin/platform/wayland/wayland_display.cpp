@@ -5,6 +5,7 @@
 #include "quorin/platform/NeverDestroyed.h"
 #include "quorin/platform/ThreadQueue.h"
 
+#include "text-input-unstable-v3-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -172,6 +173,9 @@ void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
     } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
         connection->decorations = static_cast<zxdg_decoration_manager_v1*>(
             bind(&zxdg_decoration_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, zwp_text_input_manager_v3_interface.name) == 0) {
+        connection->textInputs =
+            static_cast<zwp_text_input_manager_v3*>(bind(&zwp_text_input_manager_v3_interface, 1));
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && connection->seat == nullptr) {
         // Version 7: discrete wheel steps, and the keymap mapped privately.
         connection->seatVersion = std::min(version, 7u);
@@ -219,6 +223,9 @@ void closeConnection(Connection* connection) {
     }
     for (Output& output : connection->outputs) {
         wl_output_destroy(output.output);
+    }
+    if (connection->textInputs != nullptr) {
+        zwp_text_input_manager_v3_destroy(connection->textInputs);
     }
     if (connection->decorations != nullptr) {
         zxdg_decoration_manager_v1_destroy(connection->decorations);
@@ -355,6 +362,7 @@ void destroyState(ThreadState* state) {
     if (state->queue != nullptr) {
         state->queue->setEventSource(nullptr);
     }
+    detachTextInput(state);
     if (!state->connection->lost) {
         wl_display_flush(state->connection->display);
     }
@@ -434,6 +442,7 @@ ThreadState* currentState(bool create) {
     if (connection->keyboard != nullptr) {
         attachKeyboard(state);
     }
+    attachTextInput(state);
     state->queue->setEventSource(state);
     return state;
 }

@@ -348,6 +348,9 @@ void ThreadState::forget(WindowRecord* window) {
     if (pointerWindow == window) {
         pointerWindow = nullptr;
     }
+    if (textFocus == window) {
+        textFocus = nullptr;
+    }
     if (keyboardFocus == window) {
         keyboardFocus = nullptr;
         connection->keys.repeating = 0;

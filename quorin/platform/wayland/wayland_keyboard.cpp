@@ -3,8 +3,10 @@
 #include "quorin/platform/ThreadQueue.h"
 #include "quorin/platform/VirtualKey.h"
 
+#include "text-input-unstable-v3-client-protocol.h"
 #include <sys/mman.h>
 #include <unistd.h>
+
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
@@ -351,10 +353,80 @@ const wl_keyboard_listener keyboardListener = {&keyboardKeymap,    &keyboardEnte
                                                &keyboardLeave,     &keyboardKey,
                                                &keyboardModifiers, &keyboardRepeatInfo};
 
+// zwp_text_input_v3: an input method's text, where the compositor offers one. The method's
+// commits are whole strings for the focused window; each code point is one text event (with
+// the modifiers held then), as the keys' characters are. Preedit text is the method's to show.
+void textEnter(void* data, zwp_text_input_v3* input, wl_surface* surface) {
+    auto* state = static_cast<ThreadState*>(data);
+    if (surface == nullptr || state->bySurface.find(surface) == state->bySurface.end()) {
+        return;
+    }
+    zwp_text_input_v3_enable(input);
+    zwp_text_input_v3_set_content_type(input, ZWP_TEXT_INPUT_V3_CONTENT_HINT_NONE,
+                                       ZWP_TEXT_INPUT_V3_CONTENT_PURPOSE_NORMAL);
+    zwp_text_input_v3_commit(input);
+    state->textFocus = topLevelOf(state->bySurface[surface]);
+}
+
+void textLeave(void* data, zwp_text_input_v3* input, wl_surface*) {
+    auto* state = static_cast<ThreadState*>(data);
+    zwp_text_input_v3_disable(input);
+    zwp_text_input_v3_commit(input);
+    state->textFocus = nullptr;
+    state->pendingText.clear();
+}
+
+void textPreedit(void*, zwp_text_input_v3*, const char*, int32_t, int32_t) {}
+
+void textCommit(void* data, zwp_text_input_v3*, const char* text) {
+    static_cast<ThreadState*>(data)->pendingText = text != nullptr ? text : "";
+}
+
+void textDeleteSurrounding(void*, zwp_text_input_v3*, uint32_t, uint32_t) {}
+
+void textDone(void* data, zwp_text_input_v3*, uint32_t) {
+    auto* state = static_cast<ThreadState*>(data);
+    std::string text;
+    text.swap(state->pendingText);
+    WindowRecord* window = state->textFocus != nullptr ? state->textFocus : state->keyboardFocus;
+    if (window == nullptr || text.empty()) {
+        return;
+    }
+    const std::uint32_t modifiers = state->currentModifiers();
+    forEachCodePoint(text.data(), static_cast<int>(text.size()), [&](std::uint32_t point) {
+        EventRecord record;
+        record.kind = EventRecord::Kind::Text;
+        record.codePoint = point;
+        record.modifiers = modifiers;
+        state->post(window, record);
+    });
+}
+
+const zwp_text_input_v3_listener textInputListener = {
+    &textEnter, &textLeave, &textPreedit, &textCommit, &textDeleteSurrounding, &textDone};
+
 } // namespace
 
 void attachKeyboard(ThreadState* state) {
     wl_keyboard_add_listener(state->connection->keyboard, &keyboardListener, state);
+}
+
+void attachTextInput(ThreadState* state) {
+    Connection& connection = *state->connection;
+    if (connection.textInputs == nullptr || connection.seat == nullptr ||
+        state->textInput != nullptr) {
+        return;
+    }
+    state->textInput =
+        zwp_text_input_manager_v3_get_text_input(connection.textInputs, connection.seat);
+    zwp_text_input_v3_add_listener(state->textInput, &textInputListener, state);
+}
+
+void detachTextInput(ThreadState* state) {
+    if (state->textInput != nullptr) {
+        zwp_text_input_v3_destroy(state->textInput);
+        state->textInput = nullptr;
+    }
 }
 
 void forgetKeyboard(Connection& connection) {

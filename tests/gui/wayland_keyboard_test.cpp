@@ -125,7 +125,9 @@ protected:
             return false;
         }
         const std::size_t flag = tree.rfind("\"focused\":", name);
-        return flag != std::string::npos && tree.compare(flag, 16, "\"focused\": true") == 0;
+        const std::string focusedTrue = "\"focused\": true";
+        return flag != std::string::npos &&
+               tree.compare(flag, focusedTrue.size(), focusedTrue) == 0;
     }
 
     void type(std::initializer_list<std::uint32_t> keysyms) {

@@ -8,8 +8,8 @@
 #include "quorin/platform/Platform.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 

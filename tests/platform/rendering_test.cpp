@@ -139,7 +139,11 @@ TEST_F(RenderingTest, AWindowHiddenAndShownAgainAfterItsFramesKeepsDrawing) {
     platform::NativeGLContext* context = rendering().createContext(window);
     ASSERT_NE(context, nullptr);
     reportedLines.clear();
-    platform::ErrorSink::Handler before = platform::ErrorSink::setHandler(&keepLine);
+    // Given back however the test ends.
+    struct Capture {
+        platform::ErrorSink::Handler before = platform::ErrorSink::setHandler(&keepLine);
+        ~Capture() { platform::ErrorSink::setHandler(before); }
+    } capture;
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(rendering().makeCurrent(window, context));
         glClearColor(0.0f, 0.5f, 1.0f, 1.0f);
@@ -160,7 +164,6 @@ TEST_F(RenderingTest, AWindowHiddenAndShownAgainAfterItsFramesKeepsDrawing) {
     EXPECT_NE(second, nullptr);
     EXPECT_TRUE(pumpUntil(
         [&] { return second != nullptr && recorder.count(second, Recorded::Exposed) >= 1; }));
-    platform::ErrorSink::setHandler(before);
     EXPECT_TRUE(reportedLines.empty()) << reportedLines.front();
     EXPECT_TRUE(rendering().makeCurrent(nullptr, nullptr));
     EXPECT_TRUE(rendering().deleteContext(context));

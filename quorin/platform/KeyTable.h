@@ -11,7 +11,9 @@ namespace quorin::platform::keys {
 
 // A key's framework code, and for a modifier key the left or right variant of it.
 struct KeyEntry {
+    // The framework's key code (VirtualKey.h).
     int key = 0;
+    // The left or right variant of a modifier key's code; 0 for other keys.
     int sideKey = 0;
 };
 
@@ -19,10 +21,15 @@ struct KeyEntry {
 // level (0: none) and its XKB name ("AC10"; empty when it has none), for key codes `first` to
 // `last` within 0 to 255.
 struct KeyboardReader {
+    // The lowest key code the keyboard has.
     int first = 8;
+    // The highest key code the keyboard has.
     int last = 255;
+    // What `symbol` and `name` are called with.
     void* context = nullptr;
+    // The keysym of the key on a shift level, 0 for none.
     std::uint32_t (*symbol)(void* context, int code, int level) = nullptr;
+    // The key's XKB name, empty for none.
     std::string_view (*name)(void* context, int code) = nullptr;
 };
 

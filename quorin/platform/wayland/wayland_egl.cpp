@@ -122,9 +122,9 @@ const std::vector<Connection::Format*>& formatsOf(Connection& connection) {
         format->openGLES = (renderable & (EGL_OPENGL_ES2_BIT | EGL_OPENGL_ES3_BIT)) != 0;
         format->samples = get(EGL_SAMPLES);
         format->slow = get(EGL_CONFIG_CAVEAT) == EGL_SLOW_CONFIG;
-        // Mesa's window surfaces take an sRGB colour space on every 8-bit RGB(A) format.
-        format->srgb =
-            get(EGL_RED_SIZE) == 8 && get(EGL_GREEN_SIZE) == 8 && get(EGL_BLUE_SIZE) == 8;
+        // sRGB is a property of an EGL window surface (EGL_GL_COLORSPACE), not of a
+        // configuration: no format here promises it.
+        format->srgb = false;
         PixelFormat& described = format->described;
         // Window surfaces always draw into a back buffer that the swap shows.
         described.flags =

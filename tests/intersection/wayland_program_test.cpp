@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -86,8 +87,10 @@ TEST_F(WaylandProgramTest, TheCompositorsCloseEndsItCleanly) {
 // scene the compositor shows changes with the click, and not before it.
 TEST_F(WaylandProgramTest, AClickOnAButtonChangesTheScene) {
     std::vector<std::uint32_t> before;
+    // Settled: the same picture a good while apart (the first frames may still be coming).
     ASSERT_TRUE(eventually([&] {
         before = scene();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
         return !before.empty() && before == scene();
     })) << "the scene never settled";
     // The pointer's enter first: sway's tree has the window before its input goes there.

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,12 +88,17 @@ TEST_F(WaylandProgramTest, TheCompositorsCloseEndsItCleanly) {
 // scene the compositor shows changes with the click, and not before it.
 TEST_F(WaylandProgramTest, AClickOnAButtonChangesTheScene) {
     std::vector<std::uint32_t> before;
-    // Settled: the same picture a good while apart (the first frames may still be coming).
+    // Drawn and settled: shaded solids (not one flat colour: the compositor's background, or
+    // the window before its OpenGL view's first frame), the same picture a good while apart.
     ASSERT_TRUE(eventually([&] {
         before = scene();
+        std::set<std::uint32_t> colours(before.begin(), before.end());
+        if (colours.size() < 8) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        return !before.empty() && before == scene();
-    })) << "the scene never settled";
+        return before == scene();
+    })) << "the scene never showed, or never settled";
     // The pointer's enter first: sway's tree has the window before its input goes there.
     input->movePointer(area.x + 95, area.y + 30);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

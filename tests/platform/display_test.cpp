@@ -315,6 +315,9 @@ TEST_F(DisplayTest, EveryEventReachesAnOwnerThatSleepsBetweenThem) {
         EXPECT_TRUE(owner.sent.load())
             << owner.events.closes.load() << " of " << requests << " arrived";
         EXPECT_EQ(owner.events.closes.load(), requests);
+        // A sender that gave up at once leaves an owner that may still be making its window,
+        // with no queue to post to yet.
+        EXPECT_TRUE(eventually([&] { return owner.threadId.load() != 0; }));
         platform::ThreadQueue::postThread(owner.threadId.load(), msg::Quit, 0, 0);
         owner.thread.join();
     }

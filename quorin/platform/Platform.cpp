@@ -10,12 +10,15 @@
 #include "quorin/platform/NeverDestroyed.h"
 #include "quorin/platform/Rendering.h"
 
-#if defined(QUORIN_BACKEND_X11) || defined(QUORIN_BACKEND_EGL)
+#if defined(QUORIN_BACKEND_X11) || defined(QUORIN_BACKEND_WAYLAND) || defined(QUORIN_BACKEND_EGL)
 #include "quorin/platform/posix/PosixFileSystem.h"
 #include "quorin/platform/posix/PosixKernel.h"
 #endif
 #if defined(QUORIN_BACKEND_X11)
 #include "quorin/platform/x11/X11Display.h"
+#endif
+#if defined(QUORIN_BACKEND_WAYLAND)
+#include "quorin/platform/wayland/WaylandDisplay.h"
 #endif
 #if defined(QUORIN_BACKEND_EGL)
 #include "quorin/platform/egl/EglDisplay.h"
@@ -69,6 +72,13 @@ bool hasXDisplay() {
 }
 #endif
 
+#if defined(QUORIN_BACKEND_WAYLAND)
+bool hasWaylandDisplay() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name != nullptr && name[0] != '\0';
+}
+#endif
+
 #if defined(QUORIN_BACKEND_WIN32)
 // The system's own interfaces are always there.
 bool alwaysAvailable() {
@@ -77,12 +87,18 @@ bool alwaysAvailable() {
 #endif
 
 // In order of preference: without QUORIN_PLATFORM the first available row serves, or the
-// first row when none is (its display then answers that it has none). The empty row ends it.
+// last row that serves unasked when none is (the one that asks least of the machine: X11, whose
+// display then answers that it has none). The empty row ends it.
 //
 // The egl row's windows are seen by nobody, and nobody can close them: a program that took it
 // only because no display server was there would run for ever unseen. So it serves only when
 // asked for; without a display a program still hears that it has none.
 constexpr Row rows[] = {
+#if defined(QUORIN_BACKEND_WAYLAND)
+    {"wayland", &hasWaylandDisplay,
+     &make<posix::PosixKernel, posix::PosixFileSystem, wayland::WaylandDisplay,
+           wayland::EglRendering>},
+#endif
 #if defined(QUORIN_BACKEND_X11)
     {"x11", &hasXDisplay,
      &make<posix::PosixKernel, posix::PosixFileSystem, x11::X11Display, x11::GlxRendering>},
@@ -100,12 +116,17 @@ constexpr Row rows[] = {
 static_assert(rows[0].name != nullptr, "no platform backend is compiled in");
 
 const Row& usualChoice() {
+    const Row* fallback = nullptr;
     for (const Row* row = rows; row->name != nullptr; ++row) {
-        if (!row->onlyWhenNamed && row->available()) {
+        if (row->onlyWhenNamed) {
+            continue;
+        }
+        fallback = row;
+        if (row->available()) {
             return *row;
         }
     }
-    return rows[0];
+    return fallback != nullptr ? *fallback : rows[0];
 }
 
 const Row& choose() {

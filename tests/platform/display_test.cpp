@@ -5,9 +5,11 @@
 
 #include "quorin/platform/ErrorSink.h"
 #include "quorin/platform/Kernel.h"
+#include "quorin/platform/Platform.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -30,8 +32,11 @@ TEST_F(DisplayTest, CreationGivesCreatedMovedResizedAndAMissMeansDestroyed) {
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].kind, Recorded::Created);
     EXPECT_EQ(seen[1].kind, Recorded::Moved);
-    EXPECT_EQ(seen[1].x, 40);
-    EXPECT_EQ(seen[1].y, 40);
+    // A Wayland client is never told where its top-level windows are: their origin is (0, 0)
+    // and the position asked for is the compositor's to ignore.
+    const int origin = std::strcmp(platform::backendName(), "wayland") == 0 ? 0 : 40;
+    EXPECT_EQ(seen[1].x, origin);
+    EXPECT_EQ(seen[1].y, origin);
     EXPECT_EQ(seen[2].kind, Recorded::Resized);
     EXPECT_EQ(seen[2].x, 100);
     EXPECT_EQ(seen[2].y, 80);
@@ -333,6 +338,9 @@ TEST_F(DisplayTest, EveryEventReachesAnOwnerThatSleepsBetweenThem) {
         EXPECT_TRUE(owner.sent.load())
             << owner.events.closes.load() << " of " << requests << " arrived";
         EXPECT_EQ(owner.events.closes.load(), requests);
+        // A sender that gave up at once leaves an owner that may still be making its window,
+        // with no queue to post to yet.
+        EXPECT_TRUE(eventually([&] { return owner.threadId.load() != 0; }));
         platform::ThreadQueue::postThread(owner.threadId.load(), msg::Quit, 0, 0);
         owner.thread.join();
     }

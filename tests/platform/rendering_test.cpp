@@ -1,11 +1,15 @@
 // OpenGL on the window layer: pixel formats, contexts, swaps and entry points, on real Mesa.
 
+#include "quorin/platform/ErrorSink.h"
 #include "quorin/platform/Rendering.h"
 #include "tests/platform/Recorder.h"
 
 #include <GL/gl.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace quorin::testing {
 namespace {
@@ -116,6 +120,53 @@ TEST_F(RenderingTest, AClearColourReachesTheWindow) {
     EXPECT_TRUE(rendering().deleteContext(context));
     EXPECT_FALSE(rendering().deleteContext(context));
     EXPECT_FALSE(rendering().makeCurrent(window, context));
+}
+
+std::vector<std::string> reportedLines;
+
+void keepLine(const char* line) {
+    reportedLines.emplace_back(line);
+}
+
+// A window that has shown frames is hidden and shown again, and goes on showing frames: on
+// Wayland its surface still holds the last frame's buffer when it gets its new role, which the
+// compositor punishes by ending the connection unless that buffer is taken off first.
+TEST_F(RenderingTest, AWindowHiddenAndShownAgainAfterItsFramesKeepsDrawing) {
+    platform::NativeWindow* window = topLevel(64, 48);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(rendering().setPixelFormat(
+        window, rendering().choosePixelFormat(window, request(24, 0, 24, 0))));
+    platform::NativeGLContext* context = rendering().createContext(window);
+    ASSERT_NE(context, nullptr);
+    reportedLines.clear();
+    // Given back however the test ends.
+    struct Capture {
+        platform::ErrorSink::Handler before = platform::ErrorSink::setHandler(&keepLine);
+        ~Capture() { platform::ErrorSink::setHandler(before); }
+    } capture;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(rendering().makeCurrent(window, context));
+        glClearColor(0.0f, 0.5f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_TRUE(rendering().swapBuffers(window));
+        glFinish();
+        EXPECT_TRUE(pumpUntil([&] { return recorder.count(window, Recorded::Exposed) >= 1; }));
+        EXPECT_TRUE(platform::display().show(window, false));
+        EXPECT_FALSE(platform::display().show(window, true));
+        EXPECT_TRUE(platform::display().isVisible(window));
+    }
+    ASSERT_TRUE(rendering().makeCurrent(window, context));
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(rendering().swapBuffers(window));
+    // Whatever the window system had to say about it has arrived: a dead connection shows by
+    // now as a line and as windows that can no longer be made.
+    platform::NativeWindow* second = topLevel(32, 32);
+    EXPECT_NE(second, nullptr);
+    EXPECT_TRUE(pumpUntil(
+        [&] { return second != nullptr && recorder.count(second, Recorded::Exposed) >= 1; }));
+    EXPECT_TRUE(reportedLines.empty()) << reportedLines.front();
+    EXPECT_TRUE(rendering().makeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(rendering().deleteContext(context));
 }
 
 TEST_F(RenderingTest, AContextNeedsAWindowWithAFormat) {

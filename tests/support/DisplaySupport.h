@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "quorin/platform/Display.h"
+#include "quorin/platform/Platform.h"
 #include "quorin/platform/ThreadQueue.h"
 #include "tests/support/Eventually.h"
 
@@ -22,6 +23,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -45,7 +48,14 @@ inline bool pumpUntil(const std::function<bool()>& condition, double seconds = 2
 // The test's own connection to the server.
 class TestConnection {
 public:
-    TestConnection() : display(XOpenDisplay(nullptr)) {}
+    // A case that drives the X server itself has no Wayland side yet: on another row it says
+    // so in a line of its own, which makes CTest count its wayland.<case> run as skipped
+    // (tests/CMakeLists.txt).
+    TestConnection() : display(XOpenDisplay(nullptr)) {
+        if (std::strcmp(platform::backendName(), "x11") != 0) {
+            std::printf("[ X11 ONLY ] this case drives an X server itself (Xlib, XTest)\n");
+        }
+    }
     ~TestConnection() {
         if (display != nullptr) {
             XCloseDisplay(display);

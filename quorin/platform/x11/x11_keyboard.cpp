@@ -1,9 +1,9 @@
 #include "quorin/platform/x11/X11Display.h"
 
+#include "quorin/platform/KeyTable.h"
 #include "quorin/platform/ThreadQueue.h"
 #include "quorin/platform/VirtualKey.h"
 
-#include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
@@ -23,232 +23,7 @@ namespace quorin::platform::x11 {
 
 namespace {
 
-struct KeyEntry {
-    int key = 0;
-    int sideKey = 0;
-};
-
-// Keys whose code does not depend on the layout, by their symbol on the key's first level.
-KeyEntry fixedKeyOf(KeySym symbol) {
-    if (symbol >= XK_F1 && symbol <= XK_F24) {
-        return {static_cast<int>(key::F1 + (symbol - XK_F1))};
-    }
-    switch (symbol) {
-    case XK_BackSpace:
-        return {key::Back};
-    case XK_Tab:
-    case XK_ISO_Left_Tab:
-        return {key::Tab};
-    case XK_Clear:
-        return {key::Clear};
-    case XK_Return:
-        return {key::Return};
-    case XK_KP_Enter:
-        return {key::Return};
-    case XK_Escape:
-        return {key::Escape};
-    case XK_space:
-        return {key::Space};
-    case XK_Prior:
-        return {key::PageUp};
-    case XK_Next:
-        return {key::PageDown};
-    case XK_End:
-        return {key::End};
-    case XK_Home:
-        return {key::Home};
-    case XK_Left:
-        return {key::Left};
-    case XK_Up:
-        return {key::Up};
-    case XK_Right:
-        return {key::Right};
-    case XK_Down:
-        return {key::Down};
-    case XK_Insert:
-        return {key::Insert};
-    case XK_Delete:
-        return {key::Delete};
-    // The keypad without Num Lock: the same codes (the scan code tells them apart).
-    case XK_KP_Prior:
-        return {key::PageUp};
-    case XK_KP_Next:
-        return {key::PageDown};
-    case XK_KP_End:
-        return {key::End};
-    case XK_KP_Home:
-        return {key::Home};
-    case XK_KP_Left:
-        return {key::Left};
-    case XK_KP_Up:
-        return {key::Up};
-    case XK_KP_Right:
-        return {key::Right};
-    case XK_KP_Down:
-        return {key::Down};
-    case XK_KP_Insert:
-        return {key::Insert};
-    case XK_KP_Delete:
-        return {key::Delete};
-    case XK_KP_Begin:
-        return {key::Clear};
-    case XK_Print:
-        return {key::Print};
-    case XK_Pause:
-        return {key::Pause};
-    case XK_Caps_Lock:
-        return {key::CapsLock};
-    case XK_Num_Lock:
-        return {key::NumLock};
-    case XK_Scroll_Lock:
-        return {key::ScrollLock};
-    case XK_Shift_L:
-        return {key::Shift, key::LeftShift};
-    case XK_Shift_R:
-        return {key::Shift, key::RightShift};
-    case XK_Control_L:
-        return {key::Control, key::LeftControl};
-    case XK_Control_R:
-        return {key::Control, key::RightControl};
-    case XK_Alt_L:
-    case XK_Meta_L:
-        return {key::Alt, key::LeftAlt};
-    case XK_Alt_R:
-    case XK_Meta_R:
-    case XK_ISO_Level3_Shift:
-    case XK_Mode_switch:
-        return {key::Alt, key::RightAlt};
-    case XK_Super_L:
-        return {key::LeftSystem};
-    case XK_Super_R:
-        return {key::RightSystem};
-    case XK_Menu:
-        return {key::Application};
-    case XK_KP_Multiply:
-        return {key::Multiply};
-    case XK_KP_Add:
-        return {key::Add};
-    case XK_KP_Separator:
-        return {key::Separator};
-    case XK_KP_Subtract:
-        return {key::Subtract};
-    case XK_KP_Decimal:
-        return {key::Decimal};
-    case XK_KP_Divide:
-        return {key::Divide};
-    case XF86XK_Back:
-        return {key::BrowserBack};
-    case XF86XK_Forward:
-        return {key::BrowserForward};
-    case XF86XK_Refresh:
-        return {key::BrowserRefresh};
-    case XF86XK_Stop:
-        return {key::BrowserStop};
-    case XF86XK_Search:
-        return {key::BrowserSearch};
-    case XF86XK_Favorites:
-        return {key::BrowserFavorites};
-    case XF86XK_HomePage:
-        return {key::BrowserHome};
-    case XF86XK_AudioMute:
-        return {key::VolumeMute};
-    case XF86XK_AudioLowerVolume:
-        return {key::VolumeDown};
-    case XF86XK_AudioRaiseVolume:
-        return {key::VolumeUp};
-    case XF86XK_AudioNext:
-        return {key::MediaNext};
-    case XF86XK_AudioPrev:
-        return {key::MediaPrevious};
-    case XF86XK_AudioStop:
-        return {key::MediaStop};
-    case XF86XK_AudioPlay:
-    case XF86XK_AudioPause:
-        return {key::MediaPlayPause};
-    case XF86XK_Mail:
-        return {key::LaunchMail};
-    default:
-        return {};
-    }
-}
-
-int letterOrDigitOf(KeySym symbol) {
-    if (symbol >= XK_a && symbol <= XK_z) {
-        return static_cast<int>('A' + (symbol - XK_a));
-    }
-    if (symbol >= XK_A && symbol <= XK_Z) {
-        return static_cast<int>('A' + (symbol - XK_A));
-    }
-    if (symbol >= XK_0 && symbol <= XK_9) {
-        return static_cast<int>('0' + (symbol - XK_0));
-    }
-    return 0;
-}
-
-// The four punctuation codes that name the character the key types, on any layout.
-int namedPunctuationOf(KeySym symbol) {
-    switch (symbol) {
-    case XK_plus:
-        return key::OemPlus;
-    case XK_comma:
-        return key::OemComma;
-    case XK_minus:
-        return key::OemMinus;
-    case XK_period:
-        return key::OemPeriod;
-    default:
-        return 0;
-    }
-}
-
-// The code of the key at that place of a US keyboard, by the key's XKB name.
-int positionalKeyOf(std::string_view name) {
-    struct Place {
-        const char* name;
-        int key;
-    };
-    static const Place places[] = {
-        {"TLDE", key::Oem3},     {"AE11", key::OemMinus},  {"AE12", key::OemPlus},
-        {"AD11", key::Oem4},     {"AD12", key::Oem6},      {"AC10", key::Oem1},
-        {"AC11", key::Oem7},     {"BKSL", key::Oem5},      {"AC12", key::Oem5},
-        {"AB08", key::OemComma}, {"AB09", key::OemPeriod}, {"AB10", key::Oem2},
-        {"LSGT", key::Oem102},
-    };
-    for (const Place& place : places) {
-        if (name == place.name) {
-            return place.key;
-        }
-    }
-    // The letter and digit rows.
-    static const char* const rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    static const char rowNames[] = {'E', 'D', 'C', 'B'};
-    if (name.size() == 4 && name[0] == 'A' && name[2] >= '0' && name[2] <= '9' && name[3] >= '0' &&
-        name[3] <= '9') {
-        for (int row = 0; row < 4; ++row) {
-            if (name[1] != rowNames[row]) {
-                continue;
-            }
-            int column = (name[2] - '0') * 10 + (name[3] - '0') - 1;
-            if (column >= 0 && column < static_cast<int>(std::strlen(rows[row]))) {
-                return rows[row][column];
-            }
-        }
-    }
-    return 0;
-}
-
-// A symbol that types something: a character or a dead key, not a function, modifier or
-// vendor key (Compose, group switches and the like).
-bool isCharacter(KeySym symbol) {
-    return (symbol > NoSymbol && symbol < 0xFE00) ||
-           (symbol >= XK_dead_grave && symbol <= 0xFE8F) ||
-           (symbol >= 0x01000100 && symbol <= 0x0110FFFF);
-}
-
-// Codes handed to punctuation keys that got none by meaning or by place, in this order.
-constexpr int spareCodes[] = {
-    key::Oem1, key::Oem2,    key::Oem3,     key::Oem4,     key::Oem5,      key::Oem6,  key::Oem7,
-    key::Oem8, key::OemPlus, key::OemComma, key::OemMinus, key::OemPeriod, key::Oem102};
+using keys::KeyEntry;
 
 } // namespace
 
@@ -323,9 +98,14 @@ std::string_view keyNameOf(XkbDescPtr map, unsigned int code) {
     return {name, strnlen(name, XkbKeyNameLength)};
 }
 
-// The table of one group: fixed keys, then letters and digits by what they type, then the
-// named punctuation, then the rest by place, then spare codes; no two keys of the table share a
-// layout-dependent code.
+// What the table reads of one group of the keyboard map.
+struct GroupReader {
+    ::Display* display;
+    XkbDescPtr map;
+    int group;
+};
+
+// The table of one group (see keys::buildTable).
 void buildTable(Connection& connection, Connection::Keyboard& keyboard, int group) {
     ::Display* display = connection.display;
     if (keyboard.stale) {
@@ -344,67 +124,23 @@ void buildTable(Connection& connection, Connection::Keyboard& keyboard, int grou
             built = false;
         }
     }
-    KeyEntry* table = keyboard.table[group];
-    for (int code = 0; code < 256; ++code) {
-        table[code] = {};
-    }
     int first = 8;
     int last = 255;
     XDisplayKeycodes(display, &first, &last);
-    XkbDescPtr map = keyboard.map;
-    std::bitset<256> used;
-    auto give = [&](int code, int virtualKey) {
-        table[code].key = virtualKey;
-        used.set(static_cast<std::size_t>(virtualKey));
+    GroupReader reader{display, keyboard.map, group};
+    keys::KeyboardReader keyboardReader;
+    keyboardReader.first = first;
+    keyboardReader.last = last;
+    keyboardReader.context = &reader;
+    keyboardReader.symbol = [](void* context, int code, int level) {
+        auto* each = static_cast<GroupReader*>(context);
+        return static_cast<std::uint32_t>(symbolAt(
+            each->display, each->map, static_cast<unsigned int>(code), each->group, level));
     };
-    for (int code = first; code <= last; ++code) {
-        if (keyNameOf(map, code) == "LSGT") {
-            give(code, key::Oem102);
-            continue;
-        }
-        KeyEntry fixed = fixedKeyOf(symbolAt(display, map, code, group, 0));
-        if (fixed.key != 0) {
-            table[code] = fixed;
-        }
-    }
-    auto bySymbol = [&](int (*codeOf)(KeySym)) {
-        for (int level = 0; level < 2; ++level) {
-            for (int code = first; code <= last; ++code) {
-                if (table[code].key != 0) {
-                    continue;
-                }
-                int virtualKey = codeOf(symbolAt(display, map, code, group, level));
-                if (virtualKey != 0 && !used.test(static_cast<std::size_t>(virtualKey))) {
-                    give(code, virtualKey);
-                }
-            }
-        }
+    keyboardReader.name = [](void* context, int code) {
+        return keyNameOf(static_cast<GroupReader*>(context)->map, static_cast<unsigned int>(code));
     };
-    bySymbol(&letterOrDigitOf);
-    bySymbol(&namedPunctuationOf);
-    for (int code = first; code <= last; ++code) {
-        int virtualKey = positionalKeyOf(keyNameOf(map, code));
-        if (table[code].key == 0 && virtualKey != 0 &&
-            !used.test(static_cast<std::size_t>(virtualKey))) {
-            give(code, virtualKey);
-        }
-    }
-    for (int code = first; code <= last; ++code) {
-        if (table[code].key != 0) {
-            continue;
-        }
-        bool types = isCharacter(symbolAt(display, map, code, group, 0)) ||
-                     isCharacter(symbolAt(display, map, code, group, 1));
-        for (int spare : spareCodes) {
-            if (types && !used.test(static_cast<std::size_t>(spare))) {
-                give(code, spare);
-                break;
-            }
-        }
-        if (table[code].key == 0) {
-            table[code].key = key::Unmapped;
-        }
-    }
+    keys::buildTable(keyboardReader, keyboard.table[group]);
     keyboard.built[group] = true;
 }
 
@@ -420,10 +156,8 @@ KeyEntry keyOf(Connection& connection, const XKeyEvent& event) {
     unsigned int consumed = 0;
     if (XkbLookupKeySym(connection.display, static_cast<KeyCode>(event.keycode), event.state,
                         &consumed, &symbol)) {
-        if (symbol >= XK_KP_0 && symbol <= XK_KP_9) {
-            entry = {static_cast<int>(key::Numpad0 + (symbol - XK_KP_0))};
-        } else if (symbol == XK_KP_Decimal) {
-            entry = {key::Decimal};
+        if (int keypad = keys::keypadKeyOf(static_cast<std::uint32_t>(symbol)); keypad != 0) {
+            entry = {keypad};
         }
     }
     return entry;
@@ -461,30 +195,7 @@ std::uint32_t modifiersOf(unsigned int state, std::uint32_t keysDown) {
 
 namespace {
 
-std::uint32_t modifierKeyBit(int sideKey, int virtualKey) {
-    switch (sideKey != 0 ? sideKey : virtualKey) {
-    case key::LeftShift:
-        return modifier::LeftShift;
-    case key::RightShift:
-        return modifier::RightShift;
-    case key::LeftControl:
-        return modifier::LeftControl;
-    case key::RightControl:
-        return modifier::RightControl;
-    case key::LeftAlt:
-        return modifier::LeftAlt;
-    case key::RightAlt:
-        return modifier::RightAlt;
-    case key::LeftSystem:
-        return modifier::LeftSystem;
-    case key::RightSystem:
-        return modifier::RightSystem;
-    case key::Application:
-        return 0x100;
-    default:
-        return 0;
-    }
-}
+using keys::modifierKeyBit;
 
 // Both sides of a modifier key's bit, and the bit of the event state that stands for them.
 std::uint32_t pairOf(std::uint32_t bit) {

@@ -26,7 +26,8 @@ TEST(BackendChoiceTest, TheEnvironmentNamesARowAndAnUnknownNameIsReportedOnce) {
         // Even without a display the kernel and the files work; the display says it has none.
         {"env -u DISPLAY QUORIN_PLATFORM=x11", "x11 works\n", ""},
         {"QUORIN_PLATFORM=teletype", "x11 works\n",
-         "Platform: QUORIN_PLATFORM=\"teletype\" is not a backend of this build (wayland, x11, egl); "
+         "Platform: QUORIN_PLATFORM=\"teletype\" is not a backend of this build (wayland, x11, "
+         "egl); "
          "using x11\n"},
         // The display-less row when named, with or without a display server.
         {"env -u DISPLAY QUORIN_PLATFORM=egl", "egl works\n", ""},

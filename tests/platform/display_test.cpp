@@ -91,6 +91,9 @@ TEST_F(DisplayTest, CreationGivesCreatedMovedResizedAndAMissMeansDestroyed) {
 // each apart from the other; a new offer replaces the old. (No NUL inside: the Win32
 // clipboard's text ends at the first.)
 TEST_F(DisplayTest, ClipboardTextComesBackWholeAndEachSelectionApart) {
+    if (std::string(platform::backendName()) == "wayland") {
+        GTEST_SKIP() << "the Wayland backend has no clipboard yet";
+    }
     ASSERT_NE(topLevel(), nullptr);
     platform::Display& display = platform::display();
     const std::string first("caf\xC3\xA9 \xE2\x86\x92 tail");

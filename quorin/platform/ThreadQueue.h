@@ -54,6 +54,8 @@ public:
     // and a post checks under its lock that the record still belongs to the thread with that
     // id, else it goes by id as postOwn(threadId, ...) does.
     struct Address {
+        // The queue's record, and the id of the thread it belonged to when the address was
+        // taken.
         NativeQueue* state = nullptr;
         std::uint32_t threadId = 0;
     };

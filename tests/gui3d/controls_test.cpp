@@ -585,8 +585,14 @@ TEST_F(ControlsTest, DisabledControlsAreDimmedAndTakeNoInputAndNoFocus) {
 // The setters move what the next frame shows, kept to the range and the step, and post
 // nothing.
 TEST_F(ControlsTest, TheMarkAndTheThumbShowTheStateTheSettersGive) {
+    settle(); // whatever the open asked for is painted
+    // The controls ask for the frame that shows the change: nobody else does.
+    const int before = view->frames.load();
     view->setState(true, 45);
-    EXPECT_TRUE(shows([](const Pixels& p) { return markPixels(p) > 12 && thumbAt(p, 45); }));
+    EXPECT_TRUE(eventually([&] {
+        const Pixels p = view->frame();
+        return view->frames.load() > before && markPixels(p) > 12 && thumbAt(p, 45);
+    }));
     view->setState(false, 80);
     EXPECT_TRUE(shows([](const Pixels& p) { return markPixels(p) == 0 && thumbAt(p, 80); }));
     view->setState(true, 47);

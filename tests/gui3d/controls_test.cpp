@@ -585,6 +585,9 @@ TEST_F(ControlsTest, DisabledControlsAreDimmedAndTakeNoInputAndNoFocus) {
 // The setters move what the next frame shows, kept to the range and the step, and post
 // nothing.
 TEST_F(ControlsTest, TheMarkAndTheThumbShowTheStateTheSettersGive) {
+    if (hasServer()) {
+        pointAt(Width + 100, Height + 100); // off the window: no hover look
+    }
     settle(); // whatever the open asked for is painted
     // The controls ask for the frame that shows the change: nobody else does.
     const int before = view->frames.load();

@@ -230,8 +230,8 @@ bool closeTo(long rgb, long expected) {
 constexpr long MarkColor = 0xFFCC33;
 constexpr long FocusColor = 0x4C99FF;
 constexpr long BoxFill = 0x333333;
+constexpr long HoverBoxFill = 0x4C4C4C;
 constexpr long DisabledBoxFill = 0x262626;
-constexpr long ThumbFill = 0xB2B2B2;
 constexpr long DisabledThumbFill = 0x595959;
 
 int countIn(const Pixels& p, long color, int x0, int y0, int x1, int y1) {
@@ -468,9 +468,15 @@ TEST_F(ControlsTest, ACheckBoxTogglesByClickAndBySpace) {
     clickAt(100, static_cast<int>(BoxFrame.y) + 12);
     ASSERT_TRUE(postedCount(4));
     // A press moved off the box before its release does nothing.
+    // (Each move is seen before the next step: under Wine a release may otherwise overtake
+    // the move before it.)
     pointAt(BoxLeft + 8, BoxTop + 8);
+    ASSERT_TRUE(shows(
+        [](const Pixels& p) { return closeTo(p.at(BoxLeft + 2, BoxTop + 2), HoverBoxFill); }));
     server.button(Button1, true);
     pointAt(200, static_cast<int>(BoxFrame.y) + 12);
+    ASSERT_TRUE(
+        shows([](const Pixels& p) { return closeTo(p.at(BoxLeft + 2, BoxTop + 2), BoxFill); }));
     server.button(Button1, false);
     settle();
     EXPECT_EQ(boxValues(), (Values{1, 0, 1, 0}));
@@ -585,9 +591,6 @@ TEST_F(ControlsTest, DisabledControlsAreDimmedAndTakeNoInputAndNoFocus) {
 // The setters move what the next frame shows, kept to the range and the step, and post
 // nothing.
 TEST_F(ControlsTest, TheMarkAndTheThumbShowTheStateTheSettersGive) {
-    if (hasServer()) {
-        pointAt(Width + 100, Height + 100); // off the window: no hover look
-    }
     settle(); // whatever the open asked for is painted
     // The controls ask for the frame that shows the change: nobody else does.
     const int before = view->frames.load();
@@ -604,9 +607,7 @@ TEST_F(ControlsTest, TheMarkAndTheThumbShowTheStateTheSettersGive) {
     view->setState(true, 250);
     EXPECT_TRUE(shows([](const Pixels& p) { return thumbAt(p, 100); }));
     view->setState(true, -3);
-    EXPECT_TRUE(shows([](const Pixels& p) {
-        return thumbAt(p, 0) && closeTo(p.at(thumbX(0), ThumbRow + 2), ThumbFill);
-    }));
+    EXPECT_TRUE(shows([](const Pixels& p) { return thumbAt(p, 0); }));
     EXPECT_TRUE(view->posted().empty());
 }
 

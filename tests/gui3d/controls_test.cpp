@@ -578,13 +578,15 @@ TEST_F(ControlsTest, DisabledControlsAreDimmedAndTakeNoInputAndNoFocus) {
     for (KeyCode key : {SpaceKey, RightKey, EndKey, TabKey, RightKey}) {
         type(key);
     }
+    // Waited for, so no key is still on its way when the posts are counted.
+    EXPECT_TRUE(eventually([&] { return view->ownKeys.load() >= 4; }))
+        << "the keys went on to the OpenGL view";
     settle();
     EXPECT_TRUE(view->posted().empty());
     ASSERT_TRUE(query());
     EXPECT_EQ(view->focusSeen.load(), NoFocus) << "neither a press nor Tab gives them the focus";
     EXPECT_FALSE(view->checkedSeen.load());
     EXPECT_EQ(view->valueSeen.load(), 0.0);
-    EXPECT_GE(view->ownKeys.load(), 4) << "the keys went on to the OpenGL view";
     EXPECT_TRUE(shows([](const Pixels& p) { return markPixels(p) == 0 && thumbAt(p, 0); }));
 }
 

@@ -116,14 +116,19 @@ bool CheckBox::toggle() {
     }
     checked = !checked;
     invalidate();
+    fire();
+    return true;
+}
+
+bool CheckBox::fire() {
+    Root* owner = getRoot();
+    if (owner == nullptr) {
+        return false;
+    }
     // A copy, so the prepared message does not gather a "value" per click.
     application::Message changed(getMessage());
     changed.addInteger("value", checked ? 1 : 0);
-    Root* owner = getRoot();
-    if (owner != nullptr) {
-        owner->postMessage(changed);
-    }
-    return true;
+    return owner->postMessage(changed);
 }
 
 bool CheckBox::mouseButton(graphics::Point, std::uint32_t button) {

@@ -69,6 +69,9 @@ public:
     // Disarms a press, so a release after the focus came back does not toggle.
     bool focusLost() override;
 
+    // Posts a copy of the message with "value" for the current state; false, with nothing
+    // sent, outside a root or when the post is refused.
+    bool fire() override;
     // Toggles the state as a click does, posting the message with the new state; false, with
     // nothing changed, while disabled.
     bool toggle();

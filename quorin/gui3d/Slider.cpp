@@ -116,13 +116,19 @@ bool Slider::changeValue(double newValue) {
     }
     value = kept;
     invalidate();
+    fire();
+    return true;
+}
+
+bool Slider::fire() {
+    Root* owner = getRoot();
+    if (owner == nullptr) {
+        return false;
+    }
     // A copy, so the prepared message does not gather a "value" per change.
     application::Message changed(getMessage());
     changed.addDouble("value", value);
-    if (Root* owner = getRoot()) {
-        owner->postMessage(changed);
-    }
-    return true;
+    return owner->postMessage(changed);
 }
 
 Slider::State Slider::getState() const noexcept {

@@ -84,6 +84,9 @@ public:
     double getPageStep() const noexcept { return pageStep; }
     void setPageStep(double newPageStep);
 
+    // Posts a copy of the message with "value" for the current value; false, with nothing
+    // sent, outside a root or when the post is refused.
+    bool fire() override;
     // Moves the value to `newValue` (brought into the range and onto the step) as input does:
     // when it changes, asks for a repaint and posts the message. False when the value stays
     // where it was or the slider is disabled.

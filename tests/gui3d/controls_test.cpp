@@ -77,6 +77,20 @@ struct Record {
 // The root's focus as Query reads it.
 enum FocusSeen : int { NoFocus = 0, BoxFocus = 1, SliderFocus = 2, OtherFocus = 3 };
 
+// A root that notes where it last saw the pointer, so a test can wait for a move to arrive
+// before it presses a button there (under Wine a press can otherwise overtake the move).
+class TrackingRoot : public Root {
+public:
+    using Root::Root;
+    bool mouseMoved(Point point, std::uint32_t buttons) override {
+        seenX = static_cast<int>(point.x);
+        seenY = static_cast<int>(point.y);
+        return Root::mouseMoved(point, buttons);
+    }
+    std::atomic<int> seenX{-1};
+    std::atomic<int> seenY{-1};
+};
+
 class ControlsView : public gui::OpenGL {
 public:
     explicit ControlsView(const freetype::Font* font) : OpenGL({0, 0, Width, Height}), font(font) {
@@ -88,7 +102,7 @@ public:
         if (!OpenGL::attach()) {
             return false;
         }
-        root = new Root(getContext3d());
+        root = new TrackingRoot(getContext3d());
         root->enable();
         box = new CheckBox(BoxFrame, Message(BoxChanged, this), "Wire");
         box->setFont(font);
@@ -189,7 +203,7 @@ public:
     }
 
     const freetype::Font* font;
-    Root* root = nullptr;
+    TrackingRoot* root = nullptr;
     CheckBox* box = nullptr;
     Slider* slider = nullptr;
     std::atomic<bool> attached{false};
@@ -353,11 +367,19 @@ protected:
             return check(view->frame());
         });
     }
+    // Moves the pointer to a point of the view and waits until the root has seen it there.
     void pointAt(int x, int y) {
         int left = 0;
         int top = 0;
         ASSERT_TRUE(server.origin(xid(), left, top));
+        const bool there = view->root->seenX.load() == x && view->root->seenY.load() == y;
         server.movePointer(left + x, top + y);
+        if (!there) {
+            ASSERT_TRUE(eventually([&] {
+                return view->root->seenX.load() == x && view->root->seenY.load() == y;
+            })) << "the move to "
+                << x << ", " << y;
+        }
     }
     void click() {
         server.button(Button1, true);

@@ -368,18 +368,23 @@ protected:
         });
     }
     // Moves the pointer to a point of the view and waits until the root has seen it there.
+    // Under Wine the first moves into a window just made are at times not reported at all: a
+    // move not seen after a while is sent again, from a pixel away.
     void pointAt(int x, int y) {
         int left = 0;
         int top = 0;
         ASSERT_TRUE(server.origin(xid(), left, top));
-        const bool there = view->root->seenX.load() == x && view->root->seenY.load() == y;
+        auto seen = [&] { return view->root->seenX.load() == x && view->root->seenY.load() == y; };
+        const bool there = seen();
         server.movePointer(left + x, top + y);
-        if (!there) {
-            ASSERT_TRUE(eventually([&] {
-                return view->root->seenX.load() == x && view->root->seenY.load() == y;
-            })) << "the move to "
-                << x << ", " << y;
+        if (there) {
+            return;
         }
+        for (int attempt = 0; attempt < 40 && !eventually(seen, 0.5); ++attempt) {
+            server.movePointer(left + x + 1, top + y);
+            server.movePointer(left + x, top + y);
+        }
+        ASSERT_TRUE(seen()) << "the move to " << x << ", " << y;
     }
     void click() {
         server.button(Button1, true);

@@ -109,6 +109,10 @@ bool View::invalidate() {
 void View::setEnabled(bool value) {
     if (enabled != value) {
         enabled = value;
+        // Keys would otherwise still reach a view that takes no input.
+        if (!enabled && root != nullptr && root->getFocusView() == this) {
+            root->setFocusView(nullptr);
+        }
         invalidate();
     }
 }

@@ -94,7 +94,8 @@ public:
     // The Anchor bits the root re-anchors the view by when the window's size changes.
     std::uint32_t getAutoresizeMask() const noexcept { return autoresizeMask; }
     void setAutoresizeMask(std::uint32_t mask) noexcept { autoresizeMask = mask; }
-    // A disabled view is still drawn but takes no part in hit testing.
+    // A disabled view is still drawn but takes no part in hit testing; disabling the view with
+    // the root's keyboard focus takes the focus from it.
     bool isEnabled() const noexcept { return enabled; }
     void setEnabled(bool value);
     // The name getName() answers.

@@ -33,7 +33,7 @@ constexpr std::uint32_t droppedCode = 0;
 // What posts to the loop go through: the thread's queue record and id, read without a lock. A
 // pair read across a change of thread (run() again on another thread) is caught by the post,
 // which checks the record's owner and then goes by id.
-inline ThreadQueue::Address loopAddress(const std::atomic<platform::NativeQueue*>& state,
+inline ThreadQueue::Address loopAddress(const std::atomic<platform::QueueState*>& state,
                                         const std::atomic<std::uint32_t>& id) noexcept {
     const std::uint32_t threadId = id.load(std::memory_order_acquire);
     return ThreadQueue::Address{state.load(std::memory_order_acquire), threadId};

@@ -94,7 +94,7 @@ private:
     // The thread run() runs on while it takes posts; 0 before the first run().
     std::atomic<std::uint32_t> threadId{0};
     // That thread's queue record, so posts skip the look-up by id (see loopAddress()).
-    std::atomic<platform::NativeQueue*> threadState{nullptr};
+    std::atomic<platform::QueueState*> threadState{nullptr};
     // Application's own queueMessage(), taken by the constructor; and whether the class of the
     // running application keeps it, so that post() may skip the record (set by run()).
     const void* ownQueue = ownQueueMessage();

@@ -24,7 +24,7 @@ namespace quorin::platform {
 // Room for this many messages in each of a queue's two vectors from the start.
 constexpr std::size_t initialCapacity = 64;
 
-struct NativeQueue {
+struct QueueState {
     // The posters' side, guarded by `lock`. The three groups of fields sit on cache lines of
     // their own, so the owner working through its batch never touches the posters' line.
     BackoffLock lock;
@@ -48,7 +48,7 @@ struct NativeQueue {
     EventSource* source = nullptr;
     WaitPolicy waiting;
     std::size_t largestBatch = initialCapacity; // the capacity both vectors grow to
-    NativeQueue* nextFree = nullptr;            // guarded by the registry lock
+    QueueState* nextFree = nullptr;             // guarded by the registry lock
     const void* lastPrefetched = nullptr;       // the first word takeNext() last touched ahead
     // The owner's batch that its loop reads in place, or null: `taken` from its `next` on.
     ThreadQueue::Batch* lent = nullptr;
@@ -58,8 +58,6 @@ struct NativeQueue {
 
 namespace {
 
-using State = NativeQueue;
-
 constexpr std::size_t prefetchAhead = 3;
 constexpr std::size_t writeAhead = 8;
 constexpr std::size_t readAhead = 16;
@@ -68,8 +66,8 @@ constexpr std::size_t readAhead = 16;
 // threads that end after main() has returned still unregister here.
 struct Registry {
     BackoffLock lock;
-    std::unordered_map<std::uint32_t, State*> byId;
-    State* freeStates = nullptr;
+    std::unordered_map<std::uint32_t, QueueState*> byId;
+    QueueState* freeStates = nullptr;
 };
 
 Registry& registry() {
@@ -82,7 +80,7 @@ Registry& registry() {
 struct PostCache {
     static constexpr int size = 4;
     std::uint32_t ids[size] = {};
-    State* states[size] = {};
+    QueueState* states[size] = {};
     int replace = 0;
 };
 
@@ -93,7 +91,7 @@ enum class PostResult { Posted, Refused, NotOwner };
 // `ownerId` 0 posts to whatever thread owns the record now. Inlined into each way of posting:
 // a stream of posts is bounded by this path, and the call and the message passed through
 // memory were a measurable part of it.
-[[gnu::always_inline]] inline PostResult postTo(State& state, std::uint32_t ownerId,
+[[gnu::always_inline]] inline PostResult postTo(QueueState& state, std::uint32_t ownerId,
                                                 const NativeMessage& message) {
     // Nothing is fetched ahead here: the slots were last read by the owner, and a prefetch that
     // brings them shared makes the write below wait for a second cross-core trip. Measured, the
@@ -133,18 +131,19 @@ enum class PostResult { Posted, Refused, NotOwner };
     return PostResult::Posted;
 }
 
-State* lookUp(std::uint32_t threadId) {
+QueueState* lookUp(std::uint32_t threadId) {
     Registry& known = registry();
     BackoffLock::Held held(known.lock);
     const auto found = known.byId.find(threadId);
-    State* state = found != known.byId.end() ? found->second : nullptr;
+    QueueState* state = found != known.byId.end() ? found->second : nullptr;
     return state;
 }
 
 // Owning thread: the next message, refilling the owner's batch from `incoming` when it is used
 // up. False when nothing is queued. Inlined into get(): as a call of its own it made a loop
 // working through a batch a sixth slower.
-[[gnu::always_inline]] inline bool takeNext(State& state, NativeMessage& message, bool remove) {
+[[gnu::always_inline]] inline bool takeNext(QueueState& state, NativeMessage& message,
+                                            bool remove) {
     if (state.nextTaken == state.taken.size()) {
         if (!state.pending.load(std::memory_order_acquire)) {
             return false;
@@ -202,11 +201,11 @@ State* lookUp(std::uint32_t threadId) {
 
 // Owning thread: looks for a post or a wake-up for as long as the wait policy finds it worth
 // it. True when one came.
-bool isWatchedSet(const State& state) {
+bool isWatchedSet(const QueueState& state) {
     return state.watched != nullptr && state.watched->load(std::memory_order_acquire);
 }
 
-bool spin(State& state) {
+bool spin(QueueState& state) {
     return state.waiting.spin([&] {
         return state.pending.load(std::memory_order_relaxed) ||
                state.woken.load(std::memory_order_relaxed) ||
@@ -215,7 +214,7 @@ bool spin(State& state) {
 }
 
 // Owning thread: sleeps until a post, a wake() or the event source's descriptor wakes it.
-void sleep(State& state) {
+void sleep(QueueState& state) {
     const bool asleep = WaitPolicy::decideToSleep(state.lock, state.sleeping, [&] {
         if (!state.incoming.empty()) {
             // A post whose poster has not set the hint yet: set it, so the next look takes it.
@@ -284,7 +283,7 @@ ThreadQueue& ThreadQueue::current() {
     thread_local CurrentQueue end;
     (void)end;
 
-    State* state = nullptr;
+    QueueState* state = nullptr;
     {
         BackoffLock::Held held(known.lock);
         state = known.freeStates;
@@ -294,7 +293,7 @@ ThreadQueue& ThreadQueue::current() {
         }
     }
     if (state == nullptr) {
-        state = new State;
+        state = new QueueState;
     }
     if (state->waker == nullptr) {
         state->waker = kernel().createWaker();
@@ -326,7 +325,7 @@ ThreadQueue& ThreadQueue::current() {
 }
 
 ThreadQueue::~ThreadQueue() {
-    State& own = *state;
+    QueueState& own = *state;
     own.lock.lock();
     const std::uint32_t ownerId = own.ownerId;
     own.ownerId = 0;
@@ -374,7 +373,7 @@ void ThreadQueue::wake(Address to) {
     if (to.state == nullptr || to.threadId == 0) {
         return;
     }
-    State& own = *to.state;
+    QueueState& own = *to.state;
     own.lock.lock();
     if (own.ownerId != to.threadId) {
         own.lock.unlock();
@@ -428,7 +427,7 @@ bool postToThread(std::uint32_t threadId, const NativeMessage& message) {
             break;
         }
     }
-    State* state = lookUp(threadId);
+    QueueState* state = lookUp(threadId);
     if (state == nullptr) {
         return false;
     }
@@ -448,7 +447,7 @@ bool ThreadQueue::post(const NativeMessage& message) {
     return postTo(*state, 0, message) == PostResult::Posted;
 }
 
-void ThreadQueue::settle(NativeQueue& own) noexcept {
+void ThreadQueue::settle(QueueState& own) noexcept {
     Batch* lent = own.lent;
     if (lent == nullptr) {
         return;
@@ -466,7 +465,7 @@ ThreadQueue::Batch::~Batch() {
 }
 
 bool ThreadQueue::get(NativeMessage& first, Batch& rest) {
-    State& own = *state;
+    QueueState& own = *state;
     const bool more = get(first);
     rest.next = own.taken.data() + own.nextTaken;
     rest.end = own.taken.data() + own.taken.size();
@@ -477,7 +476,7 @@ bool ThreadQueue::get(NativeMessage& first, Batch& rest) {
 }
 
 bool ThreadQueue::get(NativeMessage& message) {
-    State& own = *state;
+    QueueState& own = *state;
     settle(own);
     bool maySpin = true;
     for (;;) {
@@ -523,7 +522,7 @@ bool ThreadQueue::get(NativeMessage& message) {
 }
 
 bool ThreadQueue::peek(NativeMessage& message, bool remove) {
-    State& own = *state;
+    QueueState& own = *state;
     settle(own);
     if (takeNext(own, message, remove)) {
         return true;
@@ -546,7 +545,7 @@ bool ThreadQueue::peek(NativeMessage& message, bool remove) {
 }
 
 void ThreadQueue::wake() {
-    State& own = *state;
+    QueueState& own = *state;
     own.lock.lock();
     own.woken.store(true, std::memory_order_relaxed);
     const bool asleep = own.sleeping;
@@ -558,12 +557,12 @@ void ThreadQueue::wake() {
 }
 
 void ThreadQueue::editQueued(void (*visit)(NativeMessage&, void*), void* context) {
-    State& own = *state;
+    QueueState& own = *state;
     // A lent batch is taken back for the edit and lent again after it, mended.
     Batch* const lent = own.lent;
     settle(own);
     struct Relend {
-        State& own;
+        QueueState& own;
         Batch* lent;
         ~Relend() {
             if (lent != nullptr) {

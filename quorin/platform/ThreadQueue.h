@@ -10,8 +10,8 @@
 namespace quorin::platform {
 
 class EventSource;
-// The backend's record of one queue.
-struct NativeQueue;
+// The record of one queue (ThreadQueue.cpp).
+struct QueueState;
 
 // The message queue of one thread: thread messages posted from any thread, and the window
 // messages of the windows the thread owns. Any thread may post; only the owning thread takes.
@@ -56,7 +56,7 @@ public:
     struct Address {
         // The queue's record, and the id of the thread it belonged to when the address was
         // taken.
-        NativeQueue* state = nullptr;
+        QueueState* state = nullptr;
         std::uint32_t threadId = 0;
     };
     // Owning thread: this queue's address.
@@ -122,7 +122,7 @@ public:
         NativeMessage* end = nullptr;
         const NativeWindow* own = nullptr;
         const char* lastPrefetched = nullptr;
-        NativeQueue* lender = nullptr;
+        QueueState* lender = nullptr;
     };
 
     // Whether this is the quit message that makes get() answer false.
@@ -161,13 +161,13 @@ public:
 private:
     friend struct CurrentQueue;
 
-    explicit ThreadQueue(NativeQueue* state) noexcept : state(state) {}
+    explicit ThreadQueue(QueueState* state) noexcept : state(state) {}
     ~ThreadQueue();
 
     // Takes back the batch lent from `state`, if any, up to where its loop got.
-    static void settle(NativeQueue& state) noexcept;
+    static void settle(QueueState& state) noexcept;
 
-    NativeQueue* const state;
+    QueueState* const state;
 };
 
 } // namespace quorin::platform

@@ -739,8 +739,17 @@ TEST_F(WindowTest, EnterMoveLeaveGiveOneEnteredAndOneLeft) {
     ASSERT_TRUE(window.show());
     ASSERT_TRUE(viewable(view));
     pointAt(window.getHandle(), 150, 150); // in the window, outside the view
-    pointAt(window.getHandle(), 30, 30);
-    ASSERT_TRUE(eventually([&] { return view->moved.load() >= 1; }));
+    // Under Wine a window made just before does not always see the first moves into it: until
+    // the view has one, the pointer moves again, a pixel aside and back (inside the view, so
+    // still one entry).
+    int nudge = 0;
+    ASSERT_TRUE(eventually([&] {
+        if (view->moved.load() >= 1) {
+            return true;
+        }
+        pointAt(window.getHandle(), 30 + (++nudge & 1), 30);
+        return false;
+    }));
     // One move at a time: a window system may fold the moves its queue holds into one (Win32
     // makes a single move message from the pointer's latest place).
     pointAt(window.getHandle(), 40, 35);

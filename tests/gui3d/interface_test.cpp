@@ -648,7 +648,16 @@ TEST_F(InterfaceTest, TheViewUnderThePointerSetsTheCursor) {
     for (const Case& each : cases) {
         SCOPED_TRACE(std::to_string(each.x) + "," + std::to_string(each.y));
         pointAt(each.x, each.y);
-        EXPECT_TRUE(eventually([&] { return shownIs(each.shape); }));
+        // Under Wine a move can be lost on the way (a window made just before, or a busy
+        // machine): until the shape shows, the pointer moves again, a pixel aside and back.
+        int nudge = 0;
+        EXPECT_TRUE(eventually([&] {
+            if (shownIs(each.shape)) {
+                return true;
+            }
+            pointAt(each.x + (++nudge & 1), each.y);
+            return false;
+        }));
     }
     // A view under the pointer that goes, and one that changes its shape there.
     onViewThread([&] { view->root->removeView(view->button); });

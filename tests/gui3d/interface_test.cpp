@@ -289,6 +289,11 @@ protected:
             window->hide();
             window.reset();
         }
+        // Out of the way of the next case's window: a window made under the pointer shows its
+        // button hovered (under Wine every case of the binary shares one pointer).
+        if (hasServer() && server.isOpen()) {
+            server.movePointer(1000, 700);
+        }
         if (view != nullptr) {
             view->release();
         }

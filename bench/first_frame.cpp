@@ -91,12 +91,12 @@ struct Sink final : platform::WindowEvents {
 
 int main() {
     Sink sink;
-    platform::WindowSpec spec;
-    spec.className = "quorin::bench::first-frame";
-    spec.title = "first frame";
-    spec.width = 640;
-    spec.height = 480;
-    platform::NativeWindow* window = platform::display().createWindow(spec, &sink);
+    platform::WindowOptions options;
+    options.className = "quorin::bench::first-frame";
+    options.title = "first frame";
+    options.width = 640;
+    options.height = 480;
+    platform::NativeWindow* window = platform::display().createWindow(options, &sink);
     if (window == nullptr) {
         std::fprintf(stderr, "first_frame: no window on %s\n", platform::backendName());
         return 1;

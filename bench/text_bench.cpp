@@ -104,13 +104,13 @@ struct Surface {
         if (!quorin::platform::display().isAvailable()) {
             return;
         }
-        quorin::platform::WindowSpec spec;
-        spec.className = "quorin::bench::text";
-        spec.title = "text";
-        spec.width = 300;
-        spec.height = 300;
-        spec.visible = false;
-        window = quorin::platform::display().createWindow(spec, &events);
+        quorin::platform::WindowOptions options;
+        options.className = "quorin::bench::text";
+        options.title = "text";
+        options.width = 300;
+        options.height = 300;
+        options.visible = false;
+        window = quorin::platform::display().createWindow(options, &events);
         if (window == nullptr) {
             return;
         }

@@ -86,15 +86,15 @@ bool View::attachWith(Events& sink) {
         return false;
     }
     const graphics::Transform<float>& t = localTransform;
-    platform::WindowSpec spec;
-    spec.parent = parentWindow;
-    spec.className = className;
-    spec.title = windowName;
-    spec.x = static_cast<int>(frame.x + (t.a * bounds.x + t.b * bounds.y + t.c));
-    spec.y = static_cast<int>(frame.y + (t.d * bounds.x + t.e * bounds.y + t.f));
-    pixelSize(t, spec.width, spec.height);
+    platform::WindowOptions options;
+    options.parent = parentWindow;
+    options.className = className;
+    options.title = windowName;
+    options.x = static_cast<int>(frame.x + (t.a * bounds.x + t.b * bounds.y + t.c));
+    options.y = static_cast<int>(frame.y + (t.d * bounds.x + t.e * bounds.y + t.f));
+    pixelSize(t, options.width, options.height);
     mouseInside = false;
-    platform::NativeWindow* created = display().createWindow(spec, &sink);
+    platform::NativeWindow* created = display().createWindow(options, &sink);
     if (created == nullptr) {
         return false;
     }

@@ -282,18 +282,18 @@ View* Window::namedView(application::Message* message) const {
 bool Window::openNative() {
     static const bool lostHandled = (display().setLostHandler(&quitOnLostDisplay), true);
     (void)lostHandled;
-    platform::WindowSpec spec;
-    spec.className = className;
-    spec.title = title.getText();
-    spec.width = truncated(frame.width);
-    spec.height = truncated(frame.height);
-    spec.minimumWidth = truncated(minimumSize.width);
-    spec.minimumHeight = truncated(minimumSize.height);
-    spec.maximumWidth = truncated(maximumSize.width);
-    spec.maximumHeight = truncated(maximumSize.height);
+    platform::WindowOptions options;
+    options.className = className;
+    options.title = title.getText();
+    options.width = truncated(frame.width);
+    options.height = truncated(frame.height);
+    options.minimumWidth = truncated(minimumSize.width);
+    options.minimumHeight = truncated(minimumSize.height);
+    options.maximumWidth = truncated(maximumSize.width);
+    options.maximumHeight = truncated(maximumSize.height);
     // Shown once the views are in it.
-    spec.visible = false;
-    platform::NativeWindow* created = display().createWindow(spec, &events);
+    options.visible = false;
+    platform::NativeWindow* created = display().createWindow(options, &events);
     if (created == nullptr) {
         handle = nullptr;
         stop();

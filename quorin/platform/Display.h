@@ -13,7 +13,7 @@ namespace quorin::platform {
 
 // What a new window is. A top-level window has a caption, a system menu, a sizing border and a
 // maximise box (no minimise box): the one kind the framework makes.
-struct QUORIN_EXPORT WindowSpec {
+struct QUORIN_EXPORT WindowOptions {
     // The position that lets the window system choose.
     static constexpr int DefaultPosition = static_cast<int>(0x80000000u);
 
@@ -88,9 +88,9 @@ public:
 
     // Creates a window on the calling thread, which owns it from then on. `events` gets
     // created(), then the window's first moved() and resized(); the window is shown if
-    // `spec.visible`. Null when there is no display or the parent is not the calling thread's.
+    // `options.visible`. Null when there is no display or the parent is not the calling thread's.
     // The sink must outlive the window.
-    virtual NativeWindow* createWindow(const WindowSpec& spec, WindowEvents* events) = 0;
+    virtual NativeWindow* createWindow(const WindowOptions& options, WindowEvents* events) = 0;
     // Destroys the window and its children, each sink getting destroyed() (the parent's
     // first). Owner only.
     virtual bool destroyWindow(NativeWindow* window) = 0;
@@ -127,7 +127,7 @@ public:
     virtual bool getWindowRect(NativeWindow* window, WindowRect& rect) = 0;
     // Any thread: a client point to screen coordinates.
     virtual bool clientToScreen(NativeWindow* window, int& x, int& y) = 0;
-    // Any thread: places the client area at (x, y) (as in WindowSpec) and gives it
+    // Any thread: places the client area at (x, y) (as in WindowOptions) and gives it
     // width × height, each only when `move` or `size` asks. The owner's sink gets moved() and
     // resized() before this returns, for what really changed. A top-level window is held to
     // its size limits, every window to 1 to 32767 pixels.

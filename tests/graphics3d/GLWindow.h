@@ -18,15 +18,15 @@ namespace quorin::tests {
 class GLWindow {
 public:
     explicit GLWindow(int width = 64, int height = 64) {
-        platform::WindowSpec spec;
-        spec.className = "quorin::tests::graphics3d";
-        spec.title = "graphics3d";
-        spec.x = 0;
-        spec.y = 0;
-        spec.width = width;
-        spec.height = height;
-        spec.visible = false;
-        window = platform::display().createWindow(spec, &events);
+        platform::WindowOptions options;
+        options.className = "quorin::tests::graphics3d";
+        options.title = "graphics3d";
+        options.x = 0;
+        options.y = 0;
+        options.width = width;
+        options.height = height;
+        options.visible = false;
+        window = platform::display().createWindow(options, &events);
         if (window == nullptr) {
             return;
         }

@@ -452,14 +452,14 @@ TEST_F(RootTest, ResizingTheWindowReanchorsTheViewsEvenWhileDisabled) {
 class PaintCountingWindow final : public platform::WindowEvents {
 public:
     PaintCountingWindow() {
-        platform::WindowSpec spec;
-        spec.className = "quorin::tests::gui3d";
-        spec.width = 160;
-        spec.height = 120;
+        platform::WindowOptions options;
+        options.className = "quorin::tests::gui3d";
+        options.width = 160;
+        options.height = 120;
         // Shown: a hidden window is never painted. The server's own exposures reach the window
         // only through the thread's queue, which nothing here takes messages from.
-        spec.visible = true;
-        window = display().createWindow(spec, this);
+        options.visible = true;
+        window = display().createWindow(options, this);
         if (window == nullptr) {
             return;
         }

@@ -244,16 +244,16 @@ protected:
 
     platform::NativeWindow* topLevel(int width = 200, int height = 150, bool visible = true,
                                      RecordingSink* events = nullptr) {
-        platform::WindowSpec spec;
-        spec.className = "quorin::test::recorder";
-        spec.title = "test";
-        spec.x = 40;
-        spec.y = 40;
-        spec.width = width;
-        spec.height = height;
-        spec.visible = visible;
+        platform::WindowOptions options;
+        options.className = "quorin::test::recorder";
+        options.title = "test";
+        options.x = 40;
+        options.y = 40;
+        options.width = width;
+        options.height = height;
+        options.visible = visible;
         platform::NativeWindow* window =
-            platform::display().createWindow(spec, events != nullptr ? events : sink());
+            platform::display().createWindow(options, events != nullptr ? events : sink());
         if (window != nullptr) {
             made.push_back(window);
         }
@@ -261,15 +261,15 @@ protected:
     }
     platform::NativeWindow* child(platform::NativeWindow* parent, int x, int y, int width,
                                   int height, RecordingSink* events = nullptr) {
-        platform::WindowSpec spec;
-        spec.parent = parent;
-        spec.className = "quorin::test::recorder";
-        spec.title = "view";
-        spec.x = x;
-        spec.y = y;
-        spec.width = width;
-        spec.height = height;
-        return platform::display().createWindow(spec, events != nullptr ? events : sink());
+        platform::WindowOptions options;
+        options.parent = parent;
+        options.className = "quorin::test::recorder";
+        options.title = "view";
+        options.x = x;
+        options.y = y;
+        options.width = width;
+        options.height = height;
+        return platform::display().createWindow(options, events != nullptr ? events : sink());
     }
 
     // Pumps until a new top-level window has painted and been activated: the focus comes last

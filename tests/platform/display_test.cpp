@@ -80,10 +80,10 @@ TEST_F(DisplayTest, CreationGivesCreatedMovedResizedAndAMissMeansDestroyed) {
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, window);
     EXPECT_NE(next, inner);
-    platform::WindowSpec spec;
-    spec.width = 10;
-    spec.height = 10;
-    EXPECT_EQ(display().createWindow(spec, nullptr), nullptr);
+    platform::WindowOptions options;
+    options.width = 10;
+    options.height = 10;
+    EXPECT_EQ(display().createWindow(options, nullptr), nullptr);
 }
 
 // A parent must be the calling thread's: the child's events would come to another connection.
@@ -119,11 +119,11 @@ TEST_F(DisplayTest, AChildOfAnotherThreadsWindowIsRefused) {
     platform::NativeWindow* foreign = window;
     std::thread other([&] {
         RecordingSink events;
-        platform::WindowSpec spec;
-        spec.parent = window;
-        spec.width = 10;
-        spec.height = 10;
-        foreign = display().createWindow(spec, &events);
+        platform::WindowOptions options;
+        options.parent = window;
+        options.width = 10;
+        options.height = 10;
+        foreign = display().createWindow(options, &events);
     });
     other.join();
     EXPECT_EQ(foreign, nullptr);
@@ -149,11 +149,11 @@ TEST_F(DisplayTest, RunOnOwnerRunsTheTaskOnTheOwnerWhileTheCallerWaits) {
     std::uint32_t otherThread = 0;
     std::thread other([&] {
         RecordingSink events;
-        platform::WindowSpec spec;
-        spec.width = 10;
-        spec.height = 10;
-        spec.visible = false;
-        otherWindow = display().createWindow(spec, &events);
+        platform::WindowOptions options;
+        options.width = 10;
+        options.height = 10;
+        options.visible = false;
+        otherWindow = display().createWindow(options, &events);
         otherThread = platform::kernel().currentThreadId();
         otherReady = true;
         // Calls the test's window, whose task calls back into this thread's window.
@@ -295,13 +295,13 @@ TEST_F(DisplayTest, EveryEventReachesAnOwnerThatSleepsBetweenThem) {
     Owner all[owners];
     for (Owner& owner : all) {
         owner.thread = std::thread([&owner] {
-            platform::WindowSpec spec;
-            spec.className = "quorin::test::close-counter";
-            spec.title = "owner";
-            spec.width = 40;
-            spec.height = 40;
-            spec.visible = false;
-            platform::NativeWindow* window = display().createWindow(spec, &owner.events);
+            platform::WindowOptions options;
+            options.className = "quorin::test::close-counter";
+            options.title = "owner";
+            options.width = 40;
+            options.height = 40;
+            options.visible = false;
+            platform::NativeWindow* window = display().createWindow(options, &owner.events);
             platform::ThreadQueue& queue = platform::ThreadQueue::current();
             owner.threadId = platform::kernel().currentThreadId();
             owner.xid = display().getSystemId(window);
@@ -370,11 +370,11 @@ TEST_F(DisplayTest, EveryPaintReachesAnOwnerThatSleepsBetweenThem) {
     Owner all[owners];
     for (Owner& owner : all) {
         owner.thread = std::thread([&owner] {
-            platform::WindowSpec spec;
-            spec.className = "quorin::test::paint-counter";
-            spec.width = 40;
-            spec.height = 40;
-            platform::NativeWindow* window = display().createWindow(spec, &owner.events);
+            platform::WindowOptions options;
+            options.className = "quorin::test::paint-counter";
+            options.width = 40;
+            options.height = 40;
+            platform::NativeWindow* window = display().createWindow(options, &owner.events);
             platform::ThreadQueue& queue = platform::ThreadQueue::current();
             owner.threadId = platform::kernel().currentThreadId();
             platform::NativeMessage message;

@@ -51,13 +51,13 @@ TEST(NoDisplay, WindowOperationsFailWithOneClearError) {
 
     EXPECT_FALSE(display.isAvailable());
     Ignored events;
-    quorin::platform::WindowSpec spec;
-    spec.className = "quorin::test::nodisplay";
-    spec.title = "x";
-    spec.width = 10;
-    spec.height = 10;
-    EXPECT_EQ(display.createWindow(spec, &events), nullptr);
-    EXPECT_EQ(display.createWindow(spec, &events), nullptr);
+    quorin::platform::WindowOptions options;
+    options.className = "quorin::test::nodisplay";
+    options.title = "x";
+    options.width = 10;
+    options.height = 10;
+    EXPECT_EQ(display.createWindow(options, &events), nullptr);
+    EXPECT_EQ(display.createWindow(options, &events), nullptr);
     auto* stale = reinterpret_cast<quorin::platform::NativeWindow*>(std::uintptr_t(12345));
     EXPECT_FALSE(display.invalidate(stale, nullptr));
     EXPECT_FALSE(display.show(stale, true));

@@ -66,15 +66,15 @@ TEST_F(Win32DisplayTest, WindowsAreMadeOfTheBackendsOwnUnicodeClasses) {
     ASSERT_NE(window, nullptr);
     platform::NativeWindow* inner = nullptr;
     {
-        platform::WindowSpec spec;
-        spec.parent = window;
-        spec.className = "quorin::test::win32::child";
-        spec.title = "view";
-        spec.x = 3;
-        spec.y = 4;
-        spec.width = 50;
-        spec.height = 40;
-        inner = display().createWindow(spec, sink());
+        platform::WindowOptions options;
+        options.parent = window;
+        options.className = "quorin::test::win32::child";
+        options.title = "view";
+        options.x = 3;
+        options.y = 4;
+        options.width = 50;
+        options.height = 40;
+        inner = display().createWindow(options, sink());
     }
     ASSERT_NE(inner, nullptr);
     HWND top = hwndOf(window);
@@ -129,11 +129,11 @@ TEST_F(Win32DisplayTest, WindowsAreMadeOfTheBackendsOwnUnicodeClasses) {
     lines.clear();
     platform::ErrorSink::Handler previous =
         platform::ErrorSink::setHandler([](const char* line) { lines += line; });
-    platform::WindowSpec spec;
-    spec.className = foreign.lpszClassName;
-    spec.width = 10;
-    spec.height = 10;
-    EXPECT_EQ(display().createWindow(spec, sink()), nullptr);
+    platform::WindowOptions options;
+    options.className = foreign.lpszClassName;
+    options.width = 10;
+    options.height = 10;
+    EXPECT_EQ(display().createWindow(options, sink()), nullptr);
     platform::ErrorSink::setHandler(previous);
     EXPECT_EQ(lines.rfind("Win32: ", 0), 0u) << lines;
     EXPECT_NE(lines.find("quorin::test::win32::foreign"), std::string::npos) << lines;
@@ -282,12 +282,12 @@ TEST_F(Win32DisplayTest, ARunFromAnotherThreadReachesAnOwnerAsleepInItsQueue) {
     std::atomic<std::uint32_t> ownerId{0};
     RecordingSink* events = sink();
     std::thread owner([&] {
-        platform::WindowSpec spec;
-        spec.className = "quorin::test::recorder";
-        spec.width = 80;
-        spec.height = 60;
-        spec.visible = false;
-        platform::NativeWindow* made = display().createWindow(spec, events);
+        platform::WindowOptions options;
+        options.className = "quorin::test::recorder";
+        options.width = 80;
+        options.height = 60;
+        options.visible = false;
+        platform::NativeWindow* made = display().createWindow(options, events);
         platform::ThreadQueue& queue = platform::ThreadQueue::current();
         ownerId = platform::kernel().currentThreadId();
         window = made;

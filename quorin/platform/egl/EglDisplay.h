@@ -163,7 +163,7 @@ public:
     bool isAvailable() override;
     // Nothing can go away under the program: the handler is kept and never called.
     void setLostHandler(LostHandler handler) override;
-    NativeWindow* createWindow(const WindowSpec& spec, WindowEvents* events) override;
+    NativeWindow* createWindow(const WindowOptions& options, WindowEvents* events) override;
     bool destroyWindow(NativeWindow* window) override;
     bool isWindow(NativeWindow* window) override;
     NativeWindow* getParent(NativeWindow* window) override;

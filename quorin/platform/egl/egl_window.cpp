@@ -53,7 +53,7 @@ void invalidateFamily(WindowRecord* window) {
 
 bool applyGeometry(WindowRecord* window, int x, int y, int width, int height, bool move,
                    bool size) {
-    if (!move || x == WindowSpec::DefaultPosition || y == WindowSpec::DefaultPosition) {
+    if (!move || x == WindowOptions::DefaultPosition || y == WindowOptions::DefaultPosition) {
         x = window->x;
         y = window->y;
     }
@@ -130,15 +130,15 @@ void screenOrigin(const WindowRecord* window, int& x, int& y) {
 
 } // namespace
 
-NativeWindow* EglDisplay::createWindow(const WindowSpec& spec, WindowEvents* events) {
+NativeWindow* EglDisplay::createWindow(const WindowOptions& options, WindowEvents* events) {
     if (events == nullptr) {
         return nullptr;
     }
     Registry& shared = registry();
     WindowRecord* parent = nullptr;
-    if (spec.parent != nullptr) {
+    if (options.parent != nullptr) {
         std::lock_guard<std::mutex> held(shared.lock);
-        parent = shared.find(spec.parent);
+        parent = shared.find(options.parent);
         if (parent == nullptr) {
             return nullptr;
         }
@@ -152,18 +152,19 @@ NativeWindow* EglDisplay::createWindow(const WindowSpec& spec, WindowEvents* eve
     window->events = events;
     window->parent = parent;
     window->topLevel = parent == nullptr;
-    window->className = spec.className != nullptr ? spec.className : "";
-    window->title = spec.title != nullptr ? spec.title : "";
+    window->className = options.className != nullptr ? options.className : "";
+    window->title = options.title != nullptr ? options.title : "";
     if (window->topLevel) {
-        window->minimumWidth = spec.minimumWidth;
-        window->minimumHeight = spec.minimumHeight;
-        window->maximumWidth = spec.maximumWidth;
-        window->maximumHeight = spec.maximumHeight;
+        window->minimumWidth = options.minimumWidth;
+        window->minimumHeight = options.minimumHeight;
+        window->maximumWidth = options.maximumWidth;
+        window->maximumHeight = options.maximumHeight;
     }
-    window->width = spec.width;
-    window->height = spec.height;
+    window->width = options.width;
+    window->height = options.height;
     clampToLimits(window, window->width, window->height);
-    if (spec.x == WindowSpec::DefaultPosition || spec.y == WindowSpec::DefaultPosition) {
+    if (options.x == WindowOptions::DefaultPosition ||
+        options.y == WindowOptions::DefaultPosition) {
         if (window->topLevel) {
             // Cascaded as a window manager would, so two windows never start at one place.
             static std::atomic<int> cascade{0};
@@ -172,8 +173,8 @@ NativeWindow* EglDisplay::createWindow(const WindowSpec& spec, WindowEvents* eve
             window->y = 32 + 24 * step;
         }
     } else {
-        window->x = spec.x;
-        window->y = spec.y;
+        window->x = options.x;
+        window->y = options.y;
     }
     {
         std::lock_guard<std::mutex> held(shared.lock);
@@ -193,7 +194,7 @@ NativeWindow* EglDisplay::createWindow(const WindowSpec& spec, WindowEvents* eve
     if (isWindow(handle)) {
         events->resized(window->width, window->height);
     }
-    if (spec.visible && isWindow(handle)) {
+    if (options.visible && isWindow(handle)) {
         applyShow(window, true);
     }
     return isWindow(handle) ? handle : nullptr;

@@ -289,8 +289,8 @@ bool applyGeometry(WindowRecord* window, int x, int y, int width, int height, bo
         return false;
     }
     // A top-level window's place is the compositor's: positions asked for are ignored.
-    if (!move || window->topLevel || x == WindowSpec::DefaultPosition ||
-        y == WindowSpec::DefaultPosition) {
+    if (!move || window->topLevel || x == WindowOptions::DefaultPosition ||
+        y == WindowOptions::DefaultPosition) {
         x = window->x;
         y = window->y;
     }
@@ -436,15 +436,15 @@ bool takeUpdate(WindowRecord* window, WindowRect& area) {
     return !area.isEmpty();
 }
 
-NativeWindow* WaylandDisplay::createWindow(const WindowSpec& spec, WindowEvents* events) {
+NativeWindow* WaylandDisplay::createWindow(const WindowOptions& options, WindowEvents* events) {
     if (events == nullptr) {
         return nullptr;
     }
     Registry& shared = registry();
     WindowRecord* parent = nullptr;
-    if (spec.parent != nullptr) {
+    if (options.parent != nullptr) {
         std::lock_guard<std::mutex> held(shared.lock);
-        parent = shared.find(spec.parent);
+        parent = shared.find(options.parent);
         if (parent == nullptr) {
             return nullptr;
         }
@@ -468,19 +468,20 @@ NativeWindow* WaylandDisplay::createWindow(const WindowSpec& spec, WindowEvents*
     window->events = events;
     window->parent = parent;
     window->topLevel = parent == nullptr;
-    window->className = spec.className != nullptr ? spec.className : "";
-    window->title = spec.title != nullptr ? spec.title : "";
+    window->className = options.className != nullptr ? options.className : "";
+    window->title = options.title != nullptr ? options.title : "";
     if (window->topLevel) {
-        window->minimumWidth = spec.minimumWidth;
-        window->minimumHeight = spec.minimumHeight;
-        window->maximumWidth = spec.maximumWidth;
-        window->maximumHeight = spec.maximumHeight;
-    } else if (spec.x != WindowSpec::DefaultPosition && spec.y != WindowSpec::DefaultPosition) {
-        window->x = spec.x;
-        window->y = spec.y;
+        window->minimumWidth = options.minimumWidth;
+        window->minimumHeight = options.minimumHeight;
+        window->maximumWidth = options.maximumWidth;
+        window->maximumHeight = options.maximumHeight;
+    } else if (options.x != WindowOptions::DefaultPosition &&
+               options.y != WindowOptions::DefaultPosition) {
+        window->x = options.x;
+        window->y = options.y;
     }
-    window->width = spec.width;
-    window->height = spec.height;
+    window->width = options.width;
+    window->height = options.height;
     clampToLimits(window, window->width, window->height);
     window->surface = surface;
     wl_surface_set_user_data(surface, window);
@@ -514,7 +515,7 @@ NativeWindow* WaylandDisplay::createWindow(const WindowSpec& spec, WindowEvents*
     if (isWindow(handle)) {
         events->resized(window->width, window->height);
     }
-    if (spec.visible && isWindow(handle)) {
+    if (options.visible && isWindow(handle)) {
         applyShow(window, true);
     }
     return isWindow(handle) ? handle : nullptr;

@@ -17,7 +17,7 @@ namespace {
 // A top-level window: caption, system menu, sizing border and maximise box, no minimise box.
 constexpr DWORD topLevelStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX;
 constexpr DWORD topLevelExtendedStyle = WS_EX_CLIENTEDGE;
-// The class a window is filed under when its WindowSpec names none.
+// The class a window is filed under when its options name none.
 constexpr const char* defaultClassName = "quorin::platform::window";
 // The byte offsets in a window's storage of its record and of its device context (kept apart
 // from the record, so that another thread can read it while the owner may be destroying the
@@ -509,46 +509,47 @@ float Win32Display::contentScale() {
     return dpi > 0 ? static_cast<float>(dpi) / 96.0f : 1.0f;
 }
 
-NativeWindow* Win32Display::createWindow(const WindowSpec& spec, WindowEvents* events) {
+NativeWindow* Win32Display::createWindow(const WindowOptions& options, WindowEvents* events) {
     if (events == nullptr) {
         return nullptr; // a window nobody hears from
     }
     HWND parent = nullptr;
-    if (spec.parent != nullptr) {
+    if (options.parent != nullptr) {
         // A child of another thread's window would tie the two threads' input together.
-        parent = hwndOf(spec.parent);
+        parent = hwndOf(options.parent);
         if (!isOnOwnThread(parent)) {
             return nullptr;
         }
     }
     const bool child = parent != nullptr;
-    const char* className =
-        spec.className != nullptr && spec.className[0] != '\0' ? spec.className : defaultClassName;
+    const char* className = options.className != nullptr && options.className[0] != '\0'
+                                ? options.className
+                                : defaultClassName;
     if (!ensureClass(className, child)) {
         return nullptr;
     }
     plugEventSource();
-    const int width = std::clamp(spec.width, 1, largest);
-    const int height = std::clamp(spec.height, 1, largest);
+    const int width = std::clamp(options.width, 1, largest);
+    const int height = std::clamp(options.height, 1, largest);
     auto* record = new WindowRecord;
     record->events = events;
     record->child = child;
     DWORD style = child ? WS_CHILD : topLevelStyle;
     DWORD extendedStyle = 0;
     RECT outer{0, 0, width, height};
-    int x = spec.x;
-    int y = spec.y;
+    int x = options.x;
+    int y = options.y;
     if (child) {
-        x = x == WindowSpec::DefaultPosition ? 0 : x;
-        y = y == WindowSpec::DefaultPosition ? 0 : y;
+        x = x == WindowOptions::DefaultPosition ? 0 : x;
+        y = y == WindowOptions::DefaultPosition ? 0 : y;
     } else {
         extendedStyle = topLevelExtendedStyle;
-        record->minimumWidth = std::clamp(spec.minimumWidth, 1, largest);
-        record->minimumHeight = std::clamp(spec.minimumHeight, 1, largest);
-        record->maximumWidth = std::clamp(spec.maximumWidth, record->minimumWidth, largest);
-        record->maximumHeight = std::clamp(spec.maximumHeight, record->minimumHeight, largest);
+        record->minimumWidth = std::clamp(options.minimumWidth, 1, largest);
+        record->minimumHeight = std::clamp(options.minimumHeight, 1, largest);
+        record->maximumWidth = std::clamp(options.maximumWidth, record->minimumWidth, largest);
+        record->maximumHeight = std::clamp(options.maximumHeight, record->minimumHeight, largest);
         AdjustWindowRectEx(&outer, style, FALSE, extendedStyle);
-        if (x == WindowSpec::DefaultPosition || y == WindowSpec::DefaultPosition) {
+        if (x == WindowOptions::DefaultPosition || y == WindowOptions::DefaultPosition) {
             // Both, or the system reads y as a show command.
             x = CW_USEDEFAULT;
             y = CW_USEDEFAULT;
@@ -557,15 +558,15 @@ NativeWindow* Win32Display::createWindow(const WindowSpec& spec, WindowEvents* e
             y += outer.top;
         }
     }
-    if (spec.visible) {
+    if (options.visible) {
         style |= WS_VISIBLE;
     }
     WindowRecord* const outerPending = pending;
     pending = record;
     SetLastError(0);
-    HWND made = CreateWindowExA(extendedStyle, className, spec.title != nullptr ? spec.title : "",
-                                style, x, y, outer.right - outer.left, outer.bottom - outer.top,
-                                parent, nullptr, instance(), nullptr);
+    HWND made = CreateWindowExA(
+        extendedStyle, className, options.title != nullptr ? options.title : "", style, x, y,
+        outer.right - outer.left, outer.bottom - outer.top, parent, nullptr, instance(), nullptr);
     const DWORD error = GetLastError();
     if (pending == record) {
         // No message ever reached the window: the record was never its.

@@ -413,7 +413,7 @@ class X11Display final : public Display {
 public:
     bool isAvailable() override;
     void setLostHandler(LostHandler handler) override;
-    NativeWindow* createWindow(const WindowSpec& spec, WindowEvents* events) override;
+    NativeWindow* createWindow(const WindowOptions& options, WindowEvents* events) override;
     bool destroyWindow(NativeWindow* window) override;
     bool isWindow(NativeWindow* window) override;
     NativeWindow* getParent(NativeWindow* window) override;

@@ -168,7 +168,7 @@ bool applyGeometry(WindowRecord* window, int x, int y, int width, int height, bo
         return false;
     }
     Connection& connection = *window->owner->connection;
-    if (!move || x == WindowSpec::DefaultPosition || y == WindowSpec::DefaultPosition) {
+    if (!move || x == WindowOptions::DefaultPosition || y == WindowOptions::DefaultPosition) {
         x = window->x;
         y = window->y;
     }
@@ -321,15 +321,15 @@ void ThreadState::windowGone(WindowRecord* window, bool close) {
     }
 }
 
-NativeWindow* X11Display::createWindow(const WindowSpec& spec, WindowEvents* events) {
+NativeWindow* X11Display::createWindow(const WindowOptions& options, WindowEvents* events) {
     if (events == nullptr) {
         return nullptr;
     }
     Registry& shared = registry();
     WindowRecord* parent = nullptr;
-    if (spec.parent != nullptr) {
+    if (options.parent != nullptr) {
         std::lock_guard<std::mutex> held(shared.lock);
-        parent = shared.find(spec.parent);
+        parent = shared.find(options.parent);
         if (parent == nullptr) {
             return nullptr;
         }
@@ -351,18 +351,19 @@ NativeWindow* X11Display::createWindow(const WindowSpec& spec, WindowEvents* eve
     window->events = events;
     window->parent = parent;
     window->topLevel = parent == nullptr;
-    window->className = spec.className != nullptr ? spec.className : "";
-    window->title = spec.title != nullptr ? spec.title : "";
+    window->className = options.className != nullptr ? options.className : "";
+    window->title = options.title != nullptr ? options.title : "";
     if (window->topLevel) {
-        window->minimumWidth = spec.minimumWidth;
-        window->minimumHeight = spec.minimumHeight;
-        window->maximumWidth = spec.maximumWidth;
-        window->maximumHeight = spec.maximumHeight;
+        window->minimumWidth = options.minimumWidth;
+        window->minimumHeight = options.minimumHeight;
+        window->maximumWidth = options.maximumWidth;
+        window->maximumHeight = options.maximumHeight;
     }
-    window->width = spec.width;
-    window->height = spec.height;
+    window->width = options.width;
+    window->height = options.height;
     clampToLimits(window, window->width, window->height);
-    if (spec.x == WindowSpec::DefaultPosition || spec.y == WindowSpec::DefaultPosition) {
+    if (options.x == WindowOptions::DefaultPosition ||
+        options.y == WindowOptions::DefaultPosition) {
         if (window->topLevel) {
             // Cascade new top-level windows, as a desktop does without a window manager.
             static std::atomic<int> cascade{0};
@@ -371,8 +372,8 @@ NativeWindow* X11Display::createWindow(const WindowSpec& spec, WindowEvents* eve
             window->y = 32 + 24 * step;
         }
     } else {
-        window->x = spec.x;
-        window->y = spec.y;
+        window->x = options.x;
+        window->y = options.y;
     }
     window->visual = DefaultVisual(connection.display, connection.screen);
     window->depth = DefaultDepth(connection.display, connection.screen);
@@ -407,7 +408,7 @@ NativeWindow* X11Display::createWindow(const WindowSpec& spec, WindowEvents* eve
     if (isWindow(handle)) {
         events->resized(window->width, window->height);
     }
-    if (spec.visible && isWindow(handle)) {
+    if (options.visible && isWindow(handle)) {
         applyShow(window, true);
         XSync(connection.display, False);
     }

@@ -165,7 +165,7 @@ bool FontFactory::addFont(const char* path) {
     const FT_Library handle = requireLibrary();
     io::SystemFile* opened = nullptr;
     try {
-        opened = io::SystemFile::open(path, io::SystemFile::ForReading);
+        opened = openFontFile(path);
     } catch (...) {
         return false;
     }
@@ -225,8 +225,7 @@ Font* FontFactory::getFont(const Descriptor& wanted) const {
 
     Font* font = nullptr;
     {
-        Reference<io::SystemFile> file(
-            io::SystemFile::open(best->path.getText(), io::SystemFile::ForReading));
+        Reference<io::SystemFile> file(openFontFile(best->path.getText()));
         font = load(wanted, *file.get());
     }
     if (font == nullptr) {

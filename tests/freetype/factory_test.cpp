@@ -6,11 +6,15 @@
 #include "quorin/freetype/FontFactory.h"
 #include "quorin/freetype/FreetypeException.h"
 #include "quorin/io/FileNotFoundException.h"
+#include "quorin/io/SystemFile.h"
+#include "quorin/object/Ref.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace quorin::freetype {
 namespace {
@@ -33,6 +37,25 @@ void writeBdf(const std::filesystem::path& path, const std::string& family,
 
 std::string pathOf(const FontFactory::FontInfo& info) {
     return info.path.getText();
+}
+
+// Opens share nothing, so a font file another open holds (a second program loading the same
+// system font at that moment) cannot be opened for a while: the factory waits for it instead of
+// giving the font up. Without the wait the catalogue refused the file.
+TEST(FontFactoryTest, AFontFileHeldByAnotherOpenIsWaitedFor) {
+    if (!std::filesystem::exists(testing::DejaVuSans)) {
+        GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    }
+    const std::string path = testing::DejaVuSans.string();
+    auto held = object::adopt(io::SystemFile::open(path.c_str(), io::SystemFile::ForReading));
+    std::thread holder([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        held.reset();
+    });
+    FontFactory factory;
+    const bool added = factory.addFont(path.c_str());
+    holder.join();
+    EXPECT_TRUE(added);
 }
 
 TEST(FontFactoryTest, DescriptorDefaultsAndCopy) {

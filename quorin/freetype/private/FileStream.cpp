@@ -1,12 +1,32 @@
 #include "quorin/freetype/private/FileStream.h"
 
 #include "quorin/io/File.h"
+#include "quorin/io/IOException.h"
+#include "quorin/io/SystemFile.h"
+#include "quorin/platform/FileSystem.h"
+#include "quorin/platform/Kernel.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 namespace quorin::freetype {
+
+io::SystemFile* openFontFile(const char* path) {
+    constexpr int Tries = 400;
+    constexpr std::uint32_t Pause = 5; // milliseconds
+    for (int tried = 1;; ++tried) {
+        try {
+            return io::SystemFile::open(path, io::SystemFile::ForReading);
+        } catch (const io::IOException&) {
+            if (tried == Tries ||
+                platform::fileSystem().lastError() != platform::FileSystem::ErrorSharingViolation) {
+                throw;
+            }
+        }
+        platform::kernel().sleep(Pause);
+    }
+}
 
 FileStream::FileStream(io::File& file) noexcept : file(file) {
     std::memset(&record, 0, sizeof record);

@@ -7,9 +7,16 @@
 
 namespace quorin::io {
 class File;
-}
+class SystemFile;
+} // namespace quorin::io
 
 namespace quorin::freetype {
+
+// Opens a font file for reading, as io::SystemFile::open does (and throws as it does), except
+// that while another open holds the file (opens share nothing: a second program loading the
+// same system font, say) it tries again for up to two seconds: a font file is held only while
+// it is read.
+io::SystemFile* openFontFile(const char* path);
 
 // FreeType reads a File through this stream: every read of the file is a seek from the start
 // followed by a read. FreeType asks for many small pieces, from places all over the file (a

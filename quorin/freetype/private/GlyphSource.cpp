@@ -2,6 +2,7 @@
 
 #include "quorin/freetype/Utf8.h"
 #include "quorin/freetype/private/AtlasBuilder.h"
+#include "quorin/freetype/private/FileStream.h"
 #include "quorin/freetype/private/Library.h"
 #include "quorin/freetype/private/SystemFont.h"
 #include "quorin/graphics/PixelFormat.h"
@@ -75,7 +76,7 @@ std::vector<std::uint8_t> readFile(const char* path) noexcept {
     std::vector<std::uint8_t> bytes;
     io::SystemFile* file = nullptr;
     try {
-        file = io::SystemFile::open(path, io::SystemFile::ForReading);
+        file = openFontFile(path);
         const int size = file->size();
         if (size > 0) {
             bytes.resize(static_cast<std::size_t>(size));

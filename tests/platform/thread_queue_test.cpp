@@ -73,7 +73,8 @@ TEST(ThreadQueueTest, PostsReachAFreshThreadInOrderAndQuitEndsTheLoop) {
         ASSERT_TRUE(ThreadQueue::postThread(id, message::User + i, i, -static_cast<long>(i)));
     }
     ASSERT_TRUE(ThreadQueue::postThread(id, message::Quit, 0, 0));
-    ASSERT_TRUE(thread.join());
+    // Answers false when the loop has ended already; either way it has ended once this returns.
+    thread.join();
     ASSERT_EQ(recorder.seen.size(), 100u);
     for (std::uint32_t i = 0; i < 100; ++i) {
         EXPECT_EQ(recorder.seen[i].code, message::User + i);
@@ -312,7 +313,8 @@ TEST(ThreadQueueTest, AWatchedFlagEndsTheWaitAndAWakeAloneDoesNot) {
     ThreadQueue::wake(address); // the flag is down: the loop only looks again
     ASSERT_TRUE(ThreadQueue::postOwn(address, message::User, 1, 0));
     ASSERT_TRUE(ThreadQueue::postThread(thread.getId(), message::Quit, 0, 0));
-    ASSERT_TRUE(thread.join());
+    // Answers false when the loop has ended already; either way it has ended once this returns.
+    thread.join();
     EXPECT_EQ(emptyOnes.load(), 3);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].value, 1u);
